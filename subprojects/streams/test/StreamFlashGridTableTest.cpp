@@ -942,5 +942,17 @@ TEST_F(FlashGridTableTest, NaturalGasAcrossItsEnvelopePassesEveryCheck) {
     runGrids(model, {grid}, 0.001, anyFallbackShare);
 }
 
+// GERG-2004 over the whole natural-gas grid (147 states, 150-350 K at
+// 0.5-10 MPa), the liquid, the envelope and the dense and light gas. From
+// 20 K below, a search on T that held the cold liquid past its spinodal
+// once crept tens of kelvin beyond the answer before coming back. PH and PS
+// from 20 K below and from 20 K above both find the grid's temperature
+// again (so land on the same answer) and pass every check on the model's
+// own equations; at most 1 % of the rows end with an error.
+TEST_F(FlashGridTableTest, Gerg2004NaturalGasRowsFromBothSidesPassEveryCheck) {
+  const Grid grid{"natural gas CO2/CH4/N2 6/90/4", naturalGas(), naturalGasPoints()};
+  runGrids(GridModel::gerg2004, {grid});
+}
+
 } // namespace
 } // namespace flashtest
