@@ -36,9 +36,13 @@ using casetest::newCase;
 
 // How the case reaches the inputs of a row.
 enum class Route {
-  sensitivity, // one round per value, from the calculated default case
+  sensitivity, // one round per value, from the default case
   homotopy,    // from the first value to the last, in as many points
   calculate,   // the input changed in the calculated default case, then calculated
+  // A first homotopy from the first value to the last, which stops at its
+  // first point, then a second from the case's own value to the last: the
+  // second must start from what the first started from.
+  homotopyAfterStop,
 };
 
 struct Row {
@@ -48,6 +52,11 @@ struct Row {
   std::vector<double> values; // sensitivity: the grid; else the first and the last
   Route route;
   std::vector<std::string> results; // the key results compared
+  // The study runs on the case as "new" made it, never calculated before.
+  bool uncalculated = false;
+  // Sensitivity: the leading rounds that end with errors, as a new case at
+  // their value does; each later round must end as a new case at its value.
+  std::size_t failingRounds = 0;
 };
 
 // The paths of the one-side stages of `object`'s tree, relative to `root`.
@@ -84,6 +93,15 @@ std::vector<double> freshAnswer(const Row& row, double value, const std::vector<
   return answer;
 }
 
+// Whether a new case at `value` ends with errors.
+bool freshFails(const Row& row, double value) {
+  auto fresh = newCase(row.type);
+  fresh->Q(row.input).scalar() = value;
+  fresh->calculate(0);
+  fresh->reportMessages();
+  return !fresh->errors().empty();
+}
+
 void expectSameAnswer(const std::vector<double>& answer, const std::vector<double>& fresh,
                       const std::vector<std::string>& paths, double value) {
   ASSERT_EQ(answer.size(), fresh.size());
@@ -112,12 +130,19 @@ TEST_F(CaseTest, RecalculatedCaseEndsWhereANewCaseAtItsInputsEnds) {
       {"FreeFlowCstr alfa changed", "Tavesk2010Fig2FreeFlowCstr", "alfa", {35.0, 15.0}, Route::calculate, {"power", "purity[1]", "recovery[0]"}},
       {"Upgrading alfa homotopy 35 to 15", "Upgrading", "alfa", {35.0, 15.0}, Route::homotopy, {"power", "LHVin", "specificPower"}},
       {"Upgrading alfa rounds 15 and 35", "Upgrading", "alfa", {15.0, 35.0}, Route::sensitivity, {"power", "LHVin", "specificPower"}},
+      // 1e9 m2 is beyond what the module's stages converge at (a new case
+      // there ends with errors too); the rounds and the walk after it must
+      // start from the case as it came, never from the failed round's numbers.
+      {"Ferlan2010Fig7aCounterflow rounds after a failed one, never calculated", "Ferlan2010Fig7aCounterflow", "GM.A", {1e9, 4.5e6}, Route::sensitivity, {"power", "purity[0]", "recovery[0]"}, true, 1},
+      {"Ferlan2010Fig7aCounterflow rounds after a failed one", "Ferlan2010Fig7aCounterflow", "GM.A", {1e9, 4.5e6}, Route::sensitivity, {"power", "purity[0]", "recovery[0]"}, false, 1},
+      {"Ferlan2010Fig7aCounterflow homotopy after one stopped, never calculated", "Ferlan2010Fig7aCounterflow", "GM.A", {1e9, 4.5e6}, Route::homotopyAfterStop, {"power", "purity[0]", "recovery[0]"}, true},
+      {"Ferlan2010Fig7aCounterflow homotopy after one stopped", "Ferlan2010Fig7aCounterflow", "GM.A", {1e9, 4.5e6}, Route::homotopyAfterStop, {"power", "purity[0]", "recovery[0]"}},
   };
   // clang-format on
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     auto model = newCase(row.type);
-    model->calculate(0);
+    if (!row.uncalculated) model->calculate(0);
     std::vector<std::string> stages;
     collectStages(*model, "", stages);
     std::vector<std::string> paths = row.results;
@@ -142,25 +167,39 @@ TEST_F(CaseTest, RecalculatedCaseEndsWhereANewCaseAtItsInputsEnds) {
       study.execute();
       ASSERT_EQ(study.rows.size(), row.values.size());
       for (std::size_t round = 0; round < row.values.size(); ++round) {
-        EXPECT_EQ(study.rows[round].errors, 0) << "round " << round;
         const double value = study.rows[round].controlled.at(0);
         EXPECT_LT(relativeDifference(value, row.values[round]), 1e-12) << "round " << round;
+        if (round < row.failingRounds) {
+          EXPECT_GT(study.rows[round].errors, 0) << "round " << round;
+          EXPECT_TRUE(freshFails(row, value)) << "round " << round;
+          continue;
+        }
+        EXPECT_EQ(study.rows[round].errors, 0) << "round " << round;
         expectSameAnswer(study.rows[round].monitored, freshAnswer(row, value, paths, stages), paths,
                          value);
       }
       continue;
     }
-    if (row.route == Route::homotopy) {
+    const auto walk = [&](double start) {
       HomotopyInput input;
       input.type = row.type;
       input.id = 0;
       input.points = 2;
-      input.controlled.push_back(
-          {.path = row.input, .start = row.values.front(), .end = row.values.back()});
+      input.controlled.push_back({.path = row.input, .start = start, .end = row.values.back()});
       Homotopy homotopy(input);
       homotopy.setModel(model.get());
+      testing::internal::CaptureStderr();
       homotopy.execute();
-      EXPECT_EQ(homotopy.failedPoint(), -1);
+      testing::internal::GetCapturedStderr();
+      return homotopy.failedPoint();
+    };
+    if (row.route == Route::homotopy) {
+      EXPECT_EQ(walk(row.values.front()), -1);
+    } else if (row.route == Route::homotopyAfterStop) {
+      const double own = model->Q(row.input).value();
+      EXPECT_EQ(walk(row.values.front()), 0);
+      EXPECT_EQ(model->Q(row.input).value(), own);
+      EXPECT_EQ(walk(own), -1);
     } else {
       model->Q(row.input).scalar() = row.values.back();
       calculateWithFreshRestart(*model);

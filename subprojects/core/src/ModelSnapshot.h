@@ -38,8 +38,14 @@ class NumbersSnapshot {
     }
     for (const auto& [integer, number] : integers_)
       *integer = number;
-    for (const auto& [vector, numbers] : integerVectors_)
-      vector->value() = numbers;
+    // Element by element, as the vectors of quantities: a vector that a
+    // calculation grew since (one entry per equation the flowsheet built in
+    // memory) keeps its size, which the structure it counts still has.
+    for (const auto& [vector, numbers] : integerVectors_) {
+      std::vector<int>& values = vector->value();
+      for (std::size_t i = 0; i < values.size() && i < numbers.size(); ++i)
+        values[i] = numbers[i];
+    }
   }
 
  private:
