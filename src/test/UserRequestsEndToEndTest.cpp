@@ -144,12 +144,13 @@ TEST_F(UserRequests, DescriptorQuantitiesAreStoredAndCalculated) {
        R"("FEED.Tphase.x[3]":0.5,"FEED.Tphase.x[4]":0.0625}})",
        {{"FEED.Tphase.x[0]", 0.125}, {"FEED.Tphase.x[3]", 0.5}, {"FEED.Tphase.x[4]", 0.0625}}},
       // Numbers on the other basis than the stream's flow option: the air
-      // is stated by its mass flow ("Mx", which the case sizes itself), the
-      // feed by its mole flow and mole fractions ("Nx"); each number given
-      // is kept and the other basis follows from it.
+      // is stated by its mass flow ("Mx"), the feed by its mole flow and
+      // mole fractions ("Nx"); each number given is kept and the other basis
+      // follows from it. (Benchmark sizes its air itself: no flow of it is
+      // an input there.)
       {"Benchmark", "feedMass", R"({"quantities":{"BiogasClean.Tphase.mdot":0.2}})",
        {{"BiogasClean.Tphase.mdot", 0.2}}, "BiogasClean"},
-      {"Benchmark", "airMoles", R"({"quantities":{"AirToICE.Tphase.ndot":0.1}})",
+      {"Upgrading", "airMoles", R"({"quantities":{"AirToICE.Tphase.ndot":0.1}})",
        {{"AirToICE.Tphase.ndot", 0.1}}, "AirToICE"},
       {"Test2<Membrane22Rtsc>", "massFractions",
        R"({"quantities":{"FEED.Tphase.w[0]":0.5,"FEED.Tphase.w[1]":0.2,"FEED.Tphase.w[2]":0.1,)"

@@ -1,8 +1,10 @@
 // Numbers given to "new" for inputs that the case sets itself from others
 // (the left side of one of its equations, a stage's share of its module's
-// inputs) are refused, naming what they derive from; the inputs they derive
-// from are taken. The expected texts are the cases' equations as their
-// sources write them.
+// inputs, a flow of a stream whose total flow is such a left side) are
+// refused, naming what they derive from; the inputs they derive from are
+// taken. A study refuses the same inputs as its controlled variables, in the
+// same words. The expected texts are the cases' equations as their sources
+// write them.
 
 #include "DerivedInputs.h"
 #include "CaseTestSupport.h"
@@ -22,6 +24,7 @@ using casetest::CaseTest;
 using casetest::newCase;
 using Vurex::User::detail::applyQuantitySettings;
 using Vurex::User::detail::derivedInputsOf;
+using Vurex::User::detail::refuseDerivedVariables;
 
 struct Row {
   const char* type;
@@ -51,27 +54,53 @@ const Row rows[] = {
     {"Ferlan2010Fig7aCounterflow", "GM.A", 5e6, ""},
     // Where the case has no equation for the split, it is the user's.
     {"Ferlan2010Fig7b", "TEE.outSplit[0]", 0.1, ""},
+    // The engine's air by mass flow: its other flows follow that one; the
+    // flow of another stream and the air's state stay the user's.
+    {"Benchmark", "AirToICE.Tphase.mdot", 2.0, "AirToICE.Tphase.mdot = 2: not an input: the case derives it from Q(\"AirToICE:Tphase.mdot\") - (Q(\"FlueGas:Tphase.mdotcomps\", \"O2\") - Q(\"FlueGas:Tphase.mdot\") * 0.01) / Q(\"AirToICE:Tphase.w\", \"O2\") (Set AirToICE flow so that residual oxygen mass fraction in FlueGas is 0.01)"},
+    {"Benchmark", "AirToICE.Tphase.ndot", 0.07, "AirToICE.Tphase.ndot = 0.07: not an input: the case derives it from AirToICE.Tphase.mdot (Set AirToICE flow so that residual oxygen mass fraction in FlueGas is 0.01)"},
+    {"Benchmark", "AirToICE.Tphase.ndotcomps[3]", 0.05, "AirToICE.Tphase.ndotcomps[3] = 0.05: not an input: the case derives it from AirToICE.Tphase.mdot (Set AirToICE flow so that residual oxygen mass fraction in FlueGas is 0.01)"},
+    {"Benchmark", "AirToICE.T", 300.0, ""},
+    {"Benchmark", "BiogasClean.Tphase.ndot", 0.007, ""},
 };
 // clang-format on
+
+// What `action` raised; empty when it raised nothing.
+template <class Action>
+std::string raisedBy(Action&& action) {
+  std::string raised;
+  casetest::printed([&] {
+    try {
+      action();
+    } catch (const Error& error) {
+      raised = error.message();
+    }
+  });
+  return raised;
+}
 
 TEST_F(CaseTest, NewRefusesTheInputsTheCaseDerivesAndTakesThoseTheyDeriveFrom) {
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(row.type) + " " + row.path);
     auto made = newCase(row.type);
-    std::string refusal;
-    casetest::printed([&] {
-      try {
-        applyQuantitySettings(*made, {{row.path, row.value}},
-                              derivedInputsOf(row.type, casetest::options()));
-      } catch (const Error& error) {
-        refusal = error.message();
-      }
+    const std::string byNew = raisedBy([&] {
+      applyQuantitySettings(*made, {{row.path, row.value}},
+                            derivedInputsOf(row.type, casetest::options()));
     });
+    // A study's controlled variable, checked on a case as "new" made it.
+    auto studied = newCase(row.type);
+    const std::string byStudy =
+        raisedBy([&] { refuseDerivedVariables(*studied, {row.path}, "study"); });
     if (row.refusal.empty()) {
-      EXPECT_EQ(refusal, "");
+      EXPECT_EQ(byNew, "");
+      EXPECT_EQ(byStudy, "");
       continue;
     }
-    EXPECT_NE(refusal.find(row.refusal + "\n"), std::string::npos) << refusal;
+    EXPECT_NE(byNew.find(row.refusal + "\n"), std::string::npos) << byNew;
+    // The words of "new" after the number.
+    const std::string why = row.refusal.substr(row.refusal.find(": not an input: "));
+    EXPECT_NE(byStudy.find("controlled variable " + std::string(row.path) + why + "\n"),
+              std::string::npos)
+        << byStudy;
   }
 }
 

@@ -82,12 +82,17 @@ TreeDifference firstDifference(const Object& object, const Object& fresh) {
   return {};
 }
 
-std::unique_ptr<Model> newCaseLike(const Model& model) {
+std::unique_ptr<Model> builtCaseLike(const Model& model) {
   const OriginalOptions options(model);
   std::unique_ptr<Node> node =
       NodeFactory::create(model.type(), model.currentDefaults(), 0, nullptr, nullptr, nullptr);
-  std::unique_ptr<Model> fresh(my_cast<Model*>(node.get(), "Vurex::Core::newCaseLike"));
+  std::unique_ptr<Model> built(my_cast<Model*>(node.get(), "Vurex::Core::builtCaseLike"));
   node.release();
+  return built;
+}
+
+std::unique_ptr<Model> newCaseLike(const Model& model) {
+  std::unique_ptr<Model> fresh = builtCaseLike(model);
   fresh->setup();
   return fresh;
 }

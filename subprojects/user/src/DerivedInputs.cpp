@@ -4,9 +4,15 @@
 #include <utility>
 
 #include "CaseBuild.h"
+#include "vurex/core/CaseLike.h"
+#include "vurex/core/InputRefusals.h"
+#include "vurex/core/QuantityPath.h"
 #include "vurex/core/VertexBase.h"
 #include "vurex/flowsheet/Assignment.h"
 #include "vurex/flowsheet/FlowSheet.h"
+#include "vurex/phases/MassMolar.h"
+#include "vurex/streams/Stream.h"
+#include "vurex/utility/Error.h"
 
 namespace Vurex::User::detail {
 
@@ -44,10 +50,13 @@ std::string nameOf(const std::string& prefix) {
   return prefix.empty() ? std::string("the case") : prefix.substr(0, prefix.size() - 1);
 }
 
+// The left side of an equation -> the equation's tag ("Area of module I").
+using EquationTags = std::map<const Value*, std::string>;
+
 // The left side of every equation of the flowsheets of the tree, with the
 // equation; the cuts' assignments (estimates of torn streams) are none.
 void collectEquations(Object& object, const std::string& prefix, const Paths& paths,
-                      DerivedInputs& derived) {
+                      DerivedInputs& derived, EquationTags& tags) {
   if (auto* flowsheet = dynamic_cast<FlowSheet*>(&object)) {
     FlowSheet::AssignmentPosition position = flowsheet->firstAssignment();
     flowsheet->makeSequentialAssembly(position);
@@ -58,11 +67,40 @@ void collectEquations(Object& object, const std::string& prefix, const Paths& pa
       if (path == paths.end()) continue;
       derived.emplace(path->second, nameOf(prefix) + " derives it from " + assignment->expression +
                                         " (" + assignment->tag + ")");
+      tags.emplace(&assignment->LHSP, assignment->tag);
     }
   }
   for (const auto& [tag, child] : object.children())
     if (auto* part = dynamic_cast<Object*>(child.get()))
-      collectEquations(*part, prefix + tag + ".", paths, derived);
+      collectEquations(*part, prefix + tag + ".", paths, derived, tags);
+}
+
+// Whether `tag` names a flow of a phase: its total on either basis or a
+// component's.
+bool isFlow(const std::string& tag) {
+  return tag == "mdot" || tag == "ndot" || tag.rfind("mdotcomps[", 0) == 0 ||
+         tag.rfind("ndotcomps[", 0) == 0;
+}
+
+// A stream whose total flow an equation sets has every flow of its total
+// phase set by it: the total on the other basis and the component flows
+// follow that one, whatever composition is given.
+void collectFlowsOfDerivedStreams(const Object& object, const Paths& paths,
+                                  const EquationTags& tags, DerivedInputs& derived) {
+  if (const auto* stream = dynamic_cast<const Stream*>(&object))
+    if (const auto* total = dynamic_cast<const Phase::MassMolar*>(stream->totalPhase()))
+      for (const Value* set :
+           {static_cast<const Value*>(&total->mdot), static_cast<const Value*>(&total->ndot)}) {
+        const auto equation = tags.find(set);
+        if (equation == tags.end()) continue;
+        for (const auto& [tag, quantity] : total->quantities())
+          if (quantity != set && isFlow(tag))
+            derived.emplace(paths.at(quantity), "the case derives it from " + paths.at(set) + " (" +
+                                                    equation->second + ")");
+      }
+  for (const auto& [tag, child] : object.children())
+    if (const auto* part = dynamic_cast<const Object*>(child.get()))
+      collectFlowsOfDerivedStreams(*part, paths, tags, derived);
 }
 
 // What a unit's input that its module turned into an output derives from:
@@ -81,17 +119,17 @@ std::string setByModule(const std::string& path, const std::set<std::string>& kn
   return name + " derives it from its other inputs";
 }
 
-} // namespace
-
-DerivedInputs derivedInputsOf(const std::string& type, const Defaults& settings) {
-  const std::unique_ptr<Model> model = makeCase(type, settings).model;
+// The derived inputs of `model`, built and not yet set up; sets it up.
+DerivedInputs derivedInputsOfBuilt(Model& model) {
   std::set<const Value*> declaredInputs;
-  collectUnitInputs(*model, declaredInputs);
-  model->setup();
+  collectUnitInputs(model, declaredInputs);
+  model.setup();
   Paths paths;
-  collectPaths(*model, "", paths);
+  collectPaths(model, "", paths);
   DerivedInputs derived;
-  collectEquations(*model, "", paths, derived);
+  EquationTags tags;
+  collectEquations(model, "", paths, derived, tags);
+  collectFlowsOfDerivedStreams(model, paths, tags, derived);
   std::set<std::string> known;
   for (const auto& [value, path] : paths)
     known.insert(path);
@@ -101,6 +139,36 @@ DerivedInputs derivedInputsOf(const std::string& type, const Defaults& settings)
       derived.emplace(path, setByModule(path, known));
     }
   return derived;
+}
+
+} // namespace
+
+DerivedInputs derivedInputsOf(const std::string& type, const Defaults& settings) {
+  return derivedInputsOfBuilt(*makeCase(type, settings).model);
+}
+
+DerivedInputs derivedInputsLike(const Model& model) {
+  return derivedInputsOfBuilt(*Core::builtCaseLike(model));
+}
+
+std::string derivedRefusal(const Core::QuantityPath& named, const DerivedInputs& derived) {
+  // As the paths of `derived` name it: an element by its index in digits.
+  const auto element = Core::indexedLeaf(named.leaf());
+  const std::string leaf =
+      element ? element->first + "[" + std::to_string(element->second) + "]" : named.leaf();
+  const std::string dotted = named.ownerPath().empty() ? leaf : named.ownerPath() + "." + leaf;
+  const auto setBy = derived.find(dotted);
+  return setBy == derived.end() ? "" : "not an input: " + setBy->second;
+}
+
+void refuseDerivedVariables(Model& model, const std::vector<std::string>& paths,
+                            const char* function) {
+  if (paths.empty()) return;
+  const DerivedInputs derived = derivedInputsLike(model);
+  for (const std::string& path : paths)
+    if (const std::string why = derivedRefusal(Core::QuantityPath(model, path, function), derived);
+        !why.empty())
+      throw ErrorRunTime(function, ("controlled variable " + path + ": " + why).c_str());
 }
 
 } // namespace Vurex::User::detail

@@ -8,8 +8,15 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "vurex/persistency/Defaults.h"
+
+class Model;
+
+namespace Vurex::Core {
+class QuantityPath;
+} // namespace Vurex::Core
 
 namespace Vurex::User::detail {
 
@@ -21,5 +28,21 @@ using DerivedInputs = std::map<std::string, std::string>;
 // and set up as "new" builds it, its equations made as a calculation first
 // makes them, nothing calculated and nothing stored.
 DerivedInputs derivedInputsOf(const std::string& type, const Defaults& settings);
+// Those of a case like `model`: of its type, each part made with the options
+// of the same part of `model`.
+DerivedInputs derivedInputsLike(const Model& model);
+
+// Why the quantity `named` is no input ("not an input: the case derives it
+// from k1 * A (Area of module I)") where `derived` holds it; empty for an
+// input.
+std::string derivedRefusal(const Core::QuantityPath& named, const DerivedInputs& derived);
+
+// Raises ErrorRunTime from `function`, before a study calculates anything,
+// for the first of its controlled variables (`paths`) that names an input
+// the case derives, in the words "new" gives for it: "controlled variable
+// MODULE1.A: not an input: the case derives it from k1 * A (Area of module
+// I)".
+void refuseDerivedVariables(Model& model, const std::vector<std::string>& paths,
+                            const char* function);
 
 } // namespace Vurex::User::detail

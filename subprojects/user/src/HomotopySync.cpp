@@ -1,7 +1,10 @@
 #include "vurex/user/HomotopySync.h"
 
 #include <iostream>
+#include <string>
+#include <vector>
 
+#include "DerivedInputs.h"
 #include "StoredOptions.h"
 #include "Support.h"
 #include "vurex/core/Homotopy.h"
@@ -22,6 +25,10 @@ int homotopySync(Case& theCase, const HomotopyInput& input) {
   try {
     VUREX_USER_TRACE(0, function, "Entering homotopy mode");
     detail::refuseEditedOptions(*model);
+    std::vector<std::string> paths;
+    for (const HomotopyInput::Variable& variable : input.controlled)
+      paths.push_back(variable.path);
+    detail::refuseDerivedVariables(*model, paths, function);
     Homotopy homotopy(input);
     homotopy.setModel(model);
     VUREX_USER_TRACE(0, function, "Launch homotopy");

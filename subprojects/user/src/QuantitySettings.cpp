@@ -82,15 +82,12 @@ void applyQuantitySettings(Model& model, const std::map<std::string, double>& qu
     Vurex::Value& quantity = named.value();
     const std::string why = Core::inputRefusal(owner, named.leaf(), path, quantity, number);
     if (!why.empty()) refuse(why);
-    const auto element = Core::indexedLeaf(named.leaf());
-    const std::string leaf =
-        element ? element->first + "[" + std::to_string(element->second) + "]" : named.leaf();
-    const std::string dotted = named.ownerPath().empty() ? leaf : named.ownerPath() + "." + leaf;
-    if (const auto setBy = derived.find(dotted); setBy != derived.end()) {
+    if (const std::string notInput = derivedRefusal(named, derived); !notInput.empty()) {
       std::ostringstream text;
-      text << path << " = " << number << ": not an input: " << setBy->second;
+      text << path << " = " << number << ": " << notInput;
       refuse(text.str());
     }
+    const auto element = Core::indexedLeaf(named.leaf());
     quantity.scalar() = number;
     if (element && Core::isComposition(element->first))
       compositions[named.vectorPath()] = {&owner, element->first};

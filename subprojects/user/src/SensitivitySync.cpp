@@ -2,7 +2,10 @@
 
 #include <iostream>
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "DerivedInputs.h"
 #include "StoredOptions.h"
 #include "Support.h"
 #include "vurex/core/Model.h"
@@ -28,6 +31,10 @@ SensitivityResult sensitivitySync(Case& theCase, const SensitivityInput& input, 
   try {
     VUREX_USER_TRACE(0, function, "Entering sensitivity mode");
     detail::refuseEditedOptions(*model);
+    std::vector<std::string> paths;
+    for (const SensitivityInput::ControlledVariable& variable : input.controlled)
+      paths.push_back(variable.path);
+    detail::refuseDerivedVariables(*model, paths, function);
     study = std::make_unique<Sensitivity>(input, resultsFile);
     study->setModel(model);
     VUREX_USER_TRACE(0, function, "Launch sensitivity");

@@ -17,6 +17,8 @@ namespace Vurex::Core {
 // A new case of the type of `model` whose every part reads the options of
 // the same part of `model` (OriginalOptions), set up as "new" sets it up.
 std::unique_ptr<Model> newCaseLike(const Model& model);
+// The same case before it is set up: its inputs as its parts declare them.
+std::unique_ptr<Model> builtCaseLike(const Model& model);
 
 // The first part of `object`'s tree (itself included, parents before their
 // parts) that `fresh` does not hold alike: a part of another type, other
