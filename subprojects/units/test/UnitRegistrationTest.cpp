@@ -94,6 +94,10 @@ TEST(UnitRegistrationTest, OnlyTheParameterisedTypesAdvertiseAnOption) {
     EXPECT_EQ(d.stringOptions[0].description, "internal flash type");
     EXPECT_EQ(d.stringOptions[0].value, row.value);
     EXPECT_EQ(d.stringOptions[0].enumerator, "streamEnum");
+    // The value list the option names is published nowhere and checks no
+    // value: what bounds the option is the stream types the flash can
+    // embed, and the value it advertises must be one of them.
+    EXPECT_EQ(NodeFactory::typeDescriptor(row.value).category, "stream");
   }
 
   for (const typetable::ListedType& e : unittypes::entries()) {
