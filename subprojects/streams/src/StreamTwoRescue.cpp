@@ -738,8 +738,11 @@ void StreamTwo<F>::placeDensity_(int phase, const std::vector<double>& x, bool p
   eos->takeOwnPressure(false);
   bool own = false;
   if (present) {
+    // A root within the margin that keeps a seed inside the bounds is beyond
+    // them as well: moved inside, it would no longer be the root.
     const bool beyond =
-        (vapour && beta >= eos->betaVaporMax()) || (liquid && beta <= eos->betaLiquidMin());
+        (vapour && beta >= FlashTolerances::insideVaporBound * eos->betaVaporMax()) ||
+        (liquid && beta <= eos->betaLiquidMin() + FlashTolerances::insideLiquidBound);
     if (!scratch_) scratch_ = std::make_unique<Vurex::Streams::FlashScratch>();
     own = beyond || correctedAtRoot(*eos, this->T_, x, type, scratch_->values);
   }

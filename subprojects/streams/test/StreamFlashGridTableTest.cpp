@@ -853,16 +853,23 @@ TEST_F(LightAlkanesGridTableTest, NaturalGasRowsAroundTheCriticalPointPassEveryC
   runGrids(GridModel::gerg2004, everyKth(22), 0.001);
 }
 
+// CH4/n-butane 70/30 over the component list of the light alkanes.
+const std::vector<double> methaneButane{0.7, 0.0, 0.0, 0.3, 0.0, 0.0, 0.0};
+
 // The states where the flash once failed or answered a single phase that a
 // stability test splits: the condensate near its upper dew line (265 K,
 // 11 MPa; 250 K, 10 MPa; 225 K, 7.915 MPa) and within 1e-4 of its boundary
 // by the critical point (245 K: 10.1242, 10.1262 MPa; RKS 10.1821 MPa), the
 // natural gases by their critical points (GERG-2004: 240 K, 9 MPa; 234 K,
-// 8.4 MPa; the gas of seven at 230 K, 8 MPa). PT, PH and PS from 20 K away
-// pass every check of the table; at the states within 1e-4 of the boundary
-// an error is allowed, a false success is not. GERG-2004's vapour fractions
-// are also those of an independent GERG-2004 flash written from the
-// published equations (0.830481 and 0.427849, to its six digits).
+// 8.4 MPa; the gas of seven at 230 K, 8 MPa), and GERG-2004's CH4/n-butane
+// 70/30 at 320 K and 13 MPa, whose vapour root lay just inside the bound of
+// the flash's vapour density, where the seed moved it off the root. PT, PH
+// and PS from 20 K away pass every check of the table; at the states within
+// 1e-4 of the boundary an error is allowed, a false success is not.
+// GERG-2004's vapour fractions are also those of an independent GERG-2004
+// flash written from the published equations (0.830481 and 0.427849, to
+// its six digits), and for CH4/n-butane of gerg2004_split_reference.py
+// beside this file (0.5192039).
 TEST_F(LightAlkanesGridTableTest, StatesThatOnceFailedPassEveryCheck) {
   struct State {
     GridModel model;
@@ -882,6 +889,7 @@ TEST_F(LightAlkanesGridTableTest, StatesThatOnceFailedPassEveryCheck) {
       {GridModel::gerg2004, &sixComponentGas, 240.0, 9e6, false, 0.830481},
       {GridModel::gerg2004, &sixComponentGas, 234.0, 8.4e6, false, 0.427849},
       {GridModel::gerg2004, &sevenComponentGas, 230.0, 8e6, false, none},
+      {GridModel::gerg2004, &methaneButane, 320.0, 13e6, false, 0.5192039},
   };
   for (const State& state : states) {
     SCOPED_TRACE(std::string(gridModelName(state.model)) + " at " + std::to_string(state.T) +
@@ -907,22 +915,19 @@ TEST_F(LightAlkanesGridTableTest, StatesThatOnceFailedPassEveryCheck) {
 // CH4/n-butane 70/30 at 320-330 K and 12.6-13.8 MPa, the upper edge of its
 // envelope (the cubic models and GERG-2004). PT, and PH and PS from 20 K
 // below and above: no false success, at most 0.1 % of the rows ending with
-// an error.
+// an error, at most 1 % of the PH and PS rows taking the fallback (GERG-2004's
+// search on T from 20 K below once held the liquid of its start where that
+// liquid had no root left, on its corrected pressure alone).
 TEST_F(LightAlkanesGridTableTest, MethaneMixturesAroundTheirEnvelopesPassEveryCheck) {
   // CH4, C2H6, C3H8, n-C4H10, n-C5H12, CO2, N2.
   const std::vector<double> methaneCo2{0.8, 0.0, 0.0, 0.0, 0.0, 0.2, 0.0};
-  const std::vector<double> methaneButane{0.7, 0.0, 0.0, 0.3, 0.0, 0.0, 0.0};
   Grid methaneCo2Grid{"CH4/CO2 80/20", methaneCo2, rectangle(200.0, 220.0, 10, 4.6e6, 6.4e6, 9)};
   methaneCo2Grid.points.push_back({213.0, 6.0e6});
   const Grid methaneButaneGrid{"CH4/n-butane 70/30", methaneButane,
                                rectangle(320.0, 330.0, 10, 12.6e6, 13.8e6, 12)};
-  // The share of PH and PS rows that take the fallback is the summary's to
-  // show, not these tables' target: from 20 K below the envelope GERG-2004's
-  // search on T takes it at some 2 % of them.
-  constexpr double anyFallbackShare = 1.0;
-  runGrids(GridModel::gerg2004, {methaneCo2Grid, methaneButaneGrid}, 0.001, anyFallbackShare);
+  runGrids(GridModel::gerg2004, {methaneCo2Grid, methaneButaneGrid}, 0.001);
   for (GridModel model : {GridModel::pengRobinson, GridModel::redlichKwongSoave})
-    runGrids(model, {methaneButaneGrid}, 0.001, anyFallbackShare);
+    runGrids(model, {methaneButaneGrid}, 0.001);
 }
 
 // The natural gas CO2/CH4/N2 6/90/4 across its envelope, 160-200 K at
@@ -931,15 +936,15 @@ TEST_F(LightAlkanesGridTableTest, MethaneMixturesAroundTheirEnvelopesPassEveryCh
 // on its own side of the critical density splits (its trials on any root
 // slid onto the vapour's and the trivial solution). PT, and PH and PS from
 // 20 K below and above, pass every check; GERG-2004's PH and PS answers
-// split as a fresh PT stream does at their temperature.
+// split as a fresh PT stream does at their temperature. At most 1 % of the
+// PH and PS rows take the fallback: GERG-2004's search on T from below
+// once held the liquid of its start where its model had no liquid root
+// left, on its corrected pressure alone, and took it at 9 % of them.
 TEST_F(FlashGridTableTest, NaturalGasAcrossItsEnvelopePassesEveryCheck) {
   const Grid grid{"natural gas CO2/CH4/N2 6/90/4 envelope", naturalGas(),
                   rectangle(160.0, 200.0, 8, 1e6, 5e6, 8)};
-  // GERG-2004 takes the fallback at some 9 % of the PH and PS rows, most
-  // of them from 20 K below: the summary shows them.
-  constexpr double anyFallbackShare = 1.0;
   for (GridModel model : {GridModel::gerg2004, GridModel::pengRobinson})
-    runGrids(model, {grid}, 0.001, anyFallbackShare);
+    runGrids(model, {grid}, 0.001);
 }
 
 // GERG-2004 over the whole natural-gas grid (147 states, 150-350 K at

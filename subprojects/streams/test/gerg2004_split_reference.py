@@ -1,0 +1,70 @@
+#!/usr/bin/env python3
+"""The vapour-liquid split of a binary feed at (T, P) from the independent
+GERG-2004 evaluation (../../phases/test/gerg2004_reference.py), for the
+expected vapour fractions of the flash grid tests: equal fugacities of both
+components solved by Newton's method on the phases' mole fractions (a
+difference Jacobian), then the lever rule.
+
+Usage: gerg2004_split_reference.py   prints the split of CH4/n-butane 70/30
+at 320 K and 13 MPa.
+"""
+
+import os
+import sys
+
+import mpmath as mp
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
+                                "phases", "test"))
+import gerg2004_reference as gerg  # noqa: E402
+
+mp.mp.dps = 30
+
+
+def split(i, j, zi, T, P, xi0, yi0, rho_liquid, rho_vapour):
+    """x_i, y_i, the vapour fraction and both densities [mol/dm3] of the
+    feed z_i of fluid i (the rest fluid j), from a guess of each."""
+    T, P = mp.mpf(T), mp.mpf(P)
+    guesses = {"L": mp.mpf(rho_liquid), "V": mp.mpf(rho_vapour)}
+
+    def residual(v):
+        xi, yi = v
+        liquid = gerg.state(P, T, {i: xi, j: 1 - xi}, guesses["L"])
+        vapour = gerg.state(P, T, {i: yi, j: 1 - yi}, guesses["V"])
+        guesses["L"], guesses["V"] = liquid["rho"], vapour["rho"]
+        fl, fv = liquid["lnphi"], vapour["lnphi"]
+        return [mp.log(xi) + fl[i] - mp.log(yi) - fv[i],
+                mp.log(1 - xi) + fl[j] - mp.log(1 - yi) - fv[j]]
+
+    v = [mp.mpf(xi0), mp.mpf(yi0)]
+    h = mp.mpf("1e-9")
+    for _ in range(30):
+        r = residual(v)
+        J = mp.matrix(2, 2)
+        for c in range(2):
+            w = list(v)
+            w[c] += h
+            rc = residual(w)
+            for row in range(2):
+                J[row, c] = (rc[row] - r[row]) / h
+        residual(v)  # the densities at v again
+        d = mp.lu_solve(J, -mp.matrix(r))
+        v = [v[0] + d[0], v[1] + d[1]]
+        if max(abs(d[0]), abs(d[1])) < mp.mpf("1e-14"):
+            break
+    xi, yi = v
+    return xi, yi, (mp.mpf(zi) - xi) / (yi - xi), guesses["L"], guesses["V"]
+
+
+def main():
+    # Methane is fluid 0 of GERG-2004, n-butane fluid 5.
+    xi, yi, beta, rl, rv = split(0, 5, "0.7", 320, 13e6, 0.603, 0.788, 9.0, 7.0)
+    g = lambda v, n: mp.nstr(v, n)  # noqa: E731
+    print("CH4/n-butane 70/30, 320 K, 13 MPa: x(CH4)", g(xi, 10), "y(CH4)", g(yi, 10),
+          "vapour fraction", g(beta, 10), "rho liquid", g(rl, 8), "rho vapour", g(rv, 8),
+          "mol/dm3")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
