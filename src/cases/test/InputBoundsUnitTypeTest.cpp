@@ -3,7 +3,8 @@
 // infinity. The expected outcome of a row comes from the item's declared
 // bounds, and where the item stands for something physics bounds by itself
 // (an efficiency, a share, an area, a length, a pressure) from that range
-// too, stated here independently of the declarations:
+// too, and from the most of it any plant holds, stated here independently of
+// the declarations:
 //   refused   an error naming the item; the unit calculates nothing;
 //   taken     the bounds take it: the unit answers or records an error.
 // Either way nothing is thrown out of the unit's go or its flowsheet's
@@ -52,7 +53,7 @@ void checkRow(VertexBase& unit, const std::function<void()>& calculateHost, cons
   // The declaration refuses what physics refuses.
   // (A unit without feeds may not have set up the options that make an
   // item an input.)
-  if (fed && physicallyRefused(physical, x)) {
+  if (fed && (physicallyRefused(physical, x) || beyondAnyPlant(tag, x))) {
     EXPECT_TRUE(refused) << "declared bounds take it";
   }
 

@@ -24,18 +24,51 @@ std::string InputBounds::refusal(const Bound& bound, double value) {
 
 std::string InputBounds::refusal(const Quantity& quantity, Range range, double value) {
   const std::string& what = quantity.description();
-  if (range != Range::any && !std::isfinite(value)) return what + " must be a finite number";
+  if (range == Range::any) return "";
+  if (!std::isfinite(value)) return what + " must be a finite number";
   switch (range) {
   case Range::any:
     return "";
   case Range::positive:
-    return value > 0.0 ? "" : what + " must be above 0";
+    if (!(value > 0.0)) return what + " must be above 0";
+    break;
   case Range::fraction:
     return value > 0.0 && value <= 1.0 ? "" : what + " must be above 0 and at most 1";
   case Range::nonNegative:
-    return value >= 0.0 ? "" : what + " must be 0 or more";
+    if (!(value >= 0.0)) return what + " must be 0 or more";
+    break;
   case Range::share:
     return value >= 0.0 && value <= 1.0 ? "" : what + " must be 0 or more and at most 1";
+  }
+  return ceilingRefusal(quantity, value, what);
+}
+
+const std::vector<InputBounds::Ceiling>& InputBounds::ceilings() {
+  // Past combustion temperatures; the equations of state's highest pressure
+  // (1000 MPa); areas and lengths of the largest plants and pipelines; the
+  // best heat transfer (dropwise condensation, about 1e5 W/(m2 K)); a
+  // permeance of 3e6 GPU (1e-6 kmol/(s m2 Pa)); a transmission-line voltage.
+  static const std::vector<Ceiling> table{
+      {"K", 1e4},        {"Pa", 1e9},      {"m2", 1e7},  {"m", 1e7},
+      {"W/(m2*K)", 1e6}, {"m2*K/W", 10.0}, {"GPU", 3e6}, {"V", 1e6},
+  };
+  return table;
+}
+
+std::string InputBounds::ceilingRefusal(const Vurex::Value& item, double value,
+                                        const std::string& what) {
+  // In SI, parsed once: every evaluation of a unit asks.
+  static const std::vector<Vurex::Value> inSI = [] {
+    std::vector<Vurex::Value> values;
+    for (const Ceiling& ceiling : ceilings())
+      values.emplace_back(ceiling.most, ceiling.unit);
+    return values;
+  }();
+  for (std::size_t i = 0; i < inSI.size(); ++i) {
+    if (!(value > inSI[i].value()) || item.units() != inSI[i].units()) continue;
+    std::ostringstream text;
+    text << what << " must be at most " << ceilings()[i].most << " " << ceilings()[i].unit;
+    return text.str();
   }
   return "";
 }
@@ -46,13 +79,19 @@ std::string InputBounds::refusal(const Vurex::Value& item, double value) const {
       return refusal(*quantity, quantity->range(), value);
   for (const Bound& bound : bounds_)
     if (static_cast<const Vurex::Value*>(bound.quantity) == &item) return refusal(bound, value);
+  for (const auto& [tag, quantity] : declared_)
+    if (static_cast<const Vurex::Value*>(quantity) == &item)
+      return quantity->input() && quantity->sign() == Sign::absolute
+                 ? ceilingRefusal(*quantity, value, quantity->description())
+                 : "";
   return "";
 }
 
 std::string InputBounds::unboundedRefusal(const Quantity& quantity) {
-  if (quantity.range() != Range::any || !quantity.input() || std::isfinite(quantity.value()))
-    return "";
-  return quantity.description() + " must be a finite number";
+  if (quantity.range() != Range::any || !quantity.input()) return "";
+  if (!std::isfinite(quantity.value())) return quantity.description() + " must be a finite number";
+  if (quantity.sign() == Sign::difference) return "";
+  return ceilingRefusal(quantity, quantity.value(), quantity.description());
 }
 
 std::vector<std::string> InputBounds::violations() const {

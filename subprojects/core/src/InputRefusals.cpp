@@ -125,6 +125,9 @@ std::string inputRefusal(const Object& owner, const std::string& leaf, const std
   // one.
   const std::string why = declaredRefusal(owner, quantity, number);
   if (!why.empty()) return outside(why);
+  const std::string tooLarge = InputBounds::ceilingRefusal(
+      quantity, number, Quantity::of(quantity) ? Quantity::of(quantity)->description() : "it");
+  if (!tooLarge.empty()) return outside(tooLarge);
   const auto* model = dynamic_cast<const Model*>(&owner);
   const bool ofMaterial = model != nullptr && (model->category() == 1 || model->category() == 2);
   if (ofMaterial && (sameDimensions(quantity, "kg/s") || sameDimensions(quantity, "kmol/s")) &&

@@ -6,6 +6,11 @@
 // run on a value outside (an error naming the item), and whoever sets an
 // input from outside asks the same bound before storing the value.
 //
+// Above the most any plant holds of its dimension (InputBounds::ceilings: a
+// temperature, pressure, area, length, heat-transfer coefficient ...) an
+// absolute item means nothing either, whatever range it declares: a number
+// there is a slip (1e30 typed for 1e3) and no model is valid there.
+//
 // A bound may hold only while the vertex's options make the item an input
 // (an area the calculation mode computes is no input): such a bound is added
 // in the vertex's constructor, with `applies` saying when. Shares of one
@@ -41,7 +46,8 @@ class InputBounds {
 
   // What is wrong with `value` for `item` ("Mechanical efficiency must be
   // above 0 and at most 1"); empty when it lies in range, when no bound
-  // applies or when none is declared on the item. The item may belong to a
+  // applies or when none is declared on the item (an absolute input has its
+  // dimension's ceiling all the same). The item may belong to a
   // part the vertex holds (a rating's tube length), whose tag the vertex's
   // own items can share.
   std::string refusal(const Vurex::Value& item, double value) const;
@@ -58,8 +64,21 @@ class InputBounds {
   // that is not finite lies in no range); empty when it lies in range.
   static std::string refusal(const Quantity& quantity, Range range, double value);
   // What is wrong with the present value of an input declared with no range:
-  // a number that is not finite means nothing there either.
+  // a number that is not finite or, for an absolute item, above its
+  // dimension's ceiling means nothing there either.
   static std::string unboundedRefusal(const Quantity& quantity);
+
+  // The most an absolute item of a dimension can be in any plant.
+  struct Ceiling {
+    const char* unit; // the dimension, as unit text
+    double most;      // in that unit
+  };
+  static const std::vector<Ceiling>& ceilings();
+  // "<what> must be at most <most> <unit>" when `value` lies above the
+  // ceiling of the dimension of `item`; empty when it does not, or when its
+  // dimension has none.
+  static std::string ceilingRefusal(const Vurex::Value& item, double value,
+                                    const std::string& what);
 
  private:
   struct Bound {

@@ -6,7 +6,8 @@
 //
 // Refused: a number that is not finite; for an absolute item (not declared a
 // difference) a temperature, pressure or area not above 0 and a negative flow
-// of a stream or phase; a value outside the range the item or a vertex that
+// of a stream or phase; a value above the ceiling of its dimension
+// (InputBounds::ceilings); a value outside the range the item or a vertex that
 // holds it declares; a composition (mole fractions x, mass fractions w) that
 // does not sum to 1 within compositionTolerance; shares of one whole that
 // sum above 1. Messages name the item by its path from the case, as "new"
