@@ -410,13 +410,11 @@ TEST_F(CommandLineRefusals, InputsNoUnitCanHaveAreRefusedAtNew) {
        bound + "HT.ratings[0].de = 1e+30: Tube external diameter must be at most 1e+07 m\n"},
       {"exchanger's U 1e30", units("KernelTestUnits", R"("HX.U":1e30)"),
        bound + "HX.U = 1e+30: Overall heat transfer coefficient in terms of dutyhot must be at "
-               "most 1e+06 W/(m2*K)\n"},
+               "most 1e+09 W/(m2*K)\n"},
       {"rating's fouling 1e30", units("KernelTestUnits", R"("HT.ratings[0].R1f":1e30)"),
        bound + "HT.ratings[0].R1f = 1e+30: Process side fouling thermal resistance must be at "
                "most 10 m2*K/W\n"},
       {"module's area 1e30 m2", units("Test", R"("GM.A":1e30)"), bound + "GM.A = 1e+30: "},
-      {"module's permeance 1e30", units("Test", R"("GM.permeance[0]":1e30)"),
-       bound + "GM.permeance[0] = 1e+30: "},
       {"feed at 1e30 K", units("Test", R"("FEED.T":1e30)"), bound + "FEED.T = 1e+30: "},
       {"feed at 1e30 Pa", units("Test", R"("FEED.P":1e30)"), bound + "FEED.P = 1e+30: "},
       {"motor voltage 1e30", units("KernelTestUnits", R"("PU.V":1e30)"),

@@ -128,9 +128,10 @@ TEST_F(UserRequests, DescriptorQuantitiesAreStoredAndCalculated) {
       // A flow set after setup: the total phase is recalculated from it.
       {"Test2<Membrane22Rtsc>", "flow", R"({"quantities":{"FEED:Tphase.ndot":0.002}})",
        {{"FEED.Tphase.ndot", 0.002}}},
-      // Extreme but positive states are the calculation's to judge.
+      // Extreme but positive states are the calculation's to judge, up to
+      // the most any plant holds (1e9 Pa).
       {"Test2<Membrane22Rtsc>", "low", R"({"quantities":{"FEED.P":1e-30}})", {{"FEED.P", 1e-30}}},
-      {"Test2<Membrane22Rtsc>", "high", R"({"quantities":{"FEED.P":1e30}})", {{"FEED.P", 1e30}}},
+      {"Test2<Membrane22Rtsc>", "high", R"({"quantities":{"FEED.P":1e9}})", {{"FEED.P", 1e9}}},
       // Differences keep their sign.
       {"Test2<Membrane22Rtsc>", "rise", R"({"quantities":{"GM.deltaPretentate":-1000}})",
        {{"GM.deltaPretentate", -1000.0}}, nullptr},

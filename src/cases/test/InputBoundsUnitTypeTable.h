@@ -55,10 +55,10 @@ inline Physical physicalRange(const std::string& tag) {
 // Whether `x` is more of what the item stands for than any plant holds: no
 // area, length, diameter or wall reaches 1e20 m (the solar system spans about
 // 1e13 m), no temperature 1e20 K, no pressure 1e20 Pa (the centre of the sun
-// holds about 2.5e16 Pa), no heat-transfer coefficient, permeance or voltage
-// anything like it.
+// holds about 2.5e16 Pa), no heat-transfer coefficient or voltage anything
+// like it.
 inline bool beyondAnyPlant(const std::string& tag, double x) {
-  static const std::regex magnitudes("A|L|de|di|D|V|permeance.*|T|P|Ppermeate|Pout|s|U");
+  static const std::regex magnitudes("A|L|de|di|D|V|T|P|Ppermeate|Pout|s|U");
   return x >= 1e20 && std::regex_match(tag, magnitudes);
 }
 

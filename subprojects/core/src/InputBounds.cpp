@@ -45,12 +45,13 @@ std::string InputBounds::refusal(const Quantity& quantity, Range range, double v
 
 const std::vector<InputBounds::Ceiling>& InputBounds::ceilings() {
   // Past combustion temperatures; the equations of state's highest pressure
-  // (1000 MPa); areas and lengths of the largest plants and pipelines; the
-  // best heat transfer (dropwise condensation, about 1e5 W/(m2 K)); a
-  // permeance of 3e6 GPU (1e-6 kmol/(s m2 Pa)); a transmission-line voltage.
+  // (1000 MPa); a hundred square kilometres; a pipeline round the earth
+  // (1e7 m); ten thousand times the best heat transfer (dropwise condensation,
+  // about 1e5 W/(m2 K)); a fouling of 10 m2 K/W passes no heat worth
+  // counting; a transmission line's voltage.
   static const std::vector<Ceiling> table{
-      {"K", 1e4},        {"Pa", 1e9},      {"m2", 1e7},  {"m", 1e7},
-      {"W/(m2*K)", 1e6}, {"m2*K/W", 10.0}, {"GPU", 3e6}, {"V", 1e6},
+      {"K", 1e4},        {"Pa", 1e9},      {"m2", 1e8}, {"m", 1e7},
+      {"W/(m2*K)", 1e9}, {"m2*K/W", 10.0}, {"V", 1e6},
   };
   return table;
 }

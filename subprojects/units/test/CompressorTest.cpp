@@ -347,8 +347,8 @@ TEST_F(UnitTest, CompressorStoresNoIsentropicStreamAndMakesItOnce) {
 
 // The isentropic copy is the compressor's own stream, outside the
 // flowsheet: a failure of its flash is the compressor's. Its flash is held
-// to one iteration and asked for a pressure no gas on its temperature range
-// reaches, so no further Newton step or fallback can finish it.
+// to no iteration and asked for the highest pressure an input may hold, so
+// no further Newton step or fallback can finish it.
 TEST_F(UnitTest, CompressorRecordsAFailedIsentropicFlash) {
   CompressorCase c = gasCase({{1.0, 300.0, 2 * bar}});
   c.set("P", 5 * bar, "Pa");
@@ -360,8 +360,8 @@ TEST_F(UnitTest, CompressorRecordsAFailedIsentropicFlash) {
   for (const char* tag : results)
     before.push_back(c.q(tag));
   auto& isentropic = const_cast<Stream&>(*c.unit.isentropic());
-  isentropic.solver().setMaxIterations(1);
-  c.set("P", 1e15, "Pa");
+  isentropic.solver().setMaxIterations(0);
+  c.set("P", 1e9, "Pa");
   c.unit.calculate(0);
   std::vector<std::string> expected;
   for (const std::string& e : isentropic.errors())

@@ -3,8 +3,8 @@
 // negative value, 1e30, NaN or an infinity, with what physics says of it:
 //   refused   the unit declares the range: an error naming the item, the
 //             unit calculates nothing;
-//   error     within the declared range but no answer exists (1e30 K): an
-//             error of the unit;
+//   error     within the declared range but no answer exists: an error of
+//             the unit;
 //   accepted  a possible value: no error.
 // Whatever the outcome, nothing is thrown, no number of the unit is left
 // NaN or infinite, and a unit that ends with errors keeps the numbers it had
@@ -128,10 +128,11 @@ TEST_F(UnitTest, InputsOutsideTheirRangeAreErrorsThatLeaveTheUnitAsItWas) {
   using enum Outcome;
   // clang-format off
   const Row rows[] = {
-      // A flash at a temperature or pressure: both above 0, and finite.
+      // A flash at a temperature or pressure: both above 0, and finite; no
+      // plant holds 1e30 K (the hottest stars' cores reach about 1e10 K).
       {"flash drum PT", flashDrum, "T", 0.0, refused},
       {"flash drum PT", flashDrum, "T", -10.0, refused},
-      {"flash drum PT", flashDrum, "T", 1e30, error},
+      {"flash drum PT", flashDrum, "T", 1e30, refused},
       {"flash drum PT", flashDrum, "T", nan, refused},
       {"flash drum PT", flashDrum, "T", inf, refused},
       {"flash drum PT", flashDrum, "P", 0.0, refused},
@@ -141,7 +142,8 @@ TEST_F(UnitTest, InputsOutsideTheirRangeAreErrorsThatLeaveTheUnitAsItWas) {
       // The limit share of a K option: read by no P option.
       {"flash drum PT", flashDrum, "beta", 0.0, accepted},
       {"flash drum PT", flashDrum, "beta", 1e30, accepted},
-      // A pump: efficiencies in (0, 1], a motor's voltage above 0.
+      // A pump: efficiencies in (0, 1], a motor's voltage above 0 and far
+      // below 1e30 V (transmission lines carry about 1e6 V).
       {"pump", pump, "P", 0.0, refused},
       {"pump", pump, "P", -5e5, refused},
       {"pump", pump, "etaM", 0.0, refused},
@@ -151,18 +153,18 @@ TEST_F(UnitTest, InputsOutsideTheirRangeAreErrorsThatLeaveTheUnitAsItWas) {
       {"pump", pump, "etaE", inf, refused},
       {"pump", pump, "V", 0.0, refused},
       {"pump", pump, "V", -380.0, refused},
-      {"pump", pump, "V", 1e30, accepted},
+      {"pump", pump, "V", 1e30, refused},
       {"pump", pump, "V", nan, refused},
       {"pump", pump, "cosphi", 0.0, refused},
-      // A compressor: its isentropic yield in (0, 1]; a discharge at 1e30 Pa
-      // has no isentropic state.
+      // A compressor: its isentropic yield in (0, 1]; no plant holds 1e30 Pa
+      // (the centre of the sun about 2.5e16 Pa).
       {"compressor", compressor, "theta", 0.0, refused},
       {"compressor", compressor, "theta", -0.3, refused},
       {"compressor", compressor, "theta", 1e30, refused},
       {"compressor", compressor, "theta", nan, refused},
       {"compressor", compressor, "theta", inf, refused},
       {"compressor", compressor, "P", 0.0, refused},
-      {"compressor", compressor, "P", 1e30, error},
+      {"compressor", compressor, "P", 1e30, refused},
       {"compressor", compressor, "P", inf, refused},
       // A divider: each split in [0, 1]; 0 sends nothing to that outlet.
       {"divider", divider, "outSplit[0]", 0.0, accepted},
