@@ -94,12 +94,11 @@ TEST_F(AnswerChecksEveryRouteTest, TheSameMessageOnGoAndThroughTheFlowsheet) {
       {.name = "steam cooled to 320 K at 2 bar", .type = "FlashDrum", .fixture = steamDrum,
        .holder = "OUT1", .kind = Kind::warning, .text = "OUT1: vapor at 320 K and 200000 Pa is below its dew point",
        .impossible = drumAt(320.0, 2e5)},
-      // A composite whose intercooler cannot reach its set-point: the unit
-      // is in error with its stage, or the flowsheet's solve with the unit.
+      // A composite whose intercooler is set beyond any plant: the unit
+      // refuses it on both routes.
       {.name = "intercooled compressor at 1e30 K", .type = "MultiCompressorIntercooled1", .fixture = intercooled,
-       .holder = "U", .kind = Kind::error, .text = "part ",
-       .impossible = [](VertexBase& unit) { unit.Q("T").set(1e30, "K"); },
-       .stoppedSolve = "simultaneous convergence failure; largest residual"},
+       .holder = "U", .kind = Kind::error, .text = "T = 1e+30: Intercooler temperature must be at most 10000 K",
+       .impossible = [](VertexBase& unit) { unit.Q("T").set(1e30, "K"); }},
   };
   // clang-format on
   for (const Row& row : rows) {
