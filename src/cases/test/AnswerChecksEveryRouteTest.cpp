@@ -99,6 +99,14 @@ TEST_F(AnswerChecksEveryRouteTest, TheSameMessageOnGoAndThroughTheFlowsheet) {
       {.name = "intercooled compressor at 1e30 K", .type = "MultiCompressorIntercooled1", .fixture = intercooled,
        .holder = "U", .kind = Kind::error, .text = "T = 1e+30: Intercooler temperature must be at most 10000 K",
        .impossible = [](VertexBase& unit) { unit.Q("T").set(1e30, "K"); }},
+      // A composite whose intercooler cools below where its gas model means
+      // anything (the components' ideal-gas heat capacities start at 50 K):
+      // the unit is in error with its stage, or the flowsheet's solve with
+      // the unit.
+      {.name = "intercooled compressor at 1.5 K", .type = "MultiCompressorIntercooled1", .fixture = intercooled,
+       .holder = "U", .kind = Kind::error, .text = "part ",
+       .impossible = [](VertexBase& unit) { unit.Q("T").set(1.5, "K"); },
+       .stoppedSolve = "simultaneous convergence failure; largest residual"},
   };
   // clang-format on
   for (const Row& row : rows) {

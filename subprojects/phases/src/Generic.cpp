@@ -128,6 +128,14 @@ Value Generic::Interface::formationEntropy(const Vector& x) {
   return sum / referenceTemperature;
 }
 
+std::vector<ValidityRange> Generic::validityRanges() {
+  return model_->validityRanges(Vector(x));
+}
+
+std::vector<ValidityRange> Generic::Interface::validityRanges(const Vector&) const {
+  return {};
+}
+
 void Generic::preparefugacity(const Value& P, const Value& T) {
   requireComponents("Phase::Generic::preparefugacity");
   const Value sumx = sumx_();

@@ -66,6 +66,10 @@ Gerg2004::~Gerg2004() = default;
 template class HelmholtzResidual<Gerg2004Helmholtz>;
 template class HelmholtzModel<Gerg2004Helmholtz, Eos<EosCubic::KwongRedlichSoave>>;
 
+std::vector<ValidityRange> Gerg2004::validityRanges(const Vector&) const {
+  return {{.source = "GERG-2004", .Tmin = 90.0, .Tmax = 450.0, .Pmax = 35e6}};
+}
+
 } // namespace Phase
 
 template class PhaseGeneric<Phase::Gerg2004>;

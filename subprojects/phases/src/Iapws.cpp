@@ -306,6 +306,10 @@ void Iapws::estimate(const Value& P, const Value& T, int phaseType) {
   VUREX_TRACE(verbosity_, 4, self, "Done, delta = " << delta_.value());
 }
 
+std::vector<ValidityRange> Iapws::validityRanges(const Vector&) const {
+  return {{.source = "IAPWS-95", .Tmin = 273.16, .Tmax = 1273.0, .Pmax = 1e9}};
+}
+
 } // namespace Phase
 
 template class PhaseGeneric<Phase::Iapws>;

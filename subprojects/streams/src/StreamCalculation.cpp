@@ -26,6 +26,7 @@
 #include <cstddef>
 #include <limits>
 #include <optional>
+#include <sstream>
 #include <vector>
 
 using Vurex::Streams::requireInvariant;
@@ -242,22 +243,57 @@ void Stream::reportFlash_(int code, bool firstAttemptPassed, const FlashVerdict&
 void Stream::checkFinalState() {
   if (estimating_ || std::fabs(Tphase->totalFlow().value()) <= zeroFlowFlash) return;
   checkPhaseState();
+  checkModelRange();
 }
 
 void Stream::checkPhaseState() {
-  std::string message = phaseStateWarning_();
+  recordInPlace_(phaseStateMessage_, phaseStateWarning_(), "Stream::checkPhaseState");
+}
+
+void Stream::checkModelRange() {
+  recordInPlace_(modelRangeMessage_, modelRangeFinding_().message, "Stream::checkModelRange");
+}
+
+std::string Stream::meaninglessState() const {
+  ModelRangeFinding finding = modelRangeFinding_();
+  return finding.meaningless ? std::move(finding.message) : std::string();
+}
+
+Stream::ModelRangeFinding Stream::modelRangeFinding_() const {
+  const double T = temperature.value();
+  const double P = pressure.value();
+  ModelRangeFinding finding;
+  for (Phase::Mass* phase : phases_) {
+    auto* generic = dynamic_cast<Phase::Generic*>(phase);
+    if (generic == nullptr || !(phase->totalFlow().value() > 0.0)) continue;
+    for (const Phase::ValidityRange& range : generic->validityRanges()) {
+      const std::string outside = range.outside(T, P);
+      if (outside.empty()) continue;
+      // A state that means nothing comes first: it is the unit's error.
+      const bool meaningless = range.meaningless(T);
+      if (!finding.message.empty() && (finding.meaningless || !meaningless)) continue;
+      std::ostringstream text;
+      text.precision(6);
+      text << tag() << ": " << PhaseType::entry(phase->phaseType()).first << " at " << T
+           << " K and " << P << " Pa is " << outside;
+      finding = {text.str(), meaningless};
+    }
+  }
+  return finding;
+}
+
+void Stream::recordInPlace_(std::string& recorded, std::string message, const char* check) {
   std::vector<std::string> kept = warnings();
-  const auto recorded = std::find(kept.begin(), kept.end(), phaseStateMessage_);
-  const bool stands = !phaseStateMessage_.empty() && recorded != kept.end();
-  if (message == phaseStateMessage_ && (message.empty() || stands)) return;
-  if (stands) kept.erase(recorded);
+  const auto standing = std::find(kept.begin(), kept.end(), recorded);
+  const bool stands = !recorded.empty() && standing != kept.end();
+  if (message == recorded && (message.empty() || stands)) return;
+  if (stands) kept.erase(standing);
   // Traced once for each state it names: a calculation that clears the
   // messages and reaches the same state records it again, silently.
-  if (!message.empty() && message != phaseStateMessage_)
-    VUREX_TRACE(verbosity_, 1, "Stream::checkPhaseState", message);
+  if (!message.empty() && message != recorded) VUREX_TRACE(verbosity_, 1, check, message);
   if (!message.empty()) kept.push_back(message);
   restoreMessages(errors(), std::move(kept));
-  phaseStateMessage_ = std::move(message);
+  recorded = std::move(message);
 }
 
 void Stream::polishFlash_(FlashVerdict& verdict) {

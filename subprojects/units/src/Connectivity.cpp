@@ -388,7 +388,11 @@ void Connectivity::addHeatRejected(Vurex::Units::EntropyAccount&) const {}
 
 void Connectivity::checkAnswer() {
   VertexBase::checkAnswer();
-  for (EdgeBase* edge : connectedOutlets())
-    if (auto* stream = dynamic_cast<Stream*>(edge)) stream->checkFinalState();
+  for (EdgeBase* edge : connectedOutlets()) {
+    auto* stream = dynamic_cast<Stream*>(edge);
+    if (stream == nullptr) continue;
+    stream->checkFinalState();
+    if (const std::string why = stream->meaninglessState(); !why.empty()) addError(why);
+  }
   if (errors().empty()) checkSecondLaw();
 }

@@ -15,14 +15,16 @@ namespace Vurex::Units {
 // errors and warnings of that calculation on `unit` as
 // "<name>: <message>". The state of a private stream is a working state
 // (a probe along a curve, an isentropic reference): the warning of a state
-// that is not its phase's stays with the stream.
+// that is not its phase's, or outside its model's range, stays with the
+// stream.
 inline void flashPrivateStream(Model& unit, Stream& stream, const std::string& name) {
   stream.resetErrors();
   stream.go(1, 0);
   for (const std::string& error : stream.errors())
     unit.addError(name + ": " + error);
   for (const std::string& warning : stream.warnings())
-    if (warning != stream.phaseStateMessage()) unit.addWarning(name + ": " + warning);
+    if (warning != stream.phaseStateMessage() && warning != stream.modelRangeMessage())
+      unit.addWarning(name + ": " + warning);
 }
 
 } // namespace Vurex::Units

@@ -3,9 +3,15 @@
 // negative value, 1e30, NaN or an infinity, with what physics says of it:
 //   refused   the unit declares the range: an error naming the item, the
 //             unit calculates nothing;
-//   error     within the declared range but no answer exists: an error of
-//             the unit;
+//   error     within the declared range but no answer exists, or the
+//             answer lies where its property model means nothing: an error
+//             of the unit;
+//   warned    an answer outside its model's range of validity: no error, a
+//             warning of the outlet naming the range;
 //   accepted  a possible value: no error.
+// The ranges of validity are the published ones of the components'
+// ideal-gas heat capacities (DIPPR equation 107: CO2 50 to 5000 K, CH4 50 to
+// 1500 K).
 // Whatever the outcome, nothing is thrown, no number of the unit is left
 // NaN or infinite, and a unit that ends with errors keeps the numbers it had
 // before (the outputs of its first calculation).
@@ -13,6 +19,7 @@
 #include "FlashDrumTestSupport.h"
 
 #include "vurex/units/Compressor.h"
+#include "vurex/units/Connectivity.h"
 #include "vurex/units/Divider.h"
 #include "vurex/units/Pump.h"
 
@@ -36,7 +43,7 @@ constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 constexpr double inf = std::numeric_limits<double>::infinity();
 const std::vector<double> water{0.0, 0.0, 1.0, 0.0, 0.0};
 
-enum class Outcome { refused, error, accepted };
+enum class Outcome { refused, error, warned, accepted };
 
 // Every number of the unit's own items, tag by tag.
 std::vector<std::pair<std::string, double>> numbersOf(const Object& unit) {
@@ -118,7 +125,24 @@ struct Row {
   const char* item;
   double value;
   Outcome outcome;
+  const char* names = nullptr; // a part of the error or warning, where it names a range
 };
+
+// Whether one of `messages` contains `text`.
+bool holds(const std::vector<std::string>& messages, const std::string& text) {
+  for (const std::string& message : messages)
+    if (message.find(text) != std::string::npos) return true;
+  return false;
+}
+
+// The warnings of the unit's outlets.
+std::vector<std::string> outletWarnings(VertexBase& unit) {
+  std::vector<std::string> warnings;
+  for (EdgeBase* edge : dynamic_cast<Connectivity&>(unit).connectedOutlets())
+    for (const std::string& warning : dynamic_cast<Model&>(*edge).warnings())
+      warnings.push_back(warning);
+  return warnings;
+}
 
 std::string label(const Row& row) {
   return std::string(row.unit) + " " + row.item + " = " + std::to_string(row.value);
@@ -135,6 +159,10 @@ TEST_F(UnitTest, InputsOutsideTheirRangeAreErrorsThatLeaveTheUnitAsItWas) {
       {"flash drum PT", flashDrum, "T", 1e30, refused},
       {"flash drum PT", flashDrum, "T", nan, refused},
       {"flash drum PT", flashDrum, "T", inf, refused},
+      // Outside the range of validity of its model: above it the correlation
+      // extrapolates, below it there is no fluid to speak of.
+      {"flash drum PT", flashDrum, "T", 2000.0, warned, "CH4's ideal-gas heat capacity (50 to 1500 K)"},
+      {"flash drum PT", flashDrum, "T", 1.5, error, "CO2's ideal-gas heat capacity (50 to 5000 K)"},
       {"flash drum PT", flashDrum, "P", 0.0, refused},
       {"flash drum PT", flashDrum, "P", -1e5, refused},
       {"flash drum PT", flashDrum, "P", nan, refused},
@@ -193,6 +221,15 @@ TEST_F(UnitTest, InputsOutsideTheirRangeAreErrorsThatLeaveTheUnitAsItWas) {
       break;
     case error:
       EXPECT_FALSE(errors.empty());
+      if (row.names != nullptr) {
+        EXPECT_TRUE(holds(errors, std::string("range of validity of ") + row.names))
+            << ::testing::PrintToString(errors);
+      }
+      break;
+    case warned:
+      EXPECT_TRUE(errors.empty()) << errors.front();
+      EXPECT_TRUE(holds(outletWarnings(unit), std::string("range of validity of ") + row.names))
+          << ::testing::PrintToString(outletWarnings(unit));
       break;
     case accepted:
       EXPECT_TRUE(errors.empty()) << errors.front();

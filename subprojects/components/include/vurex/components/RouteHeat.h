@@ -13,6 +13,13 @@ class RouteHeatVapor : public virtual Diagnostic {
   virtual Vurex::Value cpv(const Vurex::Value& T, const Vurex::Value& P) const = 0;
   // Gibbs energy hv - T sv.
   Vurex::Value gv(const Vurex::Value& T, const Vurex::Value& P) const;
+  // The temperatures [K] the heat capacity was fitted on, where the route
+  // stores them; false where it does not.
+  virtual bool heatCapacityRange(double& Tmin, double& Tmax) const {
+    (void)Tmin;
+    (void)Tmax;
+    return false;
+  }
 };
 
 class RouteHeatLiquid : public virtual Diagnostic {

@@ -3,7 +3,8 @@
 //   cp = A + B [(C/T) / sinh(C/T)]^2 + D [(E/T) / cosh(E/T)]^2   J/(kmol*K),
 // integrated from the reference state (298.15 K, 101325 Pa) where the
 // enthalpy is dh0 and the Gibbs energy dg0 of the owning component. B = 0
-// makes cp the constant A. Tmin and Tmax of the set are not used.
+// makes cp the constant A. Tmin and Tmax of the set bound no calculation;
+// they are the range of validity states are checked against.
 
 #include "vurex/components/ComponentInterface.h"
 #include "vurex/components/Parameters.h"
@@ -18,6 +19,12 @@ class RouteHeatVaporDippr : public virtual RouteHeatVapor {
   Vurex::Value hv(const Vurex::Value& T, const Vurex::Value& P) const override;
   Vurex::Value sv(const Vurex::Value& T, const Vurex::Value& P) const override;
   Vurex::Value cpv(const Vurex::Value& T, const Vurex::Value& P) const override;
+  // The set's [Tmin, Tmax].
+  bool heatCapacityRange(double& Tmin, double& Tmax) const override {
+    Tmin = cpig_[5];
+    Tmax = cpig_[6];
+    return true;
+  }
 
  protected:
   Parameters cpig_;

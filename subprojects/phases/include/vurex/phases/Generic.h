@@ -13,6 +13,7 @@
 
 #include "vurex/core/Vector.h"
 #include "vurex/phases/MassMolarProperties.h"
+#include "vurex/phases/ValidityRange.h"
 
 #include <memory>
 #include <vector>
@@ -56,6 +57,9 @@ class Generic : public MassMolarProperties {
   virtual void prepare(const Vurex::Value& T);
   // Lets the model compute the fugacity terms of every component.
   virtual void preparefugacity(const Vurex::Value& P, const Vurex::Value& T);
+
+  // The model's ranges of validity at the phase's fractions.
+  std::vector<ValidityRange> validityRanges();
 
   // The owned model.
   Interface& model() { return *model_; }
@@ -128,6 +132,9 @@ class Generic::Interface {
   // (dh0 - dg0) / 298.15 K.
   virtual Vurex::Value formationEnthalpy(const Vector& x);
   virtual Vurex::Value formationEntropy(const Vector& x);
+  // The ranges of validity a state of amounts x must lie in, each with what
+  // it belongs to; by default none.
+  virtual std::vector<ValidityRange> validityRanges(const Vector& x) const;
   // The model as an equation of state, or null; the model as the water
   // model, or null. The kind is fixed by the model's class, so a stream asks
   // here instead of casting at every evaluation.

@@ -50,6 +50,9 @@ class Gerg2004 : public HelmholtzModel<Gerg2004Helmholtz, Eos<EosCubic::KwongRed
   // The GERG-2004 fluid of component i of the list, or -1.
   int fluidOf(int component) const { return fluidOf_[static_cast<std::size_t>(component)]; }
 
+  // The published normal range of validity: 90 to 450 K at up to 35 MPa.
+  std::vector<ValidityRange> validityRanges(const Vector& x) const override;
+
  private:
   std::vector<int> fluidOf_; // per component: fluid index or -1
 };

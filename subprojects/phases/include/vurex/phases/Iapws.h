@@ -40,7 +40,8 @@
 // the delta phir_delta of the last calculate_P_); preparefugacity reads what
 // the last calculate_P_ kept, so it may follow calculate_Cp_, which
 // evaluates twice more and leaves the evaluation at delta / (1 + 1e-6) in
-// the caches. No range of validity is checked; non-finite numbers pass.
+// the caches. The model checks no range of validity itself (validityRanges
+// declares it for the checks of final states); non-finite numbers pass.
 
 #include "vurex/phases/Ideal.h"
 #include "vurex/phases/MechanicalStability.h"
@@ -112,6 +113,9 @@ class Iapws : public Ideal, public MechanicalStability {
   Vurex::Value formationEnthalpy(const Vector& x) override;
   Vurex::Value formationEntropy(const Vector& x) override;
   Iapws* waterModel() override { return this; }
+  // The published range of validity: 273.16 to 1273 K at up to 1000 MPa
+  // (above the melting curve, which is not checked).
+  std::vector<ValidityRange> validityRanges(const Vector& x) const override;
   // IAPWS-95's pressure at delta and T against P, as the density's relative
   // distance to its root: |p - P| / (delta dp/ddelta), which is |p - P| / P
   // for a gas; NaN where dp/ddelta <= 0.

@@ -74,6 +74,11 @@ class Ideal : public Generic::Interface, public virtual Diagnostic {
   Vurex::Value mu_(const Vurex::Value& T, const Vurex::Value& P, const Vector& x) override;
   Vurex::Value kappa_(const Vurex::Value& T, const Vurex::Value& P, const Vector& x) override;
   Vurex::Value sigma_(const Vurex::Value& T, const Vurex::Value& P, const Vector& x) override;
+  // A fluid's: the temperatures each present component's ideal-gas heat
+  // capacity was fitted on, where the component stores them; every other
+  // model adds its departure to that heat capacity. Below them the state
+  // means nothing (the correlations start at or below the triple points).
+  std::vector<ValidityRange> validityRanges(const Vector& x) const override;
 
  protected:
   // The enthalpy, entropy and heat capacity of the ideal model for a phase

@@ -114,7 +114,8 @@ class Stream : public EdgeBase, public virtual FlashBase, public StreamInterface
   // --- checks of a final state ------------------------------------------------------------
   // The checks a stream's answer gets whatever solved it (its own flash, the
   // unit it leaves, a flowsheet's simultaneous solve), for a stream that
-  // flows: the state of a single phase (checkPhaseState). Every sequential
+  // flows: the state of a single phase (checkPhaseState) and the ranges of
+  // validity of its phases' models (checkModelRange). Every sequential
   // flash that converges ends with it; a unit calls it on its outlets among
   // the checks of its answer, a flowsheet on its streams at the answer of
   // its simultaneous solve.
@@ -126,6 +127,17 @@ class Stream : public EdgeBase, public virtual FlashBase, public StreamInterface
   void checkPhaseState();
   // The warning checkPhaseState recorded last ("" none).
   const std::string& phaseStateMessage() const { return phaseStateMessage_; }
+  // Records, in place of the one this check recorded before, the warning of
+  // a state outside the range of validity of the model of a phase that
+  // flows (Phase::Generic::Interface::validityRanges), naming the state, the
+  // model and the range; drops it when the state lies inside again.
+  void checkModelRange();
+  // The warning checkModelRange recorded last ("" none).
+  const std::string& modelRangeMessage() const { return modelRangeMessage_; }
+  // The same message where the model stands on nothing at the state
+  // (Phase::ValidityRange::meaningless): an answer there means nothing, an
+  // error of the unit that made it; "" otherwise.
+  std::string meaninglessState() const;
   // While it lives, the stream's flashes make an estimate (the start of a
   // tear, set before any calculation), which checkFinalState leaves alone:
   // its warnings belong to the calculation that ends somewhere.
@@ -327,7 +339,21 @@ class Stream : public EdgeBase, public virtual FlashBase, public StreamInterface
 
  private:
   std::string phaseStateMessage_;
+  std::string modelRangeMessage_;
   bool estimating_ = false;
+  // The first range of validity of a flowing phase's model the state lies
+  // outside, as checkModelRange words it, and whether the state means
+  // nothing there; an empty message where it lies inside every one.
+  struct ModelRangeFinding {
+    std::string message;
+    bool meaningless = false;
+  };
+  ModelRangeFinding modelRangeFinding_() const;
+  // Records `message` among the warnings in place of `recorded`, the one a
+  // check recorded before, or drops that one where `message` is empty;
+  // records it again where the messages were cleared since. Traced once for
+  // each state it names, under `check`.
+  void recordInPlace_(std::string& recorded, std::string message, const char* check);
   // calculateTotalP of a stream without a vapour phase, V the volume per
   // mole of stream its condensed phases leave at the total density rho: the
   // pressure of the first phase with an equation of state (or the water

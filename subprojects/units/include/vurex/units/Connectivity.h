@@ -68,9 +68,10 @@ class Connectivity : public virtual VertexBase {
   void calculateBalance() override;
 
   // --- checks of the answer ------------------------------------------------------------
-  // The balances, the state of every outlet (Stream::checkFinalState) and,
-  // without errors, the second law: the checks every route calls once the
-  // unit's answer stands (VertexBase::checkAnswer).
+  // The balances, the state of every outlet (Stream::checkFinalState; an
+  // outlet where its model means nothing, Stream::meaninglessState, is an
+  // error of the unit) and, without errors, the second law: the checks
+  // every route calls once the unit's answer stands (VertexBase::checkAnswer).
   void checkAnswer() override;
   // The entropy the unit generates from its last calculation's streams and
   // duties, traced at level 1 and warned about when negative

@@ -1,0 +1,28 @@
+#pragma once
+// The states a property model holds at: an equation of state's published
+// range of validity, or the temperatures its components' correlations were
+// fitted on. A state outside is flagged by whoever checks final states;
+// below the lowest temperature of a range that says so the model stands on
+// nothing (no correlation reaches there and the fluid is long frozen), so a
+// state there has no meaning at all.
+
+#include <limits>
+#include <string>
+
+namespace Phase {
+
+struct ValidityRange {
+  std::string source; // what the range belongs to: "IAPWS-95", "N2's ideal-gas heat capacity"
+  double Tmin = 0.0;  // K
+  double Tmax = std::numeric_limits<double>::infinity(); // K
+  double Pmax = std::numeric_limits<double>::infinity(); // Pa
+  bool meaninglessBelow = false;                         // a state below Tmin means nothing
+
+  // "outside the range of validity of <source> (<Tmin> to <Tmax> K, up to
+  // <Pmax> Pa)" where (T [K], P [Pa]) lies outside; "" inside.
+  std::string outside(double T, double P) const;
+  // Whether a state at T [K] means nothing.
+  bool meaningless(double T) const { return meaninglessBelow && T < Tmin; }
+};
+
+} // namespace Phase
