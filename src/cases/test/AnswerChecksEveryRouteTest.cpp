@@ -9,16 +9,24 @@
 // The expected states come from the steam tables (IAPWS-IF97 saturation
 // pressures, rounded down or up so that the row's side of the line is
 // plain): water boils at 1 bar near 372.8 K; its vapour pressure is some
-// 9.3 bar at 450 K and 0.105 bar at 320 K.
+// 9.3 bar at 450 K and 0.105 bar at 320 K. The cubics' bubble and dew
+// pressures come from the reference written from the published equations
+// (vurex/test/CubicSaturationReference.h): Peng-Robinson CO2 boils at
+// 12.70 bar at 240 K and near 35 bar at 273 K, propane at 9.98 bar at
+// 300 K; CO2/N2 95/5 has its dew point at 13.49 bar and its bubble point at
+// 43.2 bar at 240 K.
 
 #include "InputBoundsUnitTypeTable.h"
 
 #include "vurex/flowsheet/FlowSheet.h"
 #include "vurex/streams/Stream.h"
+#include "vurex/test/CubicSaturationReference.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -40,6 +48,26 @@ std::size_t count(const std::vector<std::string>& messages, const std::string& t
                     [&](const std::string& m) { return m.find(text) != std::string::npos; }));
 }
 
+// The number a phase-state warning gives by `pattern` (one group), 0 where
+// there is none: its temperature (" at <T> K and") or the pressure it
+// quotes ("pressure <p> Pa)").
+double numberIn(const std::string& message, const std::regex& pattern) {
+  std::smatch match;
+  if (!std::regex_search(message, match, pattern)) return 0.0;
+  return std::strtod(match[1].str().c_str(), nullptr);
+}
+const std::regex statedTemperature(" at ([0-9.e+-]+) K and");
+const std::regex quotedPressure("pressure ([0-9.e+-]+) Pa\\)");
+
+// The reference over the critical constants of the components in the list.
+cubicreference::CubicSaturation cubicReference(cubicreference::Cubic cubic) {
+  std::vector<cubicreference::Critical> critical;
+  for (int i = 0; i < NCOMPONENTS; ++i)
+    critical.push_back(
+        {components[i]->Tc().value(), components[i]->Pc().value(), components[i]->omega().value()});
+  return {cubic, critical};
+}
+
 enum class Kind { warning, error };
 
 struct Row {
@@ -53,6 +81,9 @@ struct Row {
   // Where the flowsheet's solve stops on the unit instead: the flowsheet
   // holds the error, naming the unit.
   const char* stoppedSolve = nullptr;
+  // The bubble or dew pressure [Pa] the warning must quote, from the
+  // reference at the temperature [K] it states.
+  std::function<double(double)> quoted = {};
 };
 
 class AnswerChecksEveryRouteTest : public BoundsHostTest {};
@@ -83,6 +114,45 @@ TEST_F(AnswerChecksEveryRouteTest, TheSameMessageOnGoAndThroughTheFlowsheet) {
   const Fixture liquidWaterDrum = waterDrum("StreamLiquid", 300.0);
   const Fixture steamDrum = waterDrum("StreamVapor", 420.0);
   const Fixture intercooled{1, 1, "StreamVapor", unittest::dryGas(), 300.0, 1e5};
+  // Drums and a valve on single-phase cubic streams: CO2, propane and
+  // CO2/N2 95/5, each first at a sound state of its phase.
+  using cubicreference::Cubic;
+  const std::vector<double> co2{1.0, 0.0, 0.0, 0.0, 0.0};
+  const std::vector<double> co2n2{0.95, 0.0, 0.0, 0.05, 0.0};
+  const std::vector<double> propane{0.0, 0.0, 0.0, 0.0, 0.0, 1.0};
+  const std::vector<std::string> withPropane{"CO2", "CH4", "H2O", "N2", "O2", "propane"};
+  const auto cubicDrum = [&](const char* streamType, const std::vector<double>& z, double T,
+                             double P) {
+    return Fixture{.inlets = 1,
+                   .outlets = 1,
+                   .streamType = streamType,
+                   .z = z,
+                   .T = T,
+                   .P = P,
+                   .prepare = drumAt(T, P)};
+  };
+  const auto valveTo = [](double P) {
+    return [P](VertexBase& unit) {
+      unit.S("option") = std::string("PH");
+      unit.Q("P").set(P, "Pa");
+    };
+  };
+  Fixture liquidCo2Valve = cubicDrum("StreamPengRobinsonLiquid", co2, 273.15, 5e6);
+  liquidCo2Valve.prepare = valveTo(5e6);
+  Fixture propaneDrum = cubicDrum("StreamPengRobinsonVapor", propane, 330.0, 8e5);
+  propaneDrum.components = withPropane;
+  Fixture liquidPropaneDrum = cubicDrum("StreamKwongRedlichSoaveLiquid", propane, 290.0, 2e6);
+  liquidPropaneDrum.components = withPropane;
+  // The reference's saturation of component i, or of the mixture z from a
+  // start, at a temperature.
+  const auto pureSaturation = [](Cubic cubic, std::size_t i) {
+    return [cubic, i](double T) { return cubicReference(cubic).purePressure(i, T).value_or(0.0); };
+  };
+  const auto mixtureSaturation = [](Cubic cubic, std::vector<double> z, bool bubble, double start) {
+    return [cubic, z, bubble, start](double T) {
+      return cubicReference(cubic).mixturePressure(z, T, bubble, start).value_or(0.0);
+    };
+  };
   // clang-format off
   const Row rows[] = {
       {.name = "liquid water held at 450 K and 1 bar", .type = "FlashDrum", .fixture = liquidWaterDrum,
@@ -94,6 +164,31 @@ TEST_F(AnswerChecksEveryRouteTest, TheSameMessageOnGoAndThroughTheFlowsheet) {
       {.name = "steam cooled to 320 K at 2 bar", .type = "FlashDrum", .fixture = steamDrum,
        .holder = "OUT1", .kind = Kind::warning, .text = "OUT1: vapor at 320 K and 200000 Pa is below its dew point",
        .impossible = drumAt(320.0, 2e5)},
+      {.name = "PR CO2 vapour cooled to 240 K at 30 bar", .type = "FlashDrum",
+       .fixture = cubicDrum("StreamPengRobinsonVapor", co2, 300.0, 3e6),
+       .holder = "OUT1", .kind = Kind::warning, .text = "OUT1: vapor at 240 K and 3e+06 Pa is below its dew point",
+       .impossible = drumAt(240.0, 3e6), .quoted = pureSaturation(Cubic::pengRobinson, 0)},
+      {.name = "RKS CO2 vapour cooled to 240 K at 13 bar", .type = "FlashDrum",
+       .fixture = cubicDrum("StreamKwongRedlichSoaveVapor", co2, 300.0, 1.3e6),
+       .holder = "OUT1", .kind = Kind::warning, .text = "OUT1: vapor at 240 K and 1.3e+06 Pa is below its dew point",
+       .impossible = drumAt(240.0, 1.3e6), .quoted = pureSaturation(Cubic::soaveRedlichKwong, 0)},
+      {.name = "PR liquid CO2 throttled from 50 to 10 bar", .type = "FlashDrum", .fixture = liquidCo2Valve,
+       .holder = "OUT1", .kind = Kind::warning, .text = "Pa is above its bubble point (bubble pressure",
+       .impossible = valveTo(1e6), .quoted = pureSaturation(Cubic::pengRobinson, 0)},
+      {.name = "PR propane vapour cooled to 300 K at 10.5 bar", .type = "FlashDrum", .fixture = propaneDrum,
+       .holder = "OUT1", .kind = Kind::warning, .text = "OUT1: vapor at 300 K and 1.05e+06 Pa is below its dew point",
+       .impossible = drumAt(300.0, 1.05e6), .quoted = pureSaturation(Cubic::pengRobinson, 5)},
+      {.name = "RKS liquid propane warmed to 300 K at 9.5 bar", .type = "FlashDrum", .fixture = liquidPropaneDrum,
+       .holder = "OUT1", .kind = Kind::warning, .text = "OUT1: liquid at 300 K and 950000 Pa is above its bubble point",
+       .impossible = drumAt(300.0, 9.5e5), .quoted = pureSaturation(Cubic::soaveRedlichKwong, 5)},
+      {.name = "PR CO2/N2 vapour cooled to 240 K at 14 bar", .type = "FlashDrum",
+       .fixture = cubicDrum("StreamPengRobinsonVapor", co2n2, 300.0, 1.4e6),
+       .holder = "OUT1", .kind = Kind::warning, .text = "OUT1: vapor at 240 K and 1.4e+06 Pa is below its dew point",
+       .impossible = drumAt(240.0, 1.4e6), .quoted = mixtureSaturation(Cubic::pengRobinson, co2n2, false, 1.3e6)},
+      {.name = "PR CO2/N2 liquid expanded to 40 bar at 240 K", .type = "FlashDrum",
+       .fixture = cubicDrum("StreamPengRobinsonLiquid", co2n2, 240.0, 8e6),
+       .holder = "OUT1", .kind = Kind::warning, .text = "OUT1: liquid at 240 K and 4e+06 Pa is above its bubble point",
+       .impossible = drumAt(240.0, 4e6), .quoted = mixtureSaturation(Cubic::pengRobinson, co2n2, true, 4e6)},
       // A composite whose intercooler is set beyond any plant: the unit
       // refuses it on both routes.
       {.name = "intercooled compressor at 1e30 K", .type = "MultiCompressorIntercooled1", .fixture = intercooled,
@@ -134,6 +229,18 @@ TEST_F(AnswerChecksEveryRouteTest, TheSameMessageOnGoAndThroughTheFlowsheet) {
       const std::string text = stopped ? row.stoppedSolve : row.text;
       EXPECT_EQ(count(messagesOf(holding, row.kind), text), 1u)
           << ::testing::PrintToString(messagesOf(holding, row.kind));
+      if (row.quoted) {
+        const auto& messages = messagesOf(holding, row.kind);
+        const auto said = std::find_if(messages.begin(), messages.end(), [&](const std::string& m) {
+          return m.find(text) != std::string::npos;
+        });
+        if (said != messages.end()) {
+          const double expected = row.quoted(numberIn(*said, statedTemperature));
+          // The message gives six digits of T and P: a temperature off by half
+          // its last digit moves the vapour pressure by up to 1.3e-5 here.
+          EXPECT_NEAR(numberIn(*said, quotedPressure), expected, 3e-5 * expected) << *said;
+        }
+      }
       if (stopped) {
         EXPECT_TRUE(holds(messagesOf(holding, row.kind), "HOST:U/"));
       }

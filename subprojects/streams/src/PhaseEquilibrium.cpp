@@ -382,6 +382,66 @@ void wilsonKValues(double P, double T, std::vector<double>& K) {
   }
 }
 
+namespace {
+
+// The share of the feed left in a trial phase beside its nearly pure
+// component, for two liquids.
+constexpr double trialRemainder = 0.1;
+
+} // namespace
+
+void trialStarts(const std::vector<double>& z, double P, double T, bool liquidLiquid, int reference,
+                 std::vector<TrialStart>& starts) {
+  std::size_t count = 0;
+  const auto next = [&](int side) -> std::vector<double>& {
+    if (starts.size() <= count) starts.emplace_back();
+    TrialStart& start = starts[count++];
+    start.side = side;
+    start.W.resize(z.size());
+    return start.W;
+  };
+  if (liquidLiquid) {
+    const int other = 1 - reference;
+    for (std::size_t j = 0; j < z.size(); ++j) {
+      if (!(z[j] > 0.0)) continue;
+      std::vector<double>& W = next(other);
+      for (std::size_t i = 0; i < z.size(); ++i)
+        W[i] = trialRemainder * z[i] + (i == j ? 1.0 - trialRemainder : 0.0);
+    }
+    starts.resize(count);
+    return;
+  }
+  // Each start in place before any is filled: adding one moves the others.
+  for (int side : {0, 1, 0, 1})
+    next(side);
+  starts.resize(count);
+  std::vector<double>& vapour = starts[0].W;
+  std::vector<double>& liquid = starts[1].W;
+  Vurex::Streams::wilsonKValues(P, T, vapour);
+  for (std::size_t i = 0; i < z.size(); ++i) {
+    liquid[i] = z[i] / vapour[i];
+    vapour[i] = z[i] * vapour[i];
+  }
+  starts[2].W.assign(z.begin(), z.end());
+  starts[3].W.assign(z.begin(), z.end());
+}
+
+std::size_t firstUnstableTrial(TangentPlane& plane, const SidedModel (&sides)[2],
+                               const std::vector<TrialStart>& starts, std::size_t first,
+                               int present, bool liquidLiquid,
+                               const std::function<bool(std::size_t)>& known,
+                               TangentPlane::Trial& trial) {
+  for (std::size_t index = first; index < starts.size(); ++index) {
+    if (known(index)) continue;
+    const TrialStart& start = starts[index];
+    const bool otherModel = !liquidLiquid && start.side != present;
+    plane.run(sides[start.side], start.W, true, otherModel, trial);
+    if (otherModel && !trial.reached) plane.run(sides[start.side], start.W, true, false, trial);
+    if (trial.tm < FlashTolerances::stabilityThreshold) return index;
+  }
+  return starts.size();
+}
+
 double rachfordRice(const std::vector<double>& z, const std::vector<double>& K) {
   double kMax = 0.0;
   double kMin = std::numeric_limits<double>::infinity();

@@ -20,6 +20,8 @@
 #include "vurex/value/Value.h"
 
 #include <cmath>
+#include <cstddef>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -183,6 +185,27 @@ struct TrialStart {
   int side = 0;
   std::vector<double> W;
 };
+
+// Trial phases for a reference phase on side `reference` of feed z into
+// starts (their storage reused): Wilson's vapour-like trial in model 0 and
+// liquid-like one in model 1 and the feed in both models; for two liquids
+// each component nearly pure in the other model.
+void trialStarts(const std::vector<double>& z, double P, double T, bool liquidLiquid, int reference,
+                 std::vector<TrialStart>& starts);
+
+// The index of the first of `starts`, from `first` on, whose run against
+// the reference of `plane` (in the phase of side `present`) falls below the
+// stability threshold, that run in `trial`; starts.size() where none does.
+// The starts `known` names as known stable are not run. The other model's
+// trial runs on its own side first: near a critical point its run on any
+// root can slide onto the reference's root and the trivial solution,
+// missing the phase that forms; where it finds no root of its kind, on any
+// root.
+std::size_t firstUnstableTrial(TangentPlane& plane, const SidedModel (&sides)[2],
+                               const std::vector<TrialStart>& starts, std::size_t first,
+                               int present, bool liquidLiquid,
+                               const std::function<bool(std::size_t)>& known,
+                               TangentPlane::Trial& trial);
 
 // The Rachford-Rice root of sum z_i (K_i - 1) / (1 + alfa (K_i - 1)) = 0
 // between its poles; 1 when every present K exceeds 1, 0 when none does.

@@ -26,4 +26,9 @@ inline Vurex::Core::SearchRange temperatureRange() {
   return {minimumTemperature.value(), maximumTemperature.value()};
 }
 
+// The program's pressure range [Pa], in which searches on P stay.
+inline Vurex::Core::SearchRange pressureRange() {
+  return {minimumPressure.value(), maximumPressure.value()};
+}
+
 } // namespace Vurex::Streams

@@ -4,6 +4,8 @@
 
 #include "vurex/streams/StreamOne.h"
 
+#include "ModelSaturation.h"
+#include "PhaseEquilibrium.h"
 #include "PropertyModelPhase.h"
 
 #include "vurex/components/ComponentGeneric.h"
@@ -17,9 +19,12 @@
 #include "vurex/utility/Error.h"
 #include "vurex/utility/SmartEnum.h"
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 using Vurex::Utility::FlashMode;
@@ -82,12 +87,102 @@ bool StreamOne::rescueWater_(Phase::Iapws& water, int& code) {
   return true;
 }
 
-std::optional<double> StreamOne::modelSaturationPressure_(double T) {
-  using Phase::Iapws95States;
-  if (fluid_->model().waterModel() == nullptr) return std::nullopt;
-  if (!(T < Iapws95States::criticalTemperature)) return std::nullopt;
-  if (const auto saturation = Iapws95States::saturationAtT(T)) return saturation->p;
-  return Iapws95States::auxiliaryPressure(T);
+namespace {
+
+using Vurex::Streams::SidedModel;
+
+// The model's reduced density and prepared state put back to the stream's
+// answer when the judgement of its state ends, however it ends.
+class AnswerKept {
+ public:
+  AnswerKept(Phase::EosInterface& eos, std::function<void()> prepare)
+      : eos_(eos), beta_(eos.beta()), prepare_(std::move(prepare)) {}
+  ~AnswerKept() {
+    eos_.beta() = beta_;
+    prepare_();
+  }
+  AnswerKept(const AnswerKept&) = delete;
+  AnswerKept& operator=(const AnswerKept&) = delete;
+
+ private:
+  Phase::EosInterface& eos_;
+  Vurex::Value beta_;
+  std::function<void()> prepare_;
+};
+
+// A mixture of fractions z at T [K] and P [Pa] in the phase of side
+// `present` of one model (0 vapour, 1 liquid), judged by that model: beyond
+// its phase boundary where the model has no root of the phase's kind there
+// (below its pseudo-critical temperature: a liquid above it is a dense
+// fluid) or the tangent-plane test finds a trial phase below the feed's
+// plane; the bubble or dew pressure then from a saturation solve, started
+// at P, where it converges.
+StreamOne::ModelJudgement judgeMixture(const SidedModel (&sides)[2], int present,
+                                       const std::vector<double>& z, double T, double P) {
+  using namespace Vurex::Streams;
+  StreamOne::ModelJudgement judgement;
+  const bool liquid = present == 1;
+  FugacityProbe probe(Vurex::Value(P, "Pa"), Vurex::Value(T, "K"));
+  std::vector<double> lnphiZ;
+  if (!probe.lnPhi(sides[present], z, lnphiZ, true)) {
+    if (liquid && !(T < sides[present].eos->pseudoCriticalTemperature())) return judgement;
+    judgement.beyond = true;
+    judgement.cause =
+        liquid ? "its model has no liquid root here" : "its model has no vapour root here";
+  } else {
+    TangentPlane plane(probe, z, lnphiZ);
+    std::vector<TrialStart> starts;
+    trialStarts(z, P, T, false, present, starts);
+    TangentPlane::Trial trial;
+    const std::size_t index = firstUnstableTrial(
+        plane, sides, starts, 0, present, false, [](std::size_t) { return false; }, trial);
+    if (index == starts.size()) return judgement;
+    judgement.beyond = true;
+    judgement.cause = "unstable by its model's stability test";
+  }
+  judgement.boundary = mixtureSaturationPressure(sides, z, T, liquid, P);
+  return judgement;
+}
+
+} // namespace
+
+std::optional<StreamOne::ModelJudgement> StreamOne::judgeByModel_(double T, double P, bool liquid) {
+  const double margin = 1.0 + modelPhaseStateMargin;
+  const auto bySaturation = [&](std::optional<double> saturation) {
+    ModelJudgement judgement;
+    if (!saturation) return judgement;
+    judgement.boundary = saturation;
+    judgement.beyond = liquid ? *saturation > P * margin : P > *saturation * margin;
+    return judgement;
+  };
+  if (fluid_->model().waterModel() != nullptr) {
+    using Phase::Iapws95States;
+    if (!(T < Iapws95States::criticalTemperature)) return bySaturation(std::nullopt);
+    if (const auto saturation = Iapws95States::saturationAtT(T)) return bySaturation(saturation->p);
+    return bySaturation(Iapws95States::auxiliaryPressure(T));
+  }
+  Phase::EosInterface* eos = fluid_->model().equationOfState();
+  if (eos == nullptr) return std::nullopt;
+  const AnswerKept kept(*eos, [this] { prepareFluid_(); });
+  const SidedModel sides[2] = {{&fluid_->model(), PhaseType::vapor},
+                               {&fluid_->model(), PhaseType::liquid}};
+  // A pure fluid by its saturation pressure, none above its critical
+  // temperature; a mixture by its stability.
+  const int only = Vurex::Streams::onlyFluidComponent(fluid_->x);
+  if (only >= 0) {
+    Vurex::Streams::OneComponentSaturation saturation(sides, static_cast<std::size_t>(only));
+    return bySaturation(saturation.pressure(T));
+  }
+  std::vector<double> z;
+  double sum = 0.0;
+  for (const Quantity& x : fluid_->x) {
+    z.push_back(std::max(x.value(), 0.0));
+    sum += z.back();
+  }
+  if (!(sum > 0.0)) return ModelJudgement{};
+  for (double& v : z)
+    v /= sum;
+  return judgeMixture(sides, liquid ? 1 : 0, z, T, P);
 }
 
 std::string StreamOne::phaseStateWarning_() {
@@ -100,45 +195,49 @@ std::string StreamOne::phaseStateWarning_() {
   std::ostringstream text;
   text.precision(6);
   text << tag() << ": " << (liquid ? "liquid" : "vapor") << " at " << T << " K and " << P << " Pa ";
-  // Liquid: sum of x K (above 1 above the bubble point); vapour: sum of
-  // y / K (above 1 below the dew point); for water by its own model, K is
-  // its saturation pressure over P.
+  const char* point = liquid ? "is above its bubble point" : "is below its dew point";
+  const char* boundary = liquid ? "bubble pressure " : "dew pressure ";
+  // A model that tells its own phase boundary judges the state by it.
+  if (const std::optional<ModelJudgement> judgement = judgeByModel_(T, P, liquid)) {
+    if (!judgement->beyond) return {};
+    text << point << " (";
+    if (judgement->boundary) {
+      text << boundary << *judgement->boundary << " Pa)";
+    } else {
+      text << judgement->cause << ")";
+    }
+    return text.str();
+  }
+  // Otherwise by the ideal K-values: liquid: sum of x K (above 1 above the
+  // bubble point); vapour: sum of y / K (above 1 below the dew point).
   double sum = 0.0;
-  if (const std::optional<double> saturation = modelSaturationPressure_(T)) {
-    sum = liquid ? *saturation / P : P / *saturation;
-  } else {
-    const Vurex::Value Tv(T, "K");
-    const Vurex::Value Pv(P, "Pa");
-    std::string belowRange;
-    double rangeMin = 0.0;
-    const auto n = static_cast<int>(fluid_->x.size());
-    for (int i = 0; i < n && i < NCOMPONENTS; ++i) {
-      const double x = fluid_->x[static_cast<std::size_t>(i)].value();
-      if (!(x > 0.0)) continue;
-      const ComponentGeneric& c = *components[i];
-      if (c.isSolid()) continue;
-      double Tmin = 0.0;
-      double Tmax = 0.0;
-      if (liquid && c.saturationRange(Tmin, Tmax) && T < Tmin && belowRange.empty()) {
-        belowRange = c.name();
-        rangeMin = Tmin;
-      }
-      if (!c.hasHenry() && T >= c.Tc().value()) continue;
-      const double K = c.kvli(Tv, Pv).value();
-      if (!(K > 0.0) || !std::isfinite(K)) continue;
-      sum += liquid ? x * K : x / K;
+  const Vurex::Value Tv(T, "K");
+  const Vurex::Value Pv(P, "Pa");
+  std::string belowRange;
+  double rangeMin = 0.0;
+  const auto n = static_cast<int>(fluid_->x.size());
+  for (int i = 0; i < n && i < NCOMPONENTS; ++i) {
+    const double x = fluid_->x[static_cast<std::size_t>(i)].value();
+    if (!(x > 0.0)) continue;
+    const ComponentGeneric& c = *components[i];
+    if (c.isSolid()) continue;
+    double Tmin = 0.0;
+    double Tmax = 0.0;
+    if (liquid && c.saturationRange(Tmin, Tmax) && T < Tmin && belowRange.empty()) {
+      belowRange = c.name();
+      rangeMin = Tmin;
     }
-    if (!belowRange.empty()) {
-      text << "is below the range of its correlations (" << belowRange << " from " << rangeMin
-           << " K)";
-      return text.str();
-    }
+    if (!c.hasHenry() && T >= c.Tc().value()) continue;
+    const double K = c.kvli(Tv, Pv).value();
+    if (!(K > 0.0) || !std::isfinite(K)) continue;
+    sum += liquid ? x * K : x / K;
+  }
+  if (!belowRange.empty()) {
+    text << "is below the range of its correlations (" << belowRange << " from " << rangeMin
+         << " K)";
+    return text.str();
   }
   if (!(sum > 1.0 + phaseStateMargin)) return {};
-  if (liquid) {
-    text << "is above its bubble point (bubble pressure " << P * sum << " Pa)";
-  } else {
-    text << "is below its dew point (dew pressure " << P / sum << " Pa)";
-  }
+  text << point << " (" << boundary << (liquid ? P * sum : P / sum) << " Pa)";
   return text.str();
 }

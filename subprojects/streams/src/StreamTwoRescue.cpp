@@ -37,9 +37,6 @@ using Vurex::Utility::PhaseType;
 namespace {
 
 constexpr double alikeTolerance = FlashTolerances::alikeCompositions;
-// The share of the feed left in a trial phase beside its nearly pure
-// component, for two liquids.
-constexpr double trialRemainder = 0.1;
 constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
 
 constexpr double firstTemperatureStep = FlashTolerances::fallbackFirstStep;
@@ -172,46 +169,7 @@ class SavedDensities {
 };
 
 using Vurex::Streams::TrialStart;
-
-// Trial phases for a reference phase on side `reference` of feed z into
-// starts (their storage reused): Wilson's vapour-like trial in model 0 and
-// liquid-like one in model 1 and the feed in both models; for two liquids
-// each component nearly pure in the other model.
-void trialStarts(const std::vector<double>& z, double P, double T, bool liquidLiquid, int reference,
-                 std::vector<TrialStart>& starts) {
-  std::size_t count = 0;
-  const auto next = [&](int side) -> std::vector<double>& {
-    if (starts.size() <= count) starts.emplace_back();
-    TrialStart& start = starts[count++];
-    start.side = side;
-    start.W.resize(z.size());
-    return start.W;
-  };
-  if (liquidLiquid) {
-    const int other = 1 - reference;
-    for (std::size_t j = 0; j < z.size(); ++j) {
-      if (!(z[j] > 0.0)) continue;
-      std::vector<double>& W = next(other);
-      for (std::size_t i = 0; i < z.size(); ++i)
-        W[i] = trialRemainder * z[i] + (i == j ? 1.0 - trialRemainder : 0.0);
-    }
-    starts.resize(count);
-    return;
-  }
-  // Each start in place before any is filled: adding one moves the others.
-  for (int side : {0, 1, 0, 1})
-    next(side);
-  starts.resize(count);
-  std::vector<double>& vapour = starts[0].W;
-  std::vector<double>& liquid = starts[1].W;
-  Vurex::Streams::wilsonKValues(P, T, vapour);
-  for (std::size_t i = 0; i < z.size(); ++i) {
-    liquid[i] = z[i] / vapour[i];
-    vapour[i] = z[i] * vapour[i];
-  }
-  starts[2].W.assign(z.begin(), z.end());
-  starts[3].W.assign(z.begin(), z.end());
-}
+using Vurex::Streams::trialStarts;
 
 // The values of a list of quantities or values, normalised, into v (its
 // storage reused).
@@ -359,24 +317,13 @@ std::string trialFault(const SidedModel (&sides)[2], int present, const std::vec
   TangentPlane& plane = storage.plane;
   plane.reset(probe, z, lnphiZ);
   TangentPlane::Trial& trial = storage.trial;
-  for (std::size_t index = firstUnknown; index < starts.size(); ++index) {
-    if (known(index)) continue;
-    const TrialStart& start = starts[index];
-    // The other model's trial on its own side first, as the seed runs it:
-    // near a critical point its run on any root can slide onto the
-    // reference's root and the trivial solution, missing the phase that
-    // forms; where it finds no root of its kind, on any root.
-    const bool otherModel = !liquidLiquid && start.side != present;
-    plane.run(sides[start.side], start.W, true, otherModel, trial);
-    if (otherModel && !trial.reached) plane.run(sides[start.side], start.W, true, false, trial);
-    if (trial.tm < FlashTolerances::stabilityThreshold) {
-      std::ostringstream text;
-      text << " single-phase answer unstable: tangent-plane distance " << trial.tm << " of a trial "
-           << (start.side == 0 ? "phase 0" : "phase 1") << " phase";
-      return text.str();
-    }
-  }
-  return {};
+  const std::size_t index = Vurex::Streams::firstUnstableTrial(plane, sides, starts, firstUnknown,
+                                                               present, liquidLiquid, known, trial);
+  if (index == starts.size()) return {};
+  std::ostringstream text;
+  text << " single-phase answer unstable: tangent-plane distance " << trial.tm << " of a trial "
+       << (starts[index].side == 0 ? "phase 0" : "phase 1") << " phase";
+  return text.str();
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include "vurex/streams/StreamTwo.h"
 
+#include "ModelSaturation.h"
 #include "PhaseEquilibrium.h"
 #include "StreamConstants.h"
 
@@ -26,8 +27,10 @@
 using Vurex::Value;
 using Vurex::Streams::componentCount;
 using Vurex::Streams::FugacityProbe;
+using Vurex::Streams::OneComponentSaturation;
 using Vurex::Streams::onlyFluidComponent;
 using Vurex::Streams::SidedModel;
+using Vurex::Streams::wilsonSaturationTemperature;
 using Vurex::Utility::FlashMode;
 using Vurex::Utility::PhaseType;
 
@@ -61,111 +64,6 @@ double boilingPoint(const LnK& lnK, double start) {
   const Vurex::Core::SecantEnd end = Vurex::Core::illinoisSecant(
       a, ga, b, gb, lnK, {.relativeWidth = boilingWidth, .residual = 0.0, .maxSteps = searchSteps});
   return end.finite ? end.x : notANumber;
-}
-
-// The saturation of one component at a pressure in its phase models (the
-// vapour's, phase 0, and the liquid's, phase 1), from their own fugacities.
-// Where ln phi of both roots is known, its difference ln phi_L - ln phi_V
-// tells on which side of the saturation temperature T lies; where a root is
-// missing the other tells as much: no vapour root on its side lies below
-// it, no liquid root on its side (or both on one root) above. The sign is
-// known at every T, and a bisection on it cannot fail. Its end is a
-// saturation where both ends of the last bracket have two distinct roots;
-// otherwise the pressure is at or above the model's critical pressure.
-class OneComponentSaturation {
- public:
-  OneComponentSaturation(const SidedModel (&sides)[2], std::size_t component, double P)
-      : sides_(sides), z_(componentCount(), 0.0), P_(P) {
-    z_[component] = 1.0;
-  }
-
-  struct Side {
-    int sign = 0;         // of T - Tsat
-    bool genuine = false; // both roots present and distinct
-    double difference = notANumber;
-  };
-
-  Side at(double T) {
-    FugacityProbe probe(Value(P_, "Pa"), Value(T, "K"));
-    Side s;
-    if (!probe.lnPhi(sides_[0], z_, lnphiV_, true)) {
-      s.sign = -1;
-      return s;
-    }
-    const double betaV = betaOf(sides_[0]);
-    if (!probe.lnPhi(sides_[1], z_, lnphiL_, true)) {
-      s.sign = 1;
-      return s;
-    }
-    const double betaL = betaOf(sides_[1]);
-    if (!(betaL - betaV > distinctRoots * betaL)) {
-      s.sign = 1;
-      return s;
-    }
-    double difference = 0.0;
-    for (std::size_t k = 0; k < z_.size(); ++k)
-      if (z_[k] > 0.0) difference = lnphiL_[k] - lnphiV_[k];
-    s.difference = difference;
-    s.sign = difference < 0.0 ? -1 : 1;
-    s.genuine = true;
-    return s;
-  }
-
-  // The saturation temperature [K], searched from `start`; none at or above
-  // the critical pressure.
-  std::optional<double> temperature(double start) {
-    const Vurex::Core::SearchRange range = Vurex::Streams::temperatureRange();
-    double lo = range.clip(start);
-    double hi = lo;
-    Side sLo = at(lo);
-    Side sHi = sLo;
-    for (double step = firstStep; sLo.sign > 0 && lo > range.lo; step *= 2.0) {
-      hi = lo;
-      sHi = sLo;
-      lo = range.clip(lo - step);
-      sLo = at(lo);
-    }
-    for (double step = firstStep; sHi.sign < 0 && hi < range.hi; step *= 2.0) {
-      lo = hi;
-      sLo = sHi;
-      hi = range.clip(hi + step);
-      sHi = at(hi);
-    }
-    if (!(sLo.sign < 0 && sHi.sign > 0)) return std::nullopt;
-    for (int k = 0; k < bisections && hi - lo > boilingWidth * hi; ++k) {
-      const double mid = 0.5 * (lo + hi);
-      const Side s = at(mid);
-      if (s.sign < 0) {
-        lo = mid;
-        sLo = s;
-      } else {
-        hi = mid;
-        sHi = s;
-      }
-    }
-    if (!sLo.genuine || !sHi.genuine) return std::nullopt;
-    return std::fabs(sLo.difference) < std::fabs(sHi.difference) ? lo : hi;
-  }
-
- private:
-  static double betaOf(const SidedModel& side) { return side.eos->beta().value(); }
-  static constexpr double distinctRoots = FlashTolerances::distinctRoots;
-  static constexpr int bisections = FlashTolerances::boilingBisections;
-
-  const SidedModel (&sides_)[2];
-  std::vector<double> z_;
-  double P_;
-  std::vector<double> lnphiV_, lnphiL_;
-};
-
-// Wilson's estimate of a component's saturation temperature [K] at P [Pa],
-// its critical temperature at and above its critical pressure.
-double wilsonSaturationTemperature(const ComponentGeneric& c, double P) {
-  const double Tc = c.Tc().value();
-  const double lnPressure = std::log(c.Pc().value() / P);
-  if (!(lnPressure > 0.0)) return Tc;
-  const double denominator = 1.0 - lnPressure / (5.373 * (1.0 + c.omega().value()));
-  return denominator > 0.1 ? Tc / denominator : 0.1 * Tc;
 }
 
 // True where both phase models are equations of state.
@@ -220,9 +118,9 @@ void intoFlashBounds(const SidedModel (&sides)[2]) {
 // existence narrows to nothing and a search on ln K alone loses them; NaN
 // at or above it. Both roots are then the models' own (seedOneComponent_).
 double saturationOnModels(const SidedModel (&sides)[2], int only, double P) {
-  OneComponentSaturation saturation(sides, static_cast<std::size_t>(only), P);
+  OneComponentSaturation saturation(sides, static_cast<std::size_t>(only));
   const std::optional<double> Tsat =
-      saturation.temperature(wilsonSaturationTemperature(*components[only], P));
+      saturation.temperature(P, wilsonSaturationTemperature(*components[only], P));
   if (!Tsat) return notANumber;
   for (const SidedModel& side : sides)
     side.eos->takeOwnPressure(true);
@@ -245,9 +143,9 @@ bool StreamTwo<F>::seedOneComponent_() {
     const auto i = static_cast<std::size_t>(only);
     const double P = this->Pset_.value();
     const double T = this->Tset_.value();
-    OneComponentSaturation saturation(sides, i, P);
+    OneComponentSaturation saturation(sides, i);
     const std::optional<double> Tsat =
-        saturation.temperature(wilsonSaturationTemperature(*components[only], P));
+        saturation.temperature(P, wilsonSaturationTemperature(*components[only], P));
     std::vector<double> z(componentCount(), 0.0);
     z[i] = 1.0;
     FugacityProbe probe(this->Pset_, this->Tset_);

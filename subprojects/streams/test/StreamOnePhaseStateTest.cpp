@@ -3,19 +3,25 @@
 // pressure in its warning is the model's.
 //
 // Expected saturation pressures from outside the code: the IAPWS-IF97
-// tables (0.93220 MPa at 450 K, 0.010546 MPa at 320 K).
+// tables (0.93220 MPa at 450 K, 0.010546 MPa at 320 K) and, for the cubics,
+// the reference written in the test from the published equations
+// (vurex/test/CubicSaturationReference.h).
 
 #include "FlashTestFixture.h"
 
 #include "vurex/persistency/NodeFactory.h"
 #include "vurex/streams/StreamOne.h"
+#include "vurex/test/CriticalComponents.h"
+#include "vurex/test/CubicSaturationReference.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <regex>
 #include <string>
+#include <vector>
 
 namespace streamonephasestatetest {
 
@@ -27,22 +33,30 @@ constexpr std::size_t waterIndex = 2;
 
 class PhaseStateTest : public flashtest::KernelComponentsTest {};
 
-// A stream of registered type `type` holding 1 kmol/s of one component at
-// T [K] and P [Pa], flashed at them.
-std::unique_ptr<StreamOne> flashedPure(const std::string& type, std::size_t component, double T,
-                                       double P) {
+// A stream of registered type `type` holding 1 kmol/s of fractions z at T
+// [K] and P [Pa], flashed at them.
+std::unique_ptr<StreamOne> flashed(const std::string& type, const std::vector<double>& z, double T,
+                                   double P) {
   std::unique_ptr<Node> node =
       NodeFactory::create(type, Defaults("S", "pure"), 0, nullptr, nullptr, nullptr);
   std::unique_ptr<StreamOne> stream(&dynamic_cast<StreamOne&>(*node.release()));
   Phase::Mass& total = *stream->totalPhase();
-  for (int i = 0; i < 5; ++i)
-    total.frac(i) = Value(static_cast<std::size_t>(i) == component ? 1.0 : 0.0);
+  for (std::size_t i = 0; i < z.size(); ++i)
+    total.frac(static_cast<int>(i)) = Value(z[i]);
   total.totalFlow() = Value(1.0, total.totalFlow().units());
   stream->temperature = Value(T, "K");
   stream->pressure = Value(P, "Pa");
   stream->flashoption = std::string("PT");
   stream->calculate(1);
   return stream;
+}
+
+// The same for one component of the kernel's five.
+std::unique_ptr<StreamOne> flashedPure(const std::string& type, std::size_t component, double T,
+                                       double P) {
+  std::vector<double> z(5, 0.0);
+  z[component] = 1.0;
+  return flashed(type, z, T, P);
 }
 
 // The pressure quoted in a phase-state warning ("... pressure <p> Pa)").
@@ -81,6 +95,125 @@ TEST_F(PhaseStateTest, WaterIsJudgedByItsModelsSaturation) {
     }
     EXPECT_NE(message.find(row.says), std::string::npos) << message;
     EXPECT_NEAR(quotedPressure(message), row.saturation, row.tolerance * row.saturation) << message;
+  }
+}
+
+// ---- the cubics: a state judged by the model's own saturation or stability -----------
+
+// Propane beside CO2 and N2: CH4, C2H6, C3H8, n-C4H10, n-C5H12, CO2, N2.
+class CubicPhaseStateTest : public flashtest::ComponentsTest {
+ protected:
+  void SetUp() override {
+    ComponentsTest::SetUp();
+    components.add(new purecomps::methane("CH4"));
+    components.add(makeCriticalComponent("ethane", 305.32, 48.72e5, 0.099));
+    components.add(makeCriticalComponent("propane", 369.83, 42.48e5, 0.152));
+    components.add(makeCriticalComponent("n-butane", 425.12, 37.96e5, 0.200));
+    components.add(makeCriticalComponent("n-pentane", 469.70, 33.70e5, 0.252));
+    components.add(new purecomps::CO2("CO2", true));
+    components.add(new purecomps::N2("N2", true));
+  }
+
+  // The reference of `cubic` over the list's critical constants.
+  static cubicreference::CubicSaturation reference(cubicreference::Cubic cubic) {
+    std::vector<cubicreference::Critical> critical;
+    for (int i = 0; i < NCOMPONENTS; ++i)
+      critical.push_back({components[i]->Tc().value(), components[i]->Pc().value(),
+                          components[i]->omega().value()});
+    return {cubic, critical};
+  }
+};
+
+constexpr std::size_t propane = 2;
+constexpr std::size_t co2 = 5;
+constexpr std::size_t n2 = 6;
+
+std::vector<double> pureFractions(std::size_t component) {
+  std::vector<double> z(7, 0.0);
+  z[component] = 1.0;
+  return z;
+}
+
+// CO2/N2 95/5.
+const std::vector<double> co2n2{0.0, 0.0, 0.0, 0.0, 0.0, 0.95, 0.05};
+
+// Each row a state a share off the model's saturation (bubble or dew
+// pressure at T from the reference), on one side or the other: a vapour
+// above its dew pressure or a liquid below its bubble pressure is in the
+// other phase's region and warns, quoting the model's pressure; the same
+// share on the phase's own side is silent. Above the critical temperature
+// there is no phase boundary to cross.
+TEST_F(CubicPhaseStateTest, StatesAreJudgedByTheModelsOwnSaturation) {
+  using cubicreference::Cubic;
+  enum class Fluid { co2, propane, co2n2 };
+  struct Row {
+    const char* name;
+    Fluid fluid;
+    bool liquid;
+    double T;        // K
+    double boundary; // the stream's P over the reference's bubble or dew pressure
+    bool warns;
+  };
+  // clang-format off
+  const Row rows[] = {
+      {"CO2 vapour 1 % above its dew pressure at 240 K",     Fluid::co2,     false, 240.0,  1.01, true},
+      {"CO2 vapour 1 % below its dew pressure at 240 K",     Fluid::co2,     false, 240.0,  0.99, false},
+      {"CO2 liquid at 10 bar and 273.15 K",                  Fluid::co2,     true,  273.15, 0.0,  true},
+      {"CO2 liquid 1 % below its bubble pressure at 273.15 K", Fluid::co2,   true,  273.15, 0.99, true},
+      {"CO2 liquid 1 % above its bubble pressure at 273.15 K", Fluid::co2,   true,  273.15, 1.01, false},
+      {"propane vapour 1 % above its dew pressure at 300 K", Fluid::propane, false, 300.0,  1.01, true},
+      {"propane vapour 1 % below its dew pressure at 300 K", Fluid::propane, false, 300.0,  0.99, false},
+      {"propane liquid 1 % below its bubble pressure",       Fluid::propane, true,  300.0,  0.99, true},
+      {"propane liquid 1 % above its bubble pressure",       Fluid::propane, true,  300.0,  1.01, false},
+      {"CO2/N2 vapour 2 % above its dew pressure",           Fluid::co2n2,   false, 240.0,  1.02, true},
+      {"CO2/N2 vapour 2 % below its dew pressure",           Fluid::co2n2,   false, 240.0,  0.98, false},
+      {"CO2/N2 liquid 2 % below its bubble pressure",        Fluid::co2n2,   true,  240.0,  0.98, true},
+      {"CO2/N2 liquid 2 % above its bubble pressure",        Fluid::co2n2,   true,  240.0,  1.02, false},
+  };
+  // clang-format on
+  for (const Cubic cubic : {Cubic::pengRobinson, Cubic::soaveRedlichKwong}) {
+    const bool pr = cubic == Cubic::pengRobinson;
+    SCOPED_TRACE(pr ? "Peng-Robinson" : "Soave-Redlich-Kwong");
+    const cubicreference::CubicSaturation model = reference(cubic);
+    for (const Row& row : rows) {
+      SCOPED_TRACE(row.name);
+      const std::vector<double> z = row.fluid == Fluid::co2       ? pureFractions(co2)
+                                    : row.fluid == Fluid::propane ? pureFractions(propane)
+                                                                  : co2n2;
+      const std::optional<double> saturation =
+          row.fluid == Fluid::co2n2
+              ? model.mixturePressure(z, row.T, row.liquid, row.liquid ? 4e6 : 1.3e6)
+              : model.purePressure(row.fluid == Fluid::co2 ? co2 : propane, row.T);
+      ASSERT_TRUE(saturation.has_value());
+      const double P = row.boundary > 0.0 ? row.boundary * *saturation : 1e6;
+      const std::string type = std::string(pr ? "StreamPengRobinson" : "StreamKwongRedlichSoave") +
+                               (row.liquid ? "Liquid" : "Vapor");
+      const std::unique_ptr<StreamOne> stream = flashed(type, z, row.T, P);
+      ASSERT_TRUE(stream->errors().empty()) << stream->errors().front();
+      const std::string& message = stream->phaseStateMessage();
+      if (!row.warns) {
+        EXPECT_EQ(message, "");
+        continue;
+      }
+      EXPECT_NE(message.find(row.liquid ? "is above its bubble point" : "is below its dew point"),
+                std::string::npos)
+          << message;
+      // The message gives six digits.
+      EXPECT_NEAR(quotedPressure(message), *saturation, 1e-5 * *saturation) << message;
+    }
+  }
+}
+
+// Above the critical temperature a pure fluid has no saturation: a dense or
+// light CO2 phase of either kind there is silent (Tc 304.21 K, the
+// component's).
+TEST_F(CubicPhaseStateTest, NoBoundaryAboveTheCriticalTemperature) {
+  for (const char* type : {"StreamPengRobinsonVapor", "StreamPengRobinsonLiquid",
+                           "StreamKwongRedlichSoaveVapor", "StreamKwongRedlichSoaveLiquid"}) {
+    SCOPED_TRACE(type);
+    const std::unique_ptr<StreamOne> stream = flashed(type, pureFractions(co2), 320.0, 2e7);
+    ASSERT_TRUE(stream->errors().empty()) << stream->errors().front();
+    EXPECT_EQ(stream->phaseStateMessage(), "");
   }
 }
 

@@ -11,6 +11,7 @@
 #include "vurex/phases/PhaseSimple.h"
 #include "vurex/phases/PhaseTotal.h"
 #include "vurex/test/KernelComponents.h"
+#include "vurex/test/PropaneComponent.h"
 #include "vurex/test/UnitValues.h"
 #include "vurex/utility/SmartEnum.h"
 
@@ -90,7 +91,8 @@ class Species : public ComponentDippr {
 };
 
 // Fills the component list with the named components in this order: the
-// kernel's five by their names, every other from the species table.
+// kernel's five by their names, "propane" with its handbook correlations,
+// every other from the species table.
 inline void fillComponents(const std::vector<std::string>& names) {
   components.clear();
   for (const std::string& name : names) {
@@ -104,6 +106,8 @@ inline void fillComponents(const std::vector<std::string>& names) {
       components.add(new purecomps::N2("N2", true));
     } else if (name == "O2") {
       components.add(new purecomps::O2("O2", true));
+    } else if (name == "propane") {
+      components.add(new testcomponents::Propane());
     } else {
       for (const SpeciesData& d : speciesTable()) {
         if (name == d.formula) components.add(new Species(d));

@@ -172,6 +172,19 @@ struct FlashTolerances {
   // other, at most this many.
   static constexpr double distinctRoots = 1e-9;
   static constexpr int boilingBisections = 200;
+  // The same search in ln P at a temperature: its first step, and the
+  // relative width in P that ends it.
+  static constexpr double saturationPressureFirstStep = 0.05;
+  static constexpr double saturationPressureWidth = 1e-13;
+  // A mixture's bubble or dew pressure: the steps of its successive
+  // substitution at most, the largest change of ln P in one, the change of
+  // ln P and of the incipient phase's ln fractions that ends it, and the
+  // largest difference of the incipient phase from the feed at which it has
+  // found the feed itself.
+  static constexpr int mixtureSaturationSteps = 500;
+  static constexpr double mixtureSaturationLargestStep = 1.0;
+  static constexpr double mixtureSaturationChange = 1e-10;
+  static constexpr double mixtureSaturationTrivial = 1e-4;
 
   // ---- water's direct flash --------------------------------------------------------------
   // The step [K] of its bracketing scans in T and the largest of its Newton

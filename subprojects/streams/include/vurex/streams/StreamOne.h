@@ -34,6 +34,19 @@ class StreamOne : public StreamOneFluid<StreamOne> {
   // pressure to be reported: the ideal K-values stand in for the phase
   // model's own boundary, which lies a few per cent off for other models.
   static constexpr double phaseStateMargin = 0.05;
+  // The same share where the phase's own model tells its boundary, which
+  // it then knows to its rounding: a state just beyond it is reported.
+  static constexpr double modelPhaseStateMargin = 1e-6;
+
+  // What the phase's own model tells of its state where it can: whether the
+  // state lies beyond the model's phase boundary, the bubble (liquid) or
+  // dew (vapour) pressure [Pa] there where the model gives one, and
+  // otherwise what shows it beyond.
+  struct ModelJudgement {
+    bool beyond = false;
+    std::optional<double> boundary;
+    const char* cause = "";
+  };
 
   // --- construction ---------------------------------------------------------------
   // The node creator's arguments; `mostDerived` changes nothing (the virtual
@@ -64,9 +77,10 @@ class StreamOne : public StreamOneFluid<StreamOne> {
   // off the branch can miss for a density where the pressure falls.
   bool rescueFlash_(int& code) override;
   // A liquid above its bubble point or a vapour below its dew point at its
-  // pressure, beyond phaseStateMargin: by the saturation of its own model
-  // where it tells one (modelSaturationPressure_), otherwise by the ideal
-  // K-values of its components (ComponentGeneric::kvli: the vapour
+  // pressure: by its own model where that tells its phase boundary
+  // (judgeByModel_), its bubble or dew pressure the model's, beyond
+  // modelPhaseStateMargin; otherwise by the ideal K-values of its
+  // components beyond phaseStateMargin (ComponentGeneric::kvli: the vapour
   // pressure, or Henry's constant where the component has one; a component
   // above its critical temperature without one counts as not condensing);
   // a liquid below the temperature range of a component's vapour-pressure
@@ -74,9 +88,14 @@ class StreamOne : public StreamOneFluid<StreamOne> {
   std::string phaseStateWarning_() override;
 
  private:
-  // The saturation pressure [Pa] at T of the phase's own model where it
-  // tells one: IAPWS-95's below the critical temperature; none otherwise.
-  std::optional<double> modelSaturationPressure_(double T);
+  // The judgement of the state (T [K], P [Pa]) by the phase's own model,
+  // none where the model cannot tell (ideal and activity correlations):
+  // water by IAPWS-95's saturation pressure below its critical temperature;
+  // an equation of state a pure fluid by its saturation pressure at T (none
+  // at or above its critical temperature), a mixture by its root of the
+  // phase's kind and the tangent-plane stability test. The model's density
+  // and preparation are put back to the answer afterwards.
+  std::optional<ModelJudgement> judgeByModel_(double T, double P, bool liquid);
   bool rescueWater_(Phase::Iapws& water, int& code);
 };
 

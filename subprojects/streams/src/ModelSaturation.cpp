@@ -1,0 +1,198 @@
+// A fluid's saturation by its own phase models' fugacities.
+
+#include "ModelSaturation.h"
+
+#include "StreamConstants.h"
+
+#include "vurex/components/ListComponents.h"
+#include "vurex/streams/FlashTolerances.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+using Vurex::Value;
+
+namespace Vurex::Streams {
+
+namespace {
+
+constexpr double firstStep = FlashTolerances::boilingFirstStep;
+constexpr double boilingWidth = FlashTolerances::boilingWidth;
+constexpr double distinctRoots = FlashTolerances::distinctRoots;
+constexpr int bisections = FlashTolerances::boilingBisections;
+
+} // namespace
+
+OneComponentSaturation::OneComponentSaturation(const SidedModel (&sides)[2], std::size_t component)
+    : sides_(sides), component_(component), z_(componentCount(), 0.0) {
+  z_[component] = 1.0;
+}
+
+OneComponentSaturation::Side OneComponentSaturation::at(double T, double P) {
+  FugacityProbe probe(Value(P, "Pa"), Value(T, "K"));
+  Side s;
+  if (!probe.lnPhi(sides_[0], z_, lnphiV_, true)) {
+    s.sign = -1;
+    return s;
+  }
+  const double betaV = betaOf(sides_[0]);
+  if (!probe.lnPhi(sides_[1], z_, lnphiL_, true)) {
+    s.sign = 1;
+    return s;
+  }
+  const double betaL = betaOf(sides_[1]);
+  if (!(betaL - betaV > distinctRoots * betaL)) {
+    s.sign = 1;
+    return s;
+  }
+  s.difference = lnphiL_[component_] - lnphiV_[component_];
+  s.sign = s.difference < 0.0 ? -1 : 1;
+  s.genuine = true;
+  return s;
+}
+
+std::optional<double> OneComponentSaturation::temperature(double P, double start) {
+  const Vurex::Core::SearchRange range = temperatureRange();
+  double lo = range.clip(start);
+  double hi = lo;
+  Side sLo = at(lo, P);
+  Side sHi = sLo;
+  for (double step = firstStep; sLo.sign > 0 && lo > range.lo; step *= 2.0) {
+    hi = lo;
+    sHi = sLo;
+    lo = range.clip(lo - step);
+    sLo = at(lo, P);
+  }
+  for (double step = firstStep; sHi.sign < 0 && hi < range.hi; step *= 2.0) {
+    lo = hi;
+    sLo = sHi;
+    hi = range.clip(hi + step);
+    sHi = at(hi, P);
+  }
+  if (!(sLo.sign < 0 && sHi.sign > 0)) return std::nullopt;
+  for (int k = 0; k < bisections && hi - lo > boilingWidth * hi; ++k) {
+    const double mid = 0.5 * (lo + hi);
+    const Side s = at(mid, P);
+    if (s.sign < 0) {
+      lo = mid;
+      sLo = s;
+    } else {
+      hi = mid;
+      sHi = s;
+    }
+  }
+  if (!sLo.genuine || !sHi.genuine) return std::nullopt;
+  return std::fabs(sLo.difference) < std::fabs(sHi.difference) ? lo : hi;
+}
+
+std::optional<double> OneComponentSaturation::pressure(double T) {
+  // In ln P: the vapour pressure spans orders of magnitude over the range.
+  const Vurex::Core::SearchRange range = pressureRange();
+  const Vurex::Core::SearchRange lnRange{std::log(range.lo), std::log(range.hi)};
+  const double estimate = wilsonKValues(1.0, T)[component_];
+  if (!std::isfinite(estimate)) return std::nullopt;
+  // Below the line in P (sign +1) at lo, above it (sign -1) at hi.
+  double lo = lnRange.clip(std::log(estimate));
+  double hi = lo;
+  Side sLo = at(T, std::exp(lo));
+  Side sHi = sLo;
+  constexpr double first = FlashTolerances::saturationPressureFirstStep;
+  for (double step = first; sLo.sign < 0 && lo > lnRange.lo; step *= 2.0) {
+    hi = lo;
+    sHi = sLo;
+    lo = lnRange.clip(lo - step);
+    sLo = at(T, std::exp(lo));
+  }
+  for (double step = first; sHi.sign > 0 && hi < lnRange.hi; step *= 2.0) {
+    lo = hi;
+    sLo = sHi;
+    hi = lnRange.clip(hi + step);
+    sHi = at(T, std::exp(hi));
+  }
+  if (!(sLo.sign > 0 && sHi.sign < 0)) return std::nullopt;
+  for (int k = 0; k < bisections && hi - lo > FlashTolerances::saturationPressureWidth; ++k) {
+    const double mid = 0.5 * (lo + hi);
+    const Side s = at(T, std::exp(mid));
+    if (s.sign > 0) {
+      lo = mid;
+      sLo = s;
+    } else {
+      hi = mid;
+      sHi = s;
+    }
+  }
+  if (!sLo.genuine || !sHi.genuine) return std::nullopt;
+  return std::exp(std::fabs(sLo.difference) < std::fabs(sHi.difference) ? lo : hi);
+}
+
+double wilsonSaturationTemperature(const ComponentGeneric& c, double P) {
+  const double Tc = c.Tc().value();
+  const double lnPressure = std::log(c.Pc().value() / P);
+  if (!(lnPressure > 0.0)) return Tc;
+  const double denominator = 1.0 - lnPressure / (5.373 * (1.0 + c.omega().value()));
+  return denominator > 0.1 ? Tc / denominator : 0.1 * Tc;
+}
+
+std::optional<double> mixtureSaturationPressure(const SidedModel (&sides)[2],
+                                                const std::vector<double>& z, double T, bool bubble,
+                                                double start) {
+  const int feedSide = bubble ? 1 : 0;
+  const int incipientSide = 1 - feedSide;
+  const std::size_t n = z.size();
+  double lnP = std::log(start);
+  // The incipient phase from Wilson's K-values: a bubble z K, a drop z / K.
+  std::vector<double> w = wilsonKValues(start, T);
+  for (std::size_t i = 0; i < n; ++i)
+    w[i] = z[i] > 0.0 ? (bubble ? z[i] * w[i] : z[i] / w[i]) : 0.0;
+  std::vector<double> lnphiFeed, lnphiIncipient, next(n, 0.0);
+  const Vurex::Core::SearchRange range = pressureRange();
+  for (int step = 0; step < FlashTolerances::mixtureSaturationSteps; ++step) {
+    double sum = 0.0;
+    for (double v : w)
+      sum += v;
+    if (!(sum > 0.0) || !std::isfinite(sum)) return std::nullopt;
+    for (double& v : w)
+      v /= sum;
+    FugacityProbe probe(Value(std::exp(lnP), "Pa"), Value(T, "K"));
+    if (!probe.lnPhi(sides[feedSide], z, lnphiFeed, true)) return std::nullopt;
+    const double feedBeta =
+        sides[feedSide].eos != nullptr ? sides[feedSide].eos->beta().value() : 0.0;
+    if (!probe.lnPhi(sides[incipientSide], w, lnphiIncipient, true)) return std::nullopt;
+    const double incipientBeta =
+        sides[incipientSide].eos != nullptr ? sides[incipientSide].eos->beta().value() : 1.0;
+    // Equal fugacities: the incipient phase's amounts z phi_feed / phi_incipient
+    // sum to 1 at the saturation; their sum goes as 1 / P for a bubble and
+    // as P for a drop.
+    double total = 0.0;
+    double change = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+      next[i] = z[i] > 0.0 ? z[i] * std::exp(lnphiFeed[i] - lnphiIncipient[i]) : 0.0;
+      total += next[i];
+    }
+    if (!(total > 0.0) || !std::isfinite(total)) return std::nullopt;
+    double difference = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (!(z[i] > 0.0)) continue;
+      change = std::max(change, std::fabs(std::log(next[i] / total / w[i])));
+      difference = std::max(difference, std::fabs(next[i] / total - z[i]));
+    }
+    const double lnStep = std::clamp(bubble ? std::log(total) : -std::log(total),
+                                     -FlashTolerances::mixtureSaturationLargestStep,
+                                     FlashTolerances::mixtureSaturationLargestStep);
+    w.swap(next);
+    if (std::fabs(lnStep) < FlashTolerances::mixtureSaturationChange &&
+        change < FlashTolerances::mixtureSaturationChange) {
+      // The feed itself on the same root is no second phase.
+      const bool trivial = difference < FlashTolerances::mixtureSaturationTrivial &&
+                           std::fabs(feedBeta - incipientBeta) <= distinctRoots * feedBeta;
+      if (trivial) return std::nullopt;
+      return std::exp(lnP);
+    }
+    lnP += lnStep;
+    if (!(lnP > std::log(range.lo) && lnP < std::log(range.hi))) return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+} // namespace Vurex::Streams
