@@ -17,7 +17,7 @@ namespace Vurex::Streams {
 
 namespace {
 
-constexpr double firstStep = FlashTolerances::boilingFirstStep;
+constexpr double temperatureFirstStep = FlashTolerances::boilingFirstStep;
 constexpr double boilingWidth = FlashTolerances::boilingWidth;
 constexpr double distinctRoots = FlashTolerances::distinctRoots;
 constexpr int bisections = FlashTolerances::boilingBisections;
@@ -52,29 +52,31 @@ OneComponentSaturation::Side OneComponentSaturation::at(double T, double P) {
   return s;
 }
 
-std::optional<double> OneComponentSaturation::temperature(double P, double start) {
-  const Vurex::Core::SearchRange range = temperatureRange();
+template <class At>
+std::optional<double> OneComponentSaturation::bisect_(double start, Vurex::Core::SearchRange range,
+                                                      double firstStep, int below,
+                                                      const Width& width, const At& at) {
   double lo = range.clip(start);
   double hi = lo;
-  Side sLo = at(lo, P);
+  Side sLo = at(lo);
   Side sHi = sLo;
-  for (double step = firstStep; sLo.sign > 0 && lo > range.lo; step *= 2.0) {
+  for (double step = firstStep; sLo.sign != below && lo > range.lo; step *= 2.0) {
     hi = lo;
     sHi = sLo;
     lo = range.clip(lo - step);
-    sLo = at(lo, P);
+    sLo = at(lo);
   }
-  for (double step = firstStep; sHi.sign < 0 && hi < range.hi; step *= 2.0) {
+  for (double step = firstStep; sHi.sign == below && hi < range.hi; step *= 2.0) {
     lo = hi;
     sLo = sHi;
     hi = range.clip(hi + step);
-    sHi = at(hi, P);
+    sHi = at(hi);
   }
-  if (!(sLo.sign < 0 && sHi.sign > 0)) return std::nullopt;
-  for (int k = 0; k < bisections && hi - lo > boilingWidth * hi; ++k) {
+  if (!(sLo.sign == below && sHi.sign == -below)) return std::nullopt;
+  for (int k = 0; k < bisections && width.wider(lo, hi); ++k) {
     const double mid = 0.5 * (lo + hi);
-    const Side s = at(mid, P);
-    if (s.sign < 0) {
+    const Side s = at(mid);
+    if (s.sign == below) {
       lo = mid;
       sLo = s;
     } else {
@@ -86,44 +88,25 @@ std::optional<double> OneComponentSaturation::temperature(double P, double start
   return std::fabs(sLo.difference) < std::fabs(sHi.difference) ? lo : hi;
 }
 
+std::optional<double> OneComponentSaturation::temperature(double P, double start) {
+  // Below the line (sign -1) at the lower end.
+  return bisect_(start, temperatureRange(), temperatureFirstStep, -1,
+                 {.size = boilingWidth, .relative = true}, [&](double T) { return at(T, P); });
+}
+
 std::optional<double> OneComponentSaturation::pressure(double T) {
   // In ln P: the vapour pressure spans orders of magnitude over the range.
+  // Below the line in P (sign +1) at the lower end.
   const Vurex::Core::SearchRange range = pressureRange();
-  const Vurex::Core::SearchRange lnRange{std::log(range.lo), std::log(range.hi)};
   const double estimate = wilsonKValues(1.0, T)[component_];
   if (!std::isfinite(estimate)) return std::nullopt;
-  // Below the line in P (sign +1) at lo, above it (sign -1) at hi.
-  double lo = lnRange.clip(std::log(estimate));
-  double hi = lo;
-  Side sLo = at(T, std::exp(lo));
-  Side sHi = sLo;
-  constexpr double first = FlashTolerances::saturationPressureFirstStep;
-  for (double step = first; sLo.sign < 0 && lo > lnRange.lo; step *= 2.0) {
-    hi = lo;
-    sHi = sLo;
-    lo = lnRange.clip(lo - step);
-    sLo = at(T, std::exp(lo));
-  }
-  for (double step = first; sHi.sign > 0 && hi < lnRange.hi; step *= 2.0) {
-    lo = hi;
-    sLo = sHi;
-    hi = lnRange.clip(hi + step);
-    sHi = at(T, std::exp(hi));
-  }
-  if (!(sLo.sign > 0 && sHi.sign < 0)) return std::nullopt;
-  for (int k = 0; k < bisections && hi - lo > FlashTolerances::saturationPressureWidth; ++k) {
-    const double mid = 0.5 * (lo + hi);
-    const Side s = at(T, std::exp(mid));
-    if (s.sign > 0) {
-      lo = mid;
-      sLo = s;
-    } else {
-      hi = mid;
-      sHi = s;
-    }
-  }
-  if (!sLo.genuine || !sHi.genuine) return std::nullopt;
-  return std::exp(std::fabs(sLo.difference) < std::fabs(sHi.difference) ? lo : hi);
+  const std::optional<double> lnP =
+      bisect_(std::log(estimate), {std::log(range.lo), std::log(range.hi)},
+              FlashTolerances::saturationPressureFirstStep, 1,
+              {.size = FlashTolerances::saturationPressureWidth, .relative = false},
+              [&](double u) { return at(T, std::exp(u)); });
+  if (!lnP) return std::nullopt;
+  return std::exp(*lnP);
 }
 
 double wilsonSaturationTemperature(const ComponentGeneric& c, double P) {

@@ -10,6 +10,7 @@
 #include "PhaseEquilibrium.h"
 
 #include "vurex/components/ComponentGeneric.h"
+#include "vurex/core/IllinoisSecant.h"
 
 #include <cstddef>
 #include <optional>
@@ -49,6 +50,21 @@ class OneComponentSaturation {
 
  private:
   static double betaOf(const SidedModel& side) { return side.eos->beta().value(); }
+  // The width of a bracket that ends the bisection: of its upper end
+  // where relative.
+  struct Width {
+    double size;
+    bool relative;
+    bool wider(double lo, double hi) const { return hi - lo > (relative ? size * hi : size); }
+  };
+  // The line along one variable u (T, or ln P) from `start` within
+  // `range`: a bracket searched outward with steps from `firstStep`,
+  // doubling, the side `below` (the sign at(u) gives below the line) at its
+  // lower end, bisected to `width`; the end nearer the line where both ends
+  // have two distinct roots.
+  template <class At>
+  std::optional<double> bisect_(double start, Vurex::Core::SearchRange range, double firstStep,
+                                int below, const Width& width, const At& at);
 
   const SidedModel (&sides_)[2];
   std::size_t component_;

@@ -7,11 +7,12 @@
 // the reference written in the test from the published equations
 // (vurex/test/CubicSaturationReference.h).
 
+#include "FlashGrid.h"
 #include "FlashTestFixture.h"
+#include "PcsaftPureReference.h"
 
 #include "vurex/persistency/NodeFactory.h"
 #include "vurex/streams/StreamOne.h"
-#include "vurex/test/CriticalComponents.h"
 #include "vurex/test/CubicSaturationReference.h"
 
 #include <gtest/gtest.h>
@@ -100,18 +101,13 @@ TEST_F(PhaseStateTest, WaterIsJudgedByItsModelsSaturation) {
 
 // ---- the cubics: a state judged by the model's own saturation or stability -----------
 
-// Propane beside CO2 and N2: CH4, C2H6, C3H8, n-C4H10, n-C5H12, CO2, N2.
+// Propane beside CO2 and N2 (FlashGrid.h): CH4, C2H6, C3H8, n-C4H10,
+// n-C5H12, CO2, N2.
 class CubicPhaseStateTest : public flashtest::ComponentsTest {
  protected:
   void SetUp() override {
     ComponentsTest::SetUp();
-    components.add(new purecomps::methane("CH4"));
-    components.add(makeCriticalComponent("ethane", 305.32, 48.72e5, 0.099));
-    components.add(makeCriticalComponent("propane", 369.83, 42.48e5, 0.152));
-    components.add(makeCriticalComponent("n-butane", 425.12, 37.96e5, 0.200));
-    components.add(makeCriticalComponent("n-pentane", 469.70, 33.70e5, 0.252));
-    components.add(new purecomps::CO2("CO2", true));
-    components.add(new purecomps::N2("N2", true));
+    flashtest::fillLightAlkaneComponents();
   }
 
   // The reference of `cubic` over the list's critical constants.
@@ -214,6 +210,68 @@ TEST_F(CubicPhaseStateTest, NoBoundaryAboveTheCriticalTemperature) {
     const std::unique_ptr<StreamOne> stream = flashed(type, pureFractions(co2), 320.0, 2e7);
     ASSERT_TRUE(stream->errors().empty()) << stream->errors().front();
     EXPECT_EQ(stream->phaseStateMessage(), "");
+  }
+}
+
+// PC-SAFT (Gross and Sadowski's parameters, FlashGrid.h) judges pure CO2
+// by its own saturation as well: states 1 K off the saturation temperature
+// of the independent PC-SAFT (PcsaftPureReference.h) at 1.3 and 3.5 MPa,
+// and the pressure the warning quotes is the reference's saturation
+// pressure at the stream's temperature: the reference's saturation
+// temperature at it is the stream's.
+class PcsaftPhaseStateTest : public flashtest::KernelComponentsTest {
+ protected:
+  void SetUp() override {
+    KernelComponentsTest::SetUp();
+    flashtest::setPcsaftParameters();
+  }
+  void TearDown() override {
+    flashtest::clearPcsaftParameters();
+    KernelComponentsTest::TearDown();
+  }
+};
+
+TEST_F(PcsaftPhaseStateTest, PureCo2IsJudgedByTheModelsOwnSaturation) {
+  constexpr pcsaftreference::Fluid co2Fluid{"CO2", 2.0729, 2.7852, 169.21};
+  const pcsaftreference::Critical critical = pcsaftreference::criticalPoint(co2Fluid);
+  struct Row {
+    const char* name;
+    const char* type;
+    double P;      // Pa
+    double offset; // K from the reference's saturation temperature at P
+    bool warns;
+  };
+  // clang-format off
+  const Row rows[] = {
+      {"vapour 1 K below its saturation temperature", "StreamPcsaftVapor",  1.3e6, -1.0, true},
+      {"vapour 1 K above it",                         "StreamPcsaftVapor",  1.3e6,  1.0, false},
+      {"liquid 1 K above its saturation temperature", "StreamPcsaftLiquid", 3.5e6,  1.0, true},
+      {"liquid 1 K below it",                         "StreamPcsaftLiquid", 3.5e6, -1.0, false},
+  };
+  // clang-format on
+  constexpr std::size_t kernelCo2 = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::optional<pcsaftreference::Saturation> line =
+        pcsaftreference::saturation(co2Fluid, critical, row.P);
+    ASSERT_TRUE(line.has_value());
+    const double T = line->T + row.offset;
+    const std::unique_ptr<StreamOne> stream = flashedPure(row.type, kernelCo2, T, row.P);
+    ASSERT_TRUE(stream->errors().empty()) << stream->errors().front();
+    const std::string& message = stream->phaseStateMessage();
+    if (!row.warns) {
+      EXPECT_EQ(message, "");
+      continue;
+    }
+    EXPECT_NE(
+        message.find(row.offset < 0.0 ? "is below its dew point" : "is above its bubble point"),
+        std::string::npos)
+        << message;
+    const std::optional<pcsaftreference::Saturation> quoted =
+        pcsaftreference::saturation(co2Fluid, critical, quotedPressure(message));
+    ASSERT_TRUE(quoted.has_value()) << message;
+    // Six digits of the pressure: its saturation temperature within 2e-4 K.
+    EXPECT_NEAR(quoted->T, T, 2e-4) << message;
   }
 }
 
