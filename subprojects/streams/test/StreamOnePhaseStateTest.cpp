@@ -275,5 +275,45 @@ TEST_F(PcsaftPhaseStateTest, PureCo2IsJudgedByTheModelsOwnSaturation) {
   }
 }
 
+// GERG-2004 the same: its CO2 equation follows the reference equation of
+// Span and Wagner, whose vapour pressure is 1.2825 MPa at 240 K and 3.4851
+// MPa at 273.15 K (their tables), to within 0.1 %; states 10 % off it are
+// plainly on their side, and the warning quotes the model's pressure.
+TEST_F(PhaseStateTest, Gerg2004Co2IsJudgedByTheModelsOwnSaturation) {
+  struct Row {
+    const char* name;
+    const char* type;
+    double T;        // K
+    double measured; // Pa, the vapour pressure at T
+    double share;    // the stream's P over it
+    bool warns;
+  };
+  // clang-format off
+  const Row rows[] = {
+      {"vapour 10 % above the vapour pressure at 240 K",    "StreamGerg2004Vapor",  240.0,  1.2825e6, 1.1, true},
+      {"vapour 10 % below it",                              "StreamGerg2004Vapor",  240.0,  1.2825e6, 0.9, false},
+      {"liquid 10 % below the vapour pressure at 273.15 K", "StreamGerg2004Liquid", 273.15, 3.4851e6, 0.9, true},
+      {"liquid 10 % above it",                              "StreamGerg2004Liquid", 273.15, 3.4851e6, 1.1, false},
+  };
+  // clang-format on
+  constexpr std::size_t kernelCo2 = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::unique_ptr<StreamOne> stream =
+        flashedPure(row.type, kernelCo2, row.T, row.share * row.measured);
+    ASSERT_TRUE(stream->errors().empty()) << stream->errors().front();
+    const std::string& message = stream->phaseStateMessage();
+    if (!row.warns) {
+      EXPECT_EQ(message, "");
+      continue;
+    }
+    EXPECT_NE(
+        message.find(row.share > 1.0 ? "is below its dew point" : "is above its bubble point"),
+        std::string::npos)
+        << message;
+    EXPECT_NEAR(quotedPressure(message), row.measured, 1e-3 * row.measured) << message;
+  }
+}
+
 } // namespace
 } // namespace streamonephasestatetest
