@@ -22,6 +22,7 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <numeric>
 #include <sstream>
 #include <utility>
 #include <vector>
@@ -415,11 +416,14 @@ int feedPhase(FugacityProbe& probe, const SidedModel (&sides)[2], FlashScratch::
 // copied into the seed's storage: the lowest trial (seed.lowest) and its
 // side, the other model's lowest stationary trial (seed.incipient) and its
 // side, and in each model the lowest trial below the threshold
-// (seed.unstableOn), where there is one.
+// (seed.unstableOn), where there is one; whether a trial of the
+// reference's own model ended on a stationary point other than the feed
+// (a second phase of that kind, two liquids).
 struct TrialFindings {
   int lowestSide = -1;
   int incipientSide = -1;
   bool unstableIn[2] = {false, false};
+  bool otherOfItsKind = false;
 };
 
 // The trials from each start against the reference phase of side
@@ -436,6 +440,9 @@ TrialFindings runTrials(TangentPlane& plane, const SidedModel (&sides)[2],
     plane.run(sides[start.side], start.W, false, ownSideOnly, trial);
     record.keep(index, trial, ownSideOnly);
     if (!trial.reached) continue;
+    // A trial that slides onto the reference closes with tm = 0.
+    if (start.side == reference && trial.tm > -FlashTolerances::stabilityThreshold)
+      found.otherOfItsKind = true;
     TangentPlane::Trial& unstable = seed.unstableOn[start.side];
     bool& unstableHere = found.unstableIn[start.side];
     if (trial.tm < FlashTolerances::stabilityThreshold &&
@@ -478,11 +485,77 @@ void substitutedSplit(FugacityProbe& probe, const SidedModel (&sides)[2],
   if (anySide.converged || anySide.change < split.change) std::swap(split, anySide);
 }
 
+// The Gibbs energy over RT of a split in equilibrium, sum z_i ln (f_i / P),
+// from its phase of side `side` at composition x on its stable root (ln phi
+// into lnphi); NaN without a root.
+double splitGibbs(FugacityProbe& probe, const SidedModel& side, const std::vector<double>& z,
+                  const std::vector<double>& x, std::vector<double>& lnphi) {
+  if (!probe.lnPhi(side, x, lnphi)) return notANumber;
+  double g = 0.0;
+  for (std::size_t i = 0; i < z.size(); ++i)
+    if (z[i] > 0.0) g += z[i] * (std::log(x[i]) + lnphi[i]);
+  return g;
+}
+
+// Whether the liquid x is mostly a component other than the feed's largest.
+bool liquidOfAMinorComponent(const std::vector<double>& z, const std::vector<double>& x) {
+  const auto largest = std::max_element(z.begin(), z.end()) - z.begin();
+  const double sum = std::accumulate(x.begin(), x.end(), 0.0);
+  for (std::size_t i = 0; i < z.size(); ++i)
+    if (static_cast<std::ptrdiff_t>(i) != largest && x[i] > 0.5 * sum) return true;
+  return false;
+}
+
+// A converged split whose tangent plane a liquid trial phase lies below is
+// not the split of least Gibbs energy: the feed's trials can all lead to
+// the vapour beside one liquid where a liquid of the other kind lowers the
+// energy further (two liquids, one of the feed's main component and one of
+// a minor, less volatile one, as of CO2 in a cold natural gas). Where the
+// feed's test saw a second phase of its own kind, or the split's liquid is
+// mostly a minor component, the liquid of the other kind is sought: Wilson's
+// liquid trial of the vapour (the least volatile components) beside a liquid
+// of the main component, the vapour's composition in the liquid's model
+// beside a liquid of a minor one. Its split with the vapour replaces the
+// split where it lowers the Gibbs energy, at most twice; what still lies
+// below is a third phase, which a split cannot hold. The plane is the
+// liquid's, so that a trial sliding onto the split's own liquid stops there.
+void lowestSplitBesideItsTrials(FugacityProbe& probe, const SidedModel (&sides)[2], double T,
+                                const TrialFindings& found, FlashScratch::Seed& seed,
+                                std::vector<TrialStart>& starts, SubstitutionResult& split) {
+  const std::vector<double>& z = seed.z;
+  if (!found.otherOfItsKind && !liquidOfAMinorComponent(z, split.x)) return;
+  std::vector<double>& lnphi = seed.lnphi;
+  SubstitutionResult& candidate = seed.fromBoth;
+  for (int round = 0; round < 2 && split.converged; ++round) {
+    const std::vector<double> x = normalised(split.x);
+    const double g = splitGibbs(probe, sides[1], z, x, lnphi);
+    if (!std::isfinite(g)) return;
+    TangentPlane& plane = seed.plane;
+    plane.reset(probe, x, lnphi, &sides[1]);
+    // The vapour's trial starts: Wilson's liquid second, the vapour's
+    // composition in the liquid's model fourth.
+    trialStarts(normalised(split.y), probe.pressure(), T, false, 0, starts);
+    const TrialStart& start = starts[liquidOfAMinorComponent(z, x) ? 3 : 1];
+    TangentPlane::Trial& trial = seed.trial;
+    plane.run(sides[1], start.W, true, false, trial);
+    if (!trial.reached || !(trial.tm < FlashTolerances::stabilityThreshold)) return;
+    const std::vector<double> w = normalised(trial.W);
+    std::vector<double>& K = seed.K;
+    for (std::size_t i = 0; i < z.size(); ++i)
+      if (z[i] > 0.0) K[i] = split.y[i] / (w[i] > 0.0 ? w[i] : absentTrialShare);
+    substitutedSplit(probe, sides, z, K, seed, candidate);
+    if (!(candidate.converged && candidate.alfa >= 0.0 && candidate.alfa <= 1.0)) return;
+    if (!(splitGibbs(probe, sides[1], z, normalised(candidate.x), lnphi) < g)) return;
+    std::swap(split, candidate);
+  }
+}
+
 // An unstable feed split from its trials into seed.K and the phases'
 // compositions, the phases' models at their densities; the split's vapour
 // fraction in alfa. False where the substitution ends too far from an answer.
-bool splitFromTrials(FugacityProbe& probe, const SidedModel (&sides)[2], const TrialFindings& found,
-                     FlashScratch::Seed& seed, double& alfa) {
+bool splitFromTrials(FugacityProbe& probe, const SidedModel (&sides)[2], double T,
+                     const TrialFindings& found, FlashScratch::Seed& seed,
+                     std::vector<TrialStart>& starts, double& alfa) {
   const std::vector<double>& z = seed.z;
   const std::size_t n = z.size();
   std::vector<double>& K = seed.K;
@@ -521,6 +594,7 @@ bool splitFromTrials(FugacityProbe& probe, const SidedModel (&sides)[2], const T
   // Near the critical point the substitution circles its answer: its
   // closest iterate starts the Newton steps that follow.
   if (!split.converged && !(split.change < substitutionSeedChange)) return false;
+  lowestSplitBesideItsTrials(probe, sides, T, found, seed, starts, split);
   // The densities of the split's compositions.
   std::vector<double>& ignored = seed.lnphi;
   const auto placeBoth = [&] {
@@ -657,7 +731,7 @@ bool StreamTwo<F>::seedSplit_() {
     int absent = -1;
     if (found.lowestSide >= 0 && seed.lowest.tm < FlashTolerances::stabilityThreshold) {
       double alfa = 0.0;
-      if (!splitFromTrials(probe, sides, found, seed, alfa)) return false;
+      if (!splitFromTrials(probe, sides, this->T_.value(), found, seed, starts, alfa)) return false;
       this->alfa_ = Value(alfa);
     } else {
       if (!incipientBeside(probe, sides, plane, starts, reference, ownSide,

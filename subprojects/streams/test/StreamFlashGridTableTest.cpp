@@ -947,6 +947,53 @@ TEST_F(FlashGridTableTest, NaturalGasAcrossItsEnvelopePassesEveryCheck) {
     runGrids(model, {grid}, 0.001);
 }
 
+// The Gibbs energy over RT of a stream's answer, sum z_i ln (x_i phi_i), from
+// the model of a phase that holds something, evaluated directly at its
+// density (equal fugacities make either phase of a split give it).
+double gibbsOverRT(Stream& stream) {
+  const Answer a = answerOf(stream);
+  const bool vapour = a.alfa > 0.5;
+  Phase::Generic* phase = vapour ? a.phase0 : a.phase1;
+  const std::vector<double> x = normalised(vapour ? a.y : a.x);
+  const std::vector<double> lnphi = lnPhiAt(phase, a.T, a.P, x, eosOf(phase)->beta().value());
+  double g = 0.0;
+  for (std::size_t i = 0; i < x.size(); ++i)
+    if (a.z[i] > 0.0) g += a.z[i] * (std::log(x[i]) + lnphi[i]);
+  return g;
+}
+
+// The cold natural gas in GERG-2004 has two splits at one state: the vapour
+// beside a liquid of methane and beside a liquid of CO2 (its 6 %). A fresh
+// PT flash once answered the one of higher Gibbs energy with no error
+// (150 K, 1 MPa: the methane liquid, vapour fraction 0.570, 0.0108 RT above
+// the CO2 liquid's 0.947, which warm starts from 5 and 10 K away reach;
+// 175 K, 2.5 MPa and 180 K, 3 MPa the other way round), and PH and PS from
+// 20 K away searched along the lower one for the higher one's set-point in
+// vain. The fresh answer's Gibbs energy, evaluated on the model directly,
+// is not above that of the answers the stream reaches from 5 and 10 K away,
+// and PT, PH and PS at 150 K and 1 MPa pass every check of the table.
+TEST_F(FlashGridTableTest, ColdNaturalGasTakesTheSplitOfLeastGibbsEnergy) {
+  const GridPoint states[] = {{150.0, 1e6}, {175.0, 2.5e6}, {180.0, 3e6}};
+  for (const GridPoint& state : states) {
+    SCOPED_TRACE(std::to_string(state.T) + " K, " + std::to_string(state.P) + " Pa");
+    const auto fresh = makeGridStream(GridModel::gerg2004);
+    feed(*fresh, naturalGas(), state.P, state.T);
+    fresh->calculate(1);
+    ASSERT_TRUE(fresh->errors().empty());
+    const double least = gibbsOverRT(*fresh);
+    for (double offset : {-10.0, -5.0, 5.0, 10.0}) {
+      const auto warm = makeGridStream(GridModel::gerg2004);
+      feed(*warm, naturalGas(), state.P, state.T + offset);
+      warm->calculate(1);
+      warm->temperature = kelvin(state.T);
+      warm->calculate(1);
+      if (!warm->errors().empty()) continue;
+      EXPECT_LE(least, gibbsOverRT(*warm) + 1e-9) << "from " << state.T + offset << " K";
+    }
+  }
+  runGrids(GridModel::gerg2004, {{"cold natural gas", naturalGas(), {{150.0, 1e6}}}}, 0.0, 0.0);
+}
+
 // GERG-2004 over the whole natural-gas grid (147 states, 150-350 K at
 // 0.5-10 MPa), the liquid, the envelope and the dense and light gas. From
 // 20 K below, a search on T that held the cold liquid past its spinodal
