@@ -1,6 +1,7 @@
 // Every registered unit type and composite unit type (the case types are the
 // catalogue test's), each input item at 0, a negative value, 1e30, NaN and an
-// infinity. The expected outcome of a row comes from the item's declared
+// infinity, and each temperature at 1.5 K, outside the range of validity of
+// every fluid model. The expected outcome of a row comes from the item's declared
 // bounds, and where the item stands for something physics bounds by itself
 // (an efficiency, a share, an area, a length, a pressure) from that range
 // too, and from the most of it any plant holds, stated here independently of
@@ -39,6 +40,53 @@ using flowsheettest::collectNumbers;
 
 using casetest::CaseTest;
 using namespace inputboundsunittype;
+
+// Whether `model` or a part of it holds an error.
+bool holdsAnError(const Model& model) {
+  if (!model.errors().empty()) return true;
+  for (const auto& [tag, child] : model.children())
+    if (const auto* part = dynamic_cast<const Model*>(child.get()); part && holdsAnError(*part))
+      return true;
+  return false;
+}
+
+// Whether `model` or a part of it holds a warning that names a range of
+// validity (its model's, or its correlations').
+bool warnsOfARange(const Model& model) {
+  for (const std::string& warning : model.warnings())
+    if (warning.find("range of validity of ") != std::string::npos ||
+        warning.find("below the range of its correlations") != std::string::npos)
+      return true;
+  for (const auto& [tag, child] : model.children())
+    if (const auto* part = dynamic_cast<const Model*>(child.get()); part && warnsOfARange(*part))
+      return true;
+  return false;
+}
+
+// A temperature the unit takes as input set outside the range of validity
+// of every fluid model of the kernel's components (their correlations start
+// at 50 K and above; the triple points of N2 and O2 lie near 63 and 54 K):
+// on either route the host ends with an error or a warning naming a range,
+// never silently.
+void checkOutsideValidity(Host& host, const std::string& path) {
+  constexpr double frozen = 1.5; // K
+  Vurex::Value& item = host.unit->Q(path);
+  const double kept = item.value();
+  SCOPED_TRACE(host.unit->type() + " " + path + " = 1.5 K");
+  for (const bool throughGo : {true, false}) {
+    SCOPED_TRACE(throughGo ? "go" : "flowsheet");
+    item.scalar() = frozen;
+    host.fs->resetErrors();
+    if (throughGo)
+      EXPECT_NO_THROW(host.unit->go(1, 0));
+    else
+      EXPECT_NO_THROW(host.fs->calculate(0));
+    EXPECT_TRUE(holdsAnError(*host.fs) || warnsOfARange(*host.fs)) << "silent";
+    item.scalar() = kept;
+    host.fs->resetErrors();
+    host.fs->calculate(0);
+  }
+}
 
 // One row: `path` of the host's unit set to `x` as the store would hold it,
 // the unit calculated through go directly and through its flowsheet.
@@ -134,9 +182,14 @@ TEST_F(UnitTypeBoundsTest, EveryInputOfEveryUnitTypeOutsideItsRange) {
     }
     std::function<void()> calculateHost;
     if (host) calculateHost = [&] { host->fs->calculate(0); };
-    for (const std::string& path : probedItems(*unit))
+    for (const std::string& path : probedItems(*unit)) {
       for (const double x : probes)
         checkRow(*unit, calculateHost, path, x, host.has_value());
+      if (host && unit->Q(path).units() == Vurex::Value(1.0, "K").units() &&
+          Quantity::of(unit->Q(path))->input() &&
+          Quantity::of(unit->Q(path))->sign() == Sign::absolute)
+        checkOutsideValidity(*host, path);
+    }
   }
   EXPECT_GT(fed, 10);
 }
@@ -173,15 +226,6 @@ std::vector<double> unitAndOutlets(const inputboundsunittype::Host& host, int ou
   for (int k = 1; k <= outlets; ++k)
     collectNumbers(dynamic_cast<const Object&>(host.fs->at("OUT" + std::to_string(k))), numbers);
   return numbers;
-}
-
-// Whether `model` or a part of it holds an error.
-bool holdsAnError(const Model& model) {
-  if (!model.errors().empty()) return true;
-  for (const auto& [tag, child] : model.children())
-    if (const auto* part = dynamic_cast<const Model*>(child.get()); part && holdsAnError(*part))
-      return true;
-  return false;
 }
 
 // The count of numbers that differ in their bits (a NaN is no exception).
