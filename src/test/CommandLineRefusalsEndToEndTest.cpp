@@ -419,6 +419,10 @@ TEST_F(CommandLineRefusals, InputsNoUnitCanHaveAreRefusedAtNew) {
       {"feed at 1e30 Pa", units("Test", R"("FEED.P":1e30)"), bound + "FEED.P = 1e+30: "},
       {"motor voltage 1e30", units("KernelTestUnits", R"("PU.V":1e30)"),
        bound + "PU.V = 1e+30: Voltage must be at most 1e+06 V\n"},
+      {"packing's flooding coefficient 1e30", units("KernelTestUnits", R"("A.CFl":1e30)"),
+       bound + "A.CFl = 1e+30: Coefficient for flooding point calculation must be at most 100\n"},
+      {"packing's specific area 1e30", units("KernelTestUnits", R"("A.ap":1e30)"),
+       bound + "A.ap = 1e+30: Specific packing surface area must be at most 10000\n"},
       {"two-side module's feed flow -1", units("Test2", R"("GM.N":-1)"),
        bound + "GM.N = -1: feeds total mole flow must be 0 or more\n"},
   };

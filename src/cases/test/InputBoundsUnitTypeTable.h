@@ -56,9 +56,10 @@ inline Physical physicalRange(const std::string& tag) {
 // area, length, diameter or wall reaches 1e20 m (the solar system spans about
 // 1e13 m), no temperature 1e20 K, no pressure 1e20 Pa (the centre of the sun
 // holds about 2.5e16 Pa), no heat-transfer coefficient or voltage anything
-// like it.
+// like it; no packing's coefficients (between about 0.1 and 4 in the
+// published tables) or specific area (40 to 1000 1/m) either.
 inline bool beyondAnyPlant(const std::string& tag, double x) {
-  static const std::regex magnitudes("A|L|de|di|D|V|T|P|Ppermeate|Pout|s|U");
+  static const std::regex magnitudes("A|L|de|di|D|V|T|P|Ppermeate|Pout|s|U|ap|CL|CG|CS|CFl|CP0");
   return x >= 1e20 && std::regex_match(tag, magnitudes);
 }
 

@@ -17,6 +17,20 @@ void InputBounds::addShareSum(std::vector<const Quantity*> shares) {
   shareSums_.push_back(std::move(shares));
 }
 
+void InputBounds::addMost(const Quantity& quantity, double most) {
+  mosts_.push_back(Most{&quantity, most});
+}
+
+std::string InputBounds::mostRefusal(const Vurex::Value& item, double value) const {
+  for (const Most& most : mosts_) {
+    if (static_cast<const Vurex::Value*>(most.quantity) != &item || !(value > most.most)) continue;
+    std::ostringstream text;
+    text << most.quantity->description() << " must be at most " << most.most;
+    return text.str();
+  }
+  return "";
+}
+
 std::string InputBounds::refusal(const Bound& bound, double value) {
   if (bound.applies && !bound.applies()) return "";
   return refusal(*bound.quantity, bound.range, value);
@@ -75,6 +89,11 @@ std::string InputBounds::ceilingRefusal(const Vurex::Value& item, double value,
 }
 
 std::string InputBounds::refusal(const Vurex::Value& item, double value) const {
+  std::string why = rangeRefusal(item, value);
+  return why.empty() ? mostRefusal(item, value) : why;
+}
+
+std::string InputBounds::rangeRefusal(const Vurex::Value& item, double value) const {
   for (const auto& [tag, quantity] : declared_)
     if (static_cast<const Vurex::Value*>(quantity) == &item && quantity->range() != Range::any)
       return refusal(*quantity, quantity->range(), value);
@@ -103,6 +122,9 @@ std::vector<std::string> InputBounds::violations() const {
   }
   for (const Bound& bound : bounds_)
     report(*bound.quantity, refusal(bound, bound.quantity->value()), found);
+  for (const Most& most : mosts_)
+    if (rangeRefusal(*most.quantity, most.quantity->value()).empty())
+      report(*most.quantity, mostRefusal(*most.quantity, most.quantity->value()), found);
   for (std::string& violation : sumViolations())
     found.push_back(std::move(violation));
   return found;

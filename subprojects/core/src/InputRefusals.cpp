@@ -32,9 +32,13 @@ bool sameDimensions(const Vurex::Value& value, const char* unit) {
 // `number` for `quantity`; empty when none bounds it.
 std::string declaredRefusal(const Object& owner, const Vurex::Value& quantity, double number) {
   // The range the item is declared with, in a part of a unit as well.
-  for (const auto& [tag, item] : owner.quantities())
-    if (static_cast<const Vurex::Value*>(item) == &quantity && item->range() != Range::any)
-      return InputBounds::refusal(*item, item->range(), number);
+  for (const auto& [tag, item] : owner.quantities()) {
+    if (static_cast<const Vurex::Value*>(item) != &quantity || item->range() == Range::any)
+      continue;
+    std::string why = InputBounds::refusal(*item, item->range(), number);
+    if (!why.empty()) return why;
+  }
+  // The bounds a vertex adds to it (a most, a range while an option holds).
   for (const VertexBase* vertex : enclosingVertices(owner)) {
     std::string why = vertex->inputBounds().refusal(quantity, number);
     if (!why.empty()) return why;

@@ -77,6 +77,10 @@ void VertexBase::boundShareSum(std::vector<const Quantity*> shares) {
   inputBounds_.addShareSum(std::move(shares));
 }
 
+void VertexBase::boundMost(const Quantity& quantity, double most) {
+  inputBounds_.addMost(quantity, most);
+}
+
 void VertexBase::boundPartInputs(const std::vector<InputBounds::PartBound>& bounds) {
   for (const auto& [quantity, range] : bounds)
     boundInput(*quantity, range, [quantity] { return quantity->input(); });

@@ -61,6 +61,12 @@ HtuNtu::HtuNtu(Defaults defaults, int id, Persistency* store, Node* parent, Node
                [this] { return hydraulics_calc.value() == "Rating"; });
     boundInput(H, InputBounds::Range::positive,
                [this] { return masstransfer_calc.value() == "Rating"; });
+    // Every packing of the published tables has coefficients between about
+    // 0.1 and 4 and a specific area between about 40 and 1000 1/m: far
+    // above those a number is a slip, and the correlations mean nothing.
+    for (const Quantity* coefficient : {&CL, &CG, &CS, &CFl, &CP0})
+      boundMost(*coefficient, 100.0);
+    boundMost(ap, 1e4);
     readOptions(store);
     addComponentVector(KVL, "KVL", "Volatility", Value(0.0));
     addComponentVector(Hcomps, "Hcomps", "Packing height for component", Value(0.0, "m"));

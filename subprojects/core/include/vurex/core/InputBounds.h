@@ -43,6 +43,10 @@ class InputBounds {
   // Declares that the items `shares`, each a share of one whole, sum to at
   // most 1.
   void addShareSum(std::vector<const Quantity*> shares);
+  // Declares that `quantity`, an item of the vertex that keeps this, is at
+  // most `most` (in SI), beside its declared range: a coefficient of a
+  // correlation, whose dimension bounds nothing, fitted far below that.
+  void addMost(const Quantity& quantity, double most);
 
   // What is wrong with `value` for `item` ("Mechanical efficiency must be
   // above 0 and at most 1"); empty when it lies in range, when no bound
@@ -92,5 +96,15 @@ class InputBounds {
 
   const QuantityTable& declared_;
   std::vector<Bound> bounds_;
+  struct Most {
+    const Quantity* quantity;
+    double most;
+  };
+  std::vector<Most> mosts_;
+  // "<description> must be at most <most>" where `value` exceeds the most
+  // declared for `item`; empty otherwise.
+  std::string mostRefusal(const Vurex::Value& item, double value) const;
+  // refusal without the mosts.
+  std::string rangeRefusal(const Vurex::Value& item, double value) const;
   std::vector<std::vector<const Quantity*>> shareSums_;
 };

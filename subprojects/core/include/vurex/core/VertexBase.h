@@ -179,6 +179,9 @@ class VertexBase : public virtual Model, public Task, public Calculatable {
   // Declares that the vertex's inputs `shares`, each a share of one whole,
   // sum to at most 1.
   void boundShareSum(std::vector<const Quantity*> shares);
+  // Declares that one of the vertex's own inputs is at most `most` (in SI)
+  // beside its declared range (see InputBounds::addMost).
+  void boundMost(const Quantity& quantity, double most);
   // Declares the bounds a part of the vertex (a rating) lists for its items,
   // each while the part's setup makes the item an input.
   void boundPartInputs(const std::vector<InputBounds::PartBound>& bounds);
