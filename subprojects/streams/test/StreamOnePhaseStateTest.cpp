@@ -68,6 +68,22 @@ double quotedPressure(const std::string& message) {
   return std::strtod(match[1].str().c_str(), nullptr);
 }
 
+constexpr const char* aboveBubble = "is above its bubble point";
+constexpr const char* belowDew = "is below its dew point";
+
+// Whether the stream's phase-state warning is the row's verdict: none where
+// `says` is empty, else one that says it; true where there is a warning to
+// read the quoted pressure from.
+bool warnsAs(const StreamOne& stream, const char* says) {
+  const std::string& message = stream.phaseStateMessage();
+  if (*says == '\0') {
+    EXPECT_EQ(message, "");
+    return false;
+  }
+  EXPECT_NE(message.find(says), std::string::npos) << message;
+  return true;
+}
+
 TEST_F(PhaseStateTest, WaterIsJudgedByItsModelsSaturation) {
   struct Row {
     const char* name;
@@ -89,12 +105,8 @@ TEST_F(PhaseStateTest, WaterIsJudgedByItsModelsSaturation) {
     SCOPED_TRACE(row.name);
     const std::unique_ptr<StreamOne> stream = flashedPure(row.type, row.component, row.T, row.P);
     ASSERT_TRUE(stream->errors().empty()) << stream->errors().front();
+    if (!warnsAs(*stream, row.says)) continue;
     const std::string& message = stream->phaseStateMessage();
-    if (*row.says == '\0') {
-      EXPECT_EQ(message, "");
-      continue;
-    }
-    EXPECT_NE(message.find(row.says), std::string::npos) << message;
     EXPECT_NEAR(quotedPressure(message), row.saturation, row.tolerance * row.saturation) << message;
   }
 }
@@ -186,14 +198,8 @@ TEST_F(CubicPhaseStateTest, StatesAreJudgedByTheModelsOwnSaturation) {
                                (row.liquid ? "Liquid" : "Vapor");
       const std::unique_ptr<StreamOne> stream = flashed(type, z, row.T, P);
       ASSERT_TRUE(stream->errors().empty()) << stream->errors().front();
+      if (!warnsAs(*stream, !row.warns ? "" : row.liquid ? aboveBubble : belowDew)) continue;
       const std::string& message = stream->phaseStateMessage();
-      if (!row.warns) {
-        EXPECT_EQ(message, "");
-        continue;
-      }
-      EXPECT_NE(message.find(row.liquid ? "is above its bubble point" : "is below its dew point"),
-                std::string::npos)
-          << message;
       // The message gives six digits.
       EXPECT_NEAR(quotedPressure(message), *saturation, 1e-5 * *saturation) << message;
     }
@@ -258,15 +264,8 @@ TEST_F(PcsaftPhaseStateTest, PureCo2IsJudgedByTheModelsOwnSaturation) {
     const double T = line->T + row.offset;
     const std::unique_ptr<StreamOne> stream = flashedPure(row.type, kernelCo2, T, row.P);
     ASSERT_TRUE(stream->errors().empty()) << stream->errors().front();
+    if (!warnsAs(*stream, !row.warns ? "" : row.offset < 0.0 ? belowDew : aboveBubble)) continue;
     const std::string& message = stream->phaseStateMessage();
-    if (!row.warns) {
-      EXPECT_EQ(message, "");
-      continue;
-    }
-    EXPECT_NE(
-        message.find(row.offset < 0.0 ? "is below its dew point" : "is above its bubble point"),
-        std::string::npos)
-        << message;
     const std::optional<pcsaftreference::Saturation> quoted =
         pcsaftreference::saturation(co2Fluid, critical, quotedPressure(message));
     ASSERT_TRUE(quoted.has_value()) << message;
@@ -302,15 +301,8 @@ TEST_F(PhaseStateTest, Gerg2004Co2IsJudgedByTheModelsOwnSaturation) {
     const std::unique_ptr<StreamOne> stream =
         flashedPure(row.type, kernelCo2, row.T, row.share * row.measured);
     ASSERT_TRUE(stream->errors().empty()) << stream->errors().front();
+    if (!warnsAs(*stream, !row.warns ? "" : row.share > 1.0 ? belowDew : aboveBubble)) continue;
     const std::string& message = stream->phaseStateMessage();
-    if (!row.warns) {
-      EXPECT_EQ(message, "");
-      continue;
-    }
-    EXPECT_NE(
-        message.find(row.share > 1.0 ? "is below its dew point" : "is above its bubble point"),
-        std::string::npos)
-        << message;
     EXPECT_NEAR(quotedPressure(message), row.measured, 1e-3 * row.measured) << message;
   }
 }
