@@ -3,11 +3,15 @@
 //
 // Arguments: the model (0 Peng-Robinson, 1 Redlich-Kwong-Soave, 2 PC-SAFT,
 // 3 water-steam, 4 ideal, 5 GERG-2004), the mode (0 PT, 1 PH, 2 PS), the
-// grid (0 the natural gas, 1 the gas condensate) and the start of PH and PS
+// grid (0 the natural gas, 1 the gas condensate, 2 the natural gas where it
+// is mostly a single phase) and the start of PH and PS
 // (0 from 20 K above the state, 1 from 20 K below). The equation-of-state and
 // ideal streams (two-phase, vapour and liquid of one model) take CO2/CH4/N2
 // 6/90/4 on the 147 states of naturalGasPoints() (21 temperatures 150-350 K
-// every 10 K at 0.5, 1, 2, 3, 5, 7 and 10 MPa), the cubic models also the
+// every 10 K at 0.5, 1, 2, 3, 5, 7 and 10 MPa) and the 147 states of
+// singlePhaseGasPoints() (the same pressures at 21 temperatures 200-400 K,
+// mostly a single gas, two phases only at its coldest states), the cubic
+// models also the
 // gas condensate CH4/C2H6/C3H8/nC4/nC5/CO2/N2 on the 1,734 states of
 // condensateGrids() (200-400 K at 1-15 MPa, refined along its upper dew
 // line and cricondenbar, 226-290 K at 7.5-11.7 MPa); the water-steam stream
@@ -47,6 +51,14 @@
 //   ratio         (cubic models) the stream's CPU time per state over the
 //                 textbook's, both over the same whole blocks of states
 //   textbookFailures  (cubic models) states without a textbook answer
+//   single_us, two_us  the stream's mean CPU time per state on the states
+//                 it answers with one phase and with two
+//   textbookSingle_us, textbookTwo_us  (cubic models) the textbook's on the
+//                 states it answers with one phase and with two, each call
+//                 timed alone as the stream's flashes are
+//   singleRatio, twoRatio  (cubic models) the stream's CPU time per state
+//                 over the textbook's, on the states both answer with one
+//                 phase, with two
 //
 // Targets the counters are held against: Peng-Robinson and
 // Redlich-Kwong-Soave PT, PH and PS within 8 times the textbook flash on
@@ -81,7 +93,7 @@ using benchsupport::threadCpuSeconds;
 
 enum class Model { pengRobinson, redlichKwongSoave, pcsaft, waterSteam, ideal, gerg2004 };
 enum class Mode { PT, PH, PS };
-enum class GridChoice { naturalGas, condensate };
+enum class GridChoice { naturalGas, condensate, singlePhaseGas };
 const char* const modeNames[] = {"PT", "PH", "PS"};
 
 // How far from the state [K] PH and PS start.
@@ -123,6 +135,18 @@ const std::vector<GridPoint>& waterPoints() {
     for (double P : {1e5, 5e5, 1e6, 2e6, 5e6, 1e7, 2e7})
       for (int k = 0; k <= 20; ++k)
         p.push_back({300.0 + 20.0 * k, P});
+    return p;
+  }();
+  return points;
+}
+
+// The natural gas above its cricondentherm but for the coldest states.
+const std::vector<GridPoint>& singlePhaseGasPoints() {
+  static const std::vector<GridPoint> points = [] {
+    std::vector<GridPoint> p;
+    for (double P : {5e5, 1e6, 2e6, 3e6, 5e6, 7e6, 1e7})
+      for (int k = 0; k <= 20; ++k)
+        p.push_back({200.0 + 10.0 * k, P});
     return p;
   }();
   return points;
@@ -175,6 +199,44 @@ class TextbookReference {
   textbook::Flash flash_;
 };
 
+// Whether the stream answers with more than one phase.
+bool answersTwoPhases(Stream& stream) {
+  int present = 0;
+  for (Phase::Mass* phase : stream.phases())
+    if (stream.phaseFraction(phase).value() > 0.0) ++present;
+  return present > 1;
+}
+
+// CPU time per state [s] split by the states' number of phases.
+struct ByPhases {
+  double seconds[2] = {0.0, 0.0};
+  int states[2] = {0, 0};
+
+  void add(bool twoPhases, double elapsed) {
+    seconds[twoPhases] += elapsed;
+    ++states[twoPhases];
+  }
+  double mean(bool twoPhases) const {
+    return states[twoPhases] == 0 ? 0.0 : seconds[twoPhases] / states[twoPhases];
+  }
+};
+
+// The textbook's CPU time per state on each kind of state, each state's
+// flashes timed together, apart from the stream's.
+ByPhases textbookByPhases(TextbookReference& textbook, Mode mode,
+                          const std::vector<GridState>& states, double offset) {
+  constexpr int repeats = 8;
+  ByPhases byPhases;
+  for (const GridState& s : states) {
+    if (!s.reference.converged) continue;
+    const double start = threadCpuSeconds();
+    for (int k = 0; k < repeats; ++k)
+      benchmark::DoNotOptimize(textbook.flash(mode, s, offset).beta);
+    byPhases.add(s.reference.twoPhase, (threadCpuSeconds() - start) / repeats);
+  }
+  return byPhases;
+}
+
 // Whether the stream's answer is the reference's (see the counters).
 bool agrees(Stream& stream, Mode mode, const GridState& s, bool cubic) {
   const double T = stream.temperature.value();
@@ -210,7 +272,9 @@ void FlashGrid(benchmark::State& state) {
   }
   const std::vector<GridPoint>& points = water                            ? waterPoints()
                                          : grid == GridChoice::condensate ? condensatePoints()
-                                                                          : naturalGasPoints();
+                                         : grid == GridChoice::singlePhaseGas
+                                             ? singlePhaseGasPoints()
+                                             : naturalGasPoints();
   {
     std::optional<TextbookReference> textbook;
     if (cubic) textbook.emplace(model, z);
@@ -251,12 +315,14 @@ void FlashGrid(benchmark::State& state) {
     }
     int failures = 0, rescued = 0, maxIterations = 0, disagreements = 0;
     std::vector<double> times;
+    ByPhases byPhases;
     std::string firstError;
     double cpu = 0.0;
     benchsupport::InterleavedCpuTimer timer(block);
     for (auto _ : state) {
       failures = rescued = maxIterations = disagreements = 0;
       times.clear();
+      byPhases = {};
       cpu = 0.0;
       for (std::size_t k = 0; k < states.size(); ++k) {
         const GridState& s = states[k];
@@ -275,6 +341,9 @@ void FlashGrid(benchmark::State& state) {
           const double elapsed = threadCpuSeconds() - start;
           cpu += elapsed;
           times.push_back(elapsed);
+          timer.untimed([&] {
+            if (stream->errors().empty()) byPhases.add(answersTwoPhases(*stream), elapsed);
+          });
         }
         timer.untimed([&] {
           if (!stream) {
@@ -316,11 +385,21 @@ void FlashGrid(benchmark::State& state) {
     state.counters["failures"] = failures;
     state.counters["maxIterations"] = maxIterations;
     state.counters["disagreements"] = disagreements;
+    state.counters["single_us"] = 1e6 * byPhases.mean(false);
+    state.counters["two_us"] = 1e6 * byPhases.mean(true);
     if (failures > 0) state.SetLabel(firstError);
     if (cubic) {
       state.counters["ratio"] = timer.ratio();
       state.counters["textbook_us"] = 1e6 * timer.referenceSecondsPerCall();
       state.counters["textbookFailures"] = textbookFailures;
+      const ByPhases reference = textbookByPhases(*textbook, mode, states, offset);
+      state.counters["textbookSingle_us"] = 1e6 * reference.mean(false);
+      state.counters["textbookTwo_us"] = 1e6 * reference.mean(true);
+      for (const bool two : {false, true}) {
+        const double own = reference.mean(two);
+        state.counters[two ? "twoRatio" : "singleRatio"] =
+            own > 0.0 ? byPhases.mean(two) / own : 0.0;
+      }
     }
   }
   components.clear();
@@ -329,6 +408,8 @@ BENCHMARK(FlashGrid)
     ->ArgNames({"model", "mode", "grid", "below"})
     ->ArgsProduct({{0, 1, 2, 3, 4, 5}, {0, 1, 2}, {0}, {0}})
     ->ArgsProduct({{0, 1}, {0, 1, 2}, {1}, {0}})
+    // The natural gas where it is mostly a single phase.
+    ->ArgsProduct({{0, 1, 2, 5}, {0}, {2}, {0}})
     // PH and PS from below.
     ->ArgsProduct({{0, 1}, {1, 2}, {0, 1}, {1}})
     ->ArgsProduct({{5}, {1, 2}, {0}, {1}})
