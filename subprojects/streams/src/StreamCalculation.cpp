@@ -177,7 +177,10 @@ bool Stream::startFresh_(bool seedFirst, FlashVerdict& verdict) {
     judgeAndPolish_(verdict);
     seeded = verdict.converged;
   };
-  estimate(pressure, temperature);
+  if (seedFirst)
+    prepareSeed_();
+  else
+    estimate(pressure, temperature);
   if (seedFirst) seedFresh();
   if (seeded) return true;
   // The whole start of a stream without the shortcut: the seed that failed
@@ -367,6 +370,10 @@ void Stream::polishAnswer_(FlashVerdict& verdict) {
 
 bool Stream::seedFreshFlash_() {
   return false;
+}
+
+void Stream::prepareSeed_() {
+  estimate(pressure, temperature);
 }
 
 void Stream::setFlash(FlashMode fm) {

@@ -1186,6 +1186,14 @@ bool StreamTwo<F>::seedFreshFlash_() {
   return splitAtBoilingPoint_() || searchTemperature_();
 }
 
+template <class F>
+void StreamTwo<F>::prepareSeed_() {
+  if (this->flashMode_ == FlashMode::PT)
+    this->restartIterations();
+  else
+    Stream::prepareSeed_();
+}
+
 // The class instances are declared extern in the header: each member
 // defined here is instantiated here.
 #define VUREX_STREAM_TWO_RESCUE(F)                                                                 \
@@ -1194,6 +1202,7 @@ bool StreamTwo<F>::seedFreshFlash_() {
   template bool StreamTwo<F>::hasFlashFallback_() const;                                           \
   template bool StreamTwo<F>::seedFreshFlash_();                                                   \
   template bool StreamTwo<F>::seedsFreshFlash_() const;                                            \
+  template void StreamTwo<F>::prepareSeed_();                                                      \
   template bool StreamTwo<F>::seedSplit_();                                                        \
   template void StreamTwo<F>::placeDensity_(int, const std::vector<double>&, bool);                \
   template double StreamTwo<F>::flashModeResidualAt_(double, int, PtStart, bool*);                 \

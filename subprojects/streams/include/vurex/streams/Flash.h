@@ -83,6 +83,9 @@ class Flash : public ObjectiveNleAd, public virtual FlashBase {
   // (P, T); RT (P, Tset). Then estimateEos and estimateEquilibrium at the
   // estimates P, T. A mode outside 1..7 raises ErrorSmartEnum.
   void estimate(const Vurex::Value& P, const Vurex::Value& T) override;
+  // What estimate does for a start that sets every unknown itself: the
+  // iteration count reset, nothing estimated.
+  void restartIterations() { solver_.resetIterations(); }
   // 1 for any phase.
   Vurex::Value& Fraction(PhaseIndex index, bool clipped) override;
   // The single phase's composition for any phase.

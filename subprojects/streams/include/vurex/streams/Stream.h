@@ -306,6 +306,9 @@ class Stream : public EdgeBase, public virtual FlashBase, public StreamInterface
   // stream tries the seed before its ideal pre-solve, which a seed that
   // passes its verdict does not need. Here: none.
   virtual bool seedsFreshFlash_() const { return false; }
+  // What a fresh stream sets up before its seed: the estimate. A seed that
+  // places every unknown and phase model itself needs none of it.
+  virtual void prepareSeed_();
   // One Newton step of the core solver from the unknowns' present values,
   // halved while it does not lower the largest residual: that residual
   // after the step, or none with the unknowns put back where no halving

@@ -183,6 +183,9 @@ class StreamTwo : public StreamTwoFluids<F, StreamTwoNames<F>> {
   // point).
   bool seedFreshFlash_() override;
   bool seedsFreshFlash_() const override;
+  // The PT seed sets the temperature, pressure, fraction, K-values and both
+  // phases' densities from the stability test: no estimate before it.
+  void prepareSeed_() override;
   // Where alfa is solved for (not set): as Stream's, for a fraction within
   // the vanished fraction of its bound on either side, then nameSinglePhase_.
   bool pinVanishedPhase_() override;
