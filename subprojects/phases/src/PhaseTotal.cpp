@@ -45,8 +45,7 @@ Value PhaseTotal::componentMolarMass(int i) const {
   if (stream() != nullptr)
     for (const Phase::Mass* phase : stream()->phases())
       if (phase != this)
-        if (const auto* molar = dynamic_cast<const Phase::MassMolar*>(phase))
-          return molar->componentMolarMass(i);
+        if (const Phase::MassMolar* molar = phase->asMolar()) return molar->componentMolarMass(i);
   return MassMolarProperties::componentMolarMass(i);
 }
 

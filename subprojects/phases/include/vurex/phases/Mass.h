@@ -32,6 +32,8 @@
 
 namespace Phase {
 
+class MassMolar;
+
 class Mass : public Model {
  public:
   using MassBalanceMode = Vurex::Utility::MassBalanceMode;
@@ -47,6 +49,9 @@ class Mass : public Model {
 
   // --- Model operations ---------------------------------------------------------
   int category() const override; // 1: phase
+  // This phase as a molar one, or null: a dynamic_cast's answer without its
+  // walk through the class tree, for the lookups of every evaluation.
+  virtual const MassMolar* asMolar() const { return nullptr; }
   // Mode Mw from mdot and w (this class's own version, not the virtual one).
   void calculate(int level) override;
   // Only checks that there are components.

@@ -28,6 +28,7 @@ class MassMolar : public Mass {
   ~MassMolar() override;
 
   // --- overrides ----------------------------------------------------------------
+  const MassMolar* asMolar() const override { return this; }
   // Mode Nx, through the virtual table.
   void calculate(int level) override;
   void calculateMw_() override;
