@@ -196,6 +196,7 @@ void Interface::formSums(bool constantsChanged, const double* amounts) {
 
 void Interface::componentsInUse(const double* amounts, int count, std::vector<int>& inUse) const {
   inUse.clear();
+  inUse.reserve(static_cast<std::size_t>(NCOMPONENTS));
   for (int i = 0; i < NCOMPONENTS; ++i) {
     if (!pureUsable_[at(i)] && (i >= count || amounts[i] == 0.0)) continue;
     inUse.push_back(i);

@@ -177,6 +177,7 @@ using Vurex::Streams::trialStarts;
 template <class Values>
 void normalisedValues(const Values& values, std::vector<double>& v) {
   v.clear();
+  v.reserve(values.size());
   for (const auto& x : values)
     v.push_back(x.value());
   normaliseInPlace(v);
