@@ -113,6 +113,15 @@ TEST_F(AnswerChecksEveryRouteTest, TheSameMessageOnGoAndThroughTheFlowsheet) {
   };
   const Fixture liquidWaterDrum = waterDrum("StreamLiquid", 300.0);
   const Fixture steamDrum = waterDrum("StreamVapor", 420.0);
+  const Fixture iapwsSteamDrum = waterDrum("StreamIapwsVapor", 420.0);
+  // A natural gas (CO2/CH4/N2 6/90/4) at 330 K and 3 bar, all vapour.
+  const Fixture naturalGasDrum{.inlets = 1,
+                               .outlets = 1,
+                               .streamType = "StreamGerg2004Vapor",
+                               .z = {0.06, 0.90, 0.0, 0.04, 0.0},
+                               .T = 330.0,
+                               .P = 3e5,
+                               .prepare = drumAt(330.0, 3e5)};
   const Fixture intercooled{1, 1, "StreamVapor", unittest::dryGas(), 300.0, 1e5};
   // Drums and a valve on single-phase cubic streams: CO2, propane and
   // CO2/N2 95/5, each first at a sound state of its phase.
@@ -189,6 +198,17 @@ TEST_F(AnswerChecksEveryRouteTest, TheSameMessageOnGoAndThroughTheFlowsheet) {
        .fixture = cubicDrum("StreamPengRobinsonLiquid", co2n2, 240.0, 8e6),
        .holder = "OUT1", .kind = Kind::warning, .text = "OUT1: liquid at 240 K and 4e+06 Pa is above its bubble point",
        .impossible = drumAt(240.0, 4e6), .quoted = mixtureSaturation(Cubic::pengRobinson, co2n2, true, 4e6)},
+      // States outside the published ranges of validity of their models:
+      // IAPWS-95 273.16 to 1273 K up to 1000 MPa (Wagner and Pruss 2002),
+      // GERG-2004 90 to 450 K up to 35 MPa (its normal range).
+      {.name = "steam held at 1300 K and 1 bar", .type = "FlashDrum", .fixture = iapwsSteamDrum,
+       .holder = "OUT1", .kind = Kind::warning,
+       .text = "OUT1: vapor at 1300 K and 100000 Pa is outside the range of validity of IAPWS-95 (273.16 to 1273 K, up to 1e+09 Pa)",
+       .impossible = drumAt(1300.0, 1e5)},
+      {.name = "natural gas held at 500 K", .type = "FlashDrum", .fixture = naturalGasDrum,
+       .holder = "OUT1", .kind = Kind::warning,
+       .text = "OUT1: vapor at 500 K and 300000 Pa is outside the range of validity of GERG-2004 (90 to 450 K, up to 3.5e+07 Pa)",
+       .impossible = drumAt(500.0, 3e5)},
       // A composite whose intercooler is set beyond any plant: the unit
       // refuses it on both routes.
       {.name = "intercooled compressor at 1e30 K", .type = "MultiCompressorIntercooled1", .fixture = intercooled,

@@ -243,8 +243,12 @@ void Stream::reportFlash_(int code, bool firstAttemptPassed, const FlashVerdict&
   }
 }
 
+bool Stream::hasFinalState_() const {
+  return !estimating_ && std::fabs(Tphase->totalFlow().value()) > zeroFlowFlash;
+}
+
 void Stream::checkFinalState() {
-  if (estimating_ || std::fabs(Tphase->totalFlow().value()) <= zeroFlowFlash) return;
+  if (!hasFinalState_()) return;
   checkPhaseState();
   checkModelRange();
 }
@@ -258,6 +262,7 @@ void Stream::checkModelRange() {
 }
 
 std::string Stream::meaninglessState() const {
+  if (!hasFinalState_()) return "";
   ModelRangeFinding finding = modelRangeFinding_();
   return finding.meaningless ? std::move(finding.message) : std::string();
 }

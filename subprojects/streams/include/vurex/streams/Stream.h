@@ -134,9 +134,10 @@ class Stream : public EdgeBase, public virtual FlashBase, public StreamInterface
   void checkModelRange();
   // The warning checkModelRange recorded last ("" none).
   const std::string& modelRangeMessage() const { return modelRangeMessage_; }
-  // The same message where the model stands on nothing at the state
+  // The same message where the model stands on nothing at the final state
   // (Phase::ValidityRange::meaningless): an answer there means nothing, an
-  // error of the unit that made it; "" otherwise.
+  // error of the unit that made it; "" otherwise, and for a stream that
+  // does not flow or makes an estimate.
   std::string meaninglessState() const;
   // While it lives, the stream's flashes make an estimate (the start of a
   // tear, set before any calculation), which checkFinalState leaves alone:
@@ -352,6 +353,8 @@ class Stream : public EdgeBase, public virtual FlashBase, public StreamInterface
     bool meaningless = false;
   };
   ModelRangeFinding modelRangeFinding_() const;
+  // Whether the stream's state is one to check: it flows and is no estimate.
+  bool hasFinalState_() const;
   // Records `message` among the warnings in place of `recorded`, the one a
   // check recorded before, or drops that one where `message` is empty;
   // records it again where the messages were cleared since. Traced once for
