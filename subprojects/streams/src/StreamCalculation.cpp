@@ -174,7 +174,14 @@ bool Stream::startFresh_(bool seedFirst, FlashVerdict& verdict) {
   bool seeded = false;
   const auto seedFresh = [&] {
     if (!seedFreshFlash_()) return;
-    judgeAndPolish_(verdict);
+    caloricPartsDeferred_ = flashMode_ == FlashMode::PT;
+    try {
+      judgeAndPolish_(verdict);
+    } catch (...) {
+      caloricPartsDeferred_ = false;
+      throw;
+    }
+    caloricPartsDeferred_ = false;
     seeded = verdict.converged;
   };
   if (seedFirst)
@@ -563,7 +570,7 @@ int Stream::calculateResidualsEos(std::vector<Vurex::Value>& residuals, int offs
       const Vurex::Value& p = model->calculate_P_(adimensionalOne, T_, X(index), root);
       if (!(k == 0 && densityMode)) residual = p / pressureImposed - 1.0;
       // The water model has no residual properties to prepare.
-      if (eos != nullptr) eos->calculateResiduals(P_, T_, root);
+      if (eos != nullptr && !caloricPartsDeferred_) eos->calculateResiduals(P_, T_, root);
       ++k;
     }
     // The density set-point takes the place of the first phase's equation.

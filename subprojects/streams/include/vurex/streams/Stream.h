@@ -338,6 +338,11 @@ class Stream : public EdgeBase, public virtual FlashBase, public StreamInterface
   int lphases_ = 0;
   int sphases_ = 0;
   bool flashRescued_ = false;
+  // While set, an evaluation of the residuals leaves the phase models'
+  // caloric parts (residual enthalpy, entropy and heat capacity) as they
+  // are: the verdict on a fresh PT answer reads none of them, and the
+  // properties that end go() form them once, at the answer.
+  bool caloricPartsDeferred_ = false;
   Phase::Mass* Tphase = nullptr;     // the total phase, not owned
   std::vector<Phase::Mass*> phases_; // the phases by position, not owned
 
