@@ -140,13 +140,13 @@ const std::vector<GridPoint>& waterPoints() {
   return points;
 }
 
-// The natural gas above its cricondentherm but for the coldest states.
+// The natural gas's grid 50 K warmer (200-400 K): above its cricondentherm
+// but for the coldest states.
 const std::vector<GridPoint>& singlePhaseGasPoints() {
   static const std::vector<GridPoint> points = [] {
-    std::vector<GridPoint> p;
-    for (double P : {5e5, 1e6, 2e6, 3e6, 5e6, 7e6, 1e7})
-      for (int k = 0; k <= 20; ++k)
-        p.push_back({200.0 + 10.0 * k, P});
+    std::vector<GridPoint> p = naturalGasPoints();
+    for (GridPoint& point : p)
+      point.T += 50.0;
     return p;
   }();
   return points;
