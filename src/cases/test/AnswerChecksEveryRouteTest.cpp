@@ -15,10 +15,22 @@
 // 12.70 bar at 240 K and near 35 bar at 273 K, propane at 9.98 bar at
 // 300 K; CO2/N2 95/5 has its dew point at 13.49 bar and its bubble point at
 // 43.2 bar at 240 K.
+//
+// Where a one-phase stream's model has no root of its kind at all, the
+// state is refused. The roots of pure CO2 (Tc 304.21 K, Pc 73.83 bar, omega
+// 0.2236) from Cardano's formula on the cubics in Z, worked in a short
+// script: at 240 K and 30 bar Peng-Robinson has the one root 25.75 kmol/m3
+// and Soave's 22.71 (liquid), at 290 K and 20 bar 0.951 and 0.940 (vapour).
+// The independent PC-SAFT (Gross and Sadowski's 2001 equations and CO2
+// parameters m 2.0729, sigma 2.7852 A, eps/k 169.21 K) has at 240 K a
+// metastable vapour root up to its spinodal between 30 bar (2.681 kmol/m3)
+// and 40 bar (none; liquid 24.39), and at 290 K and 20 bar only the vapour
+// root 0.941.
 
 #include "InputBoundsUnitTypeTable.h"
 
 #include "vurex/flowsheet/FlowSheet.h"
+#include "vurex/phases/PcsaftParameters.h"
 #include "vurex/streams/Stream.h"
 #include "vurex/test/CubicSaturationReference.h"
 
@@ -76,17 +88,48 @@ struct Row {
   Fixture fixture;    // its host
   const char* holder; // the model that holds the message: "U" or an outlet's tag
   Kind kind;          // warning or error
-  const char* text;   // a part of the message
+  std::string text;   // a part of the message
   std::function<void(VertexBase&)> impossible = {}; // the inputs that make it so
   // Where the flowsheet's solve stops on the unit instead: the flowsheet
   // holds the error, naming the unit.
   const char* stoppedSolve = nullptr;
+  // Where the outlet's flash fails its verdict: the solve that holds the
+  // flash holds the error, the unit's on go, the flowsheet's simultaneous
+  // one through the flowsheet.
+  bool flashHeldBySolve = false;
   // The bubble or dew pressure [Pa] the warning must quote, from the
   // reference at the temperature [K] it states.
   std::function<double(double)> quoted = {};
 };
 
-class AnswerChecksEveryRouteTest : public BoundsHostTest {};
+// With Gross and Sadowski's PC-SAFT parameters of the kernel's components
+// (CO2, CH4, H2O, N2, O2), water without its association terms.
+class AnswerChecksEveryRouteTest : public BoundsHostTest {
+ protected:
+  void SetUp() override {
+    BoundsHostTest::SetUp();
+    const double parameters[][3] = {{2.0729, 2.7852, 169.21},
+                                    {1.0, 3.7039, 150.03},
+                                    {1.0656, 3.0007, 366.51},
+                                    {1.2053, 3.3130, 90.96},
+                                    {1.1217, 3.2098, 114.96}};
+    int i = 0;
+    for (const auto& [m, sigma, epsk] : parameters) {
+      Phase::PcsaftParameters::m[i] = m;
+      Phase::PcsaftParameters::sigma[i] = sigma;
+      Phase::PcsaftParameters::epsk[i] = epsk;
+      ++i;
+    }
+    Phase::PcsaftParameters::resize(i);
+  }
+  void TearDown() override {
+    for (int i = 0; i < Phase::PcsaftParameters::NC; ++i)
+      Phase::PcsaftParameters::m[i] = Phase::PcsaftParameters::sigma[i] =
+          Phase::PcsaftParameters::epsk[i] = 0.0;
+    Phase::PcsaftParameters::resize(0);
+    BoundsHostTest::TearDown();
+  }
+};
 
 // The messages of `model` of the row's kind.
 const std::vector<std::string>& messagesOf(const Model& model, Kind kind) {
@@ -162,6 +205,14 @@ TEST_F(AnswerChecksEveryRouteTest, TheSameMessageOnGoAndThroughTheFlowsheet) {
       return cubicReference(cubic).mixturePressure(z, T, bubble, start).value_or(0.0);
     };
   };
+  // The error of a one-phase outlet whose model has no root of its kind at
+  // a temperature, whichever solve holds its flash; a solve that fails
+  // names the state of its last trial, which PC-SAFT's (with no root of the
+  // other kind to converge on) leaves within a fraction of a kelvin.
+  const auto noRoot = [](const char* kind, const char* temperature) {
+    return std::string("phase Tphase: its model has no ") + kind + " density root at " +
+           temperature;
+  };
   // clang-format off
   const Row rows[] = {
       {.name = "liquid water held at 450 K and 1 bar", .type = "FlashDrum", .fixture = liquidWaterDrum,
@@ -173,10 +224,38 @@ TEST_F(AnswerChecksEveryRouteTest, TheSameMessageOnGoAndThroughTheFlowsheet) {
       {.name = "steam cooled to 320 K at 2 bar", .type = "FlashDrum", .fixture = steamDrum,
        .holder = "OUT1", .kind = Kind::warning, .text = "OUT1: vapor at 320 K and 200000 Pa is below its dew point",
        .impossible = drumAt(320.0, 2e5)},
+      {.name = "PR CO2 vapour cooled to 240 K at 20 bar", .type = "FlashDrum",
+       .fixture = cubicDrum("StreamPengRobinsonVapor", co2, 300.0, 2e6),
+       .holder = "OUT1", .kind = Kind::warning, .text = "OUT1: vapor at 240 K and 2e+06 Pa is below its dew point",
+       .impossible = drumAt(240.0, 2e6), .quoted = pureSaturation(Cubic::pengRobinson, 0)},
       {.name = "PR CO2 vapour cooled to 240 K at 30 bar", .type = "FlashDrum",
        .fixture = cubicDrum("StreamPengRobinsonVapor", co2, 300.0, 3e6),
+       .holder = "U", .kind = Kind::error, .text = noRoot("vapor", "240 K and 3e+06 Pa"),
+       .impossible = drumAt(240.0, 3e6), .flashHeldBySolve = true},
+      {.name = "RKS CO2 vapour cooled to 240 K at 30 bar", .type = "FlashDrum",
+       .fixture = cubicDrum("StreamKwongRedlichSoaveVapor", co2, 300.0, 3e6),
+       .holder = "U", .kind = Kind::error, .text = noRoot("vapor", "240 K and 3e+06 Pa"),
+       .impossible = drumAt(240.0, 3e6), .flashHeldBySolve = true},
+      {.name = "PR CO2 liquid warmed to 290 K at 20 bar", .type = "FlashDrum",
+       .fixture = cubicDrum("StreamPengRobinsonLiquid", co2, 273.15, 5e6),
+       .holder = "U", .kind = Kind::error, .text = noRoot("liquid", "290 K and 2e+06 Pa"),
+       .impossible = drumAt(290.0, 2e6), .flashHeldBySolve = true},
+      {.name = "RKS CO2 liquid warmed to 290 K at 20 bar", .type = "FlashDrum",
+       .fixture = cubicDrum("StreamKwongRedlichSoaveLiquid", co2, 273.15, 5e6),
+       .holder = "U", .kind = Kind::error, .text = noRoot("liquid", "290 K and 2e+06 Pa"),
+       .impossible = drumAt(290.0, 2e6), .flashHeldBySolve = true},
+      {.name = "PC-SAFT CO2 vapour cooled to 240 K at 30 bar", .type = "FlashDrum",
+       .fixture = cubicDrum("StreamPcsaftVapor", co2, 300.0, 3e6),
        .holder = "OUT1", .kind = Kind::warning, .text = "OUT1: vapor at 240 K and 3e+06 Pa is below its dew point",
-       .impossible = drumAt(240.0, 3e6), .quoted = pureSaturation(Cubic::pengRobinson, 0)},
+       .impossible = drumAt(240.0, 3e6)},
+      {.name = "PC-SAFT CO2 vapour cooled to 240 K at 40 bar", .type = "FlashDrum",
+       .fixture = cubicDrum("StreamPcsaftVapor", co2, 300.0, 4e6),
+       .holder = "U", .kind = Kind::error, .text = noRoot("vapor", "240"),
+       .impossible = drumAt(240.0, 4e6), .flashHeldBySolve = true},
+      {.name = "PC-SAFT CO2 liquid warmed to 290 K at 20 bar", .type = "FlashDrum",
+       .fixture = cubicDrum("StreamPcsaftLiquid", co2, 273.15, 5e6),
+       .holder = "U", .kind = Kind::error, .text = noRoot("liquid", "290"),
+       .impossible = drumAt(290.0, 2e6), .flashHeldBySolve = true},
       {.name = "RKS CO2 vapour cooled to 240 K at 13 bar", .type = "FlashDrum",
        .fixture = cubicDrum("StreamKwongRedlichSoaveVapor", co2, 300.0, 1.3e6),
        .holder = "OUT1", .kind = Kind::warning, .text = "OUT1: vapor at 240 K and 1.3e+06 Pa is below its dew point",
@@ -245,8 +324,9 @@ TEST_F(AnswerChecksEveryRouteTest, TheSameMessageOnGoAndThroughTheFlowsheet) {
       else
         host->fs->calculate(0);
       const bool stopped = !throughGo && row.stoppedSolve != nullptr;
-      Model& holding = stopped ? *host->fs : holder;
-      const std::string text = stopped ? row.stoppedSolve : row.text;
+      const bool heldBySolve = !throughGo && row.flashHeldBySolve;
+      Model& holding = stopped || heldBySolve ? *host->fs : holder;
+      const std::string text = stopped ? std::string(row.stoppedSolve) : row.text;
       EXPECT_EQ(count(messagesOf(holding, row.kind), text), 1u)
           << ::testing::PrintToString(messagesOf(holding, row.kind));
       if (row.quoted) {
@@ -263,6 +343,9 @@ TEST_F(AnswerChecksEveryRouteTest, TheSameMessageOnGoAndThroughTheFlowsheet) {
       }
       if (stopped) {
         EXPECT_TRUE(holds(messagesOf(holding, row.kind), "HOST:U/"));
+      }
+      if (row.flashHeldBySolve) {
+        EXPECT_TRUE(holds(messagesOf(holding, row.kind), "in stream HOST:OUT1"));
       }
       // A unit in error keeps its outlet as it was.
       if (row.kind == Kind::error) {

@@ -464,10 +464,14 @@ void FlowSheet::solveSimultaneously_(int level) {
     message << "simultaneous convergence failure; largest residual " << std::setprecision(2)
             << largest.value << " at " << largest.equation;
     addError(message.str());
+    nameMissingRoots_(*this);
     return;
   }
   if (!solveWithVanishedPhasesRemoved_(solver, static_cast<unsigned>(level), iterations)) return;
   judgeStreams_(*this);
+  // A stream's failed verdict fails the flowsheet, which then gives the
+  // whole tree back its numbers: the answer it judged has no state to check.
+  if (!errors().empty()) return;
   checkAnswersOfTree(*this);
 }
 
@@ -617,6 +621,23 @@ void FlowSheet::judgeStreams_(FlowSheet& flowsheet) {
     if (std::fabs(stream->totalPhase()->totalFlow().value()) <= Stream::zeroFlowFlash) continue;
     const FlashVerdict verdict = FlashVerdict::judge(*stream);
     if (!verdict.converged) addError(verdict.message() + " in stream " + stream->fullTag());
+  }
+}
+
+void FlowSheet::nameMissingRoots_(FlowSheet& flowsheet) {
+  // A failed solve names the flashes no answer could hold: a phase whose
+  // model has no root of its kind at the state its stream was set to.
+  for (const auto& [childTag, child] : flowsheet.children()) {
+    if (auto* nested = dynamic_cast<FlowSheet*>(child.get())) {
+      nameMissingRoots_(*nested);
+      continue;
+    }
+    auto* stream = dynamic_cast<Stream*>(child.get());
+    if (stream == nullptr || stream->objective() == nullptr || !hasPhasesToJudge(*stream)) continue;
+    if (std::fabs(stream->totalPhase()->totalFlow().value()) <= Stream::zeroFlowFlash) continue;
+    const std::string missing = FlashVerdict::missingRoot(*stream);
+    if (!missing.empty())
+      addError(FlashVerdict::failureMessage(missing) + " in stream " + stream->fullTag());
   }
 }
 

@@ -99,11 +99,23 @@ std::string forEachDensePhase(Stream& stream, Visit visit) {
   return {};
 }
 
-std::string unstableRootFault(Stream& stream, Phase::Mass& phase, Phase::MechanicalStability& query,
-                              const Vector& x, const Value& sumx) {
-  if (query.mechanicallyStable(stream.flashTemperature(), x, sumx)) return {};
+// Why a phase sits on a mechanically unstable root, or empty: in a stream
+// whose phases hold roots of their kind, where its model has none of its
+// kind at all, that is the cause.
+std::string unstableRootFault(Stream& stream, Phase::Mass& phase, Phase::Generic& generic,
+                              Phase::MechanicalStability& query, const Vector& x,
+                              const Value& sumx) {
+  const Value& T = stream.flashTemperature();
+  if (query.mechanicallyStable(T, x, sumx)) return {};
   std::ostringstream text;
-  text << " phase " << phase.tag() << " on a mechanically unstable density root (dP/drho <= 0)";
+  text << " phase " << phase.tag();
+  if (stream.holdsRootsOfTheirKind() && hasNoRootOfItsKind(generic, T, stream.P(), x)) {
+    text << noRootOfItsKind(generic, T, stream.P());
+    // The search left the model prepared at the normalised fractions.
+    query.pressureDeviation(stream.P(), T, x, sumx);
+  } else {
+    text << " on a mechanically unstable density root (dP/drho <= 0)";
+  }
   return text.str();
 }
 
@@ -117,7 +129,7 @@ std::string densityFault(Stream& stream, double& deviation) {
       stream,
       [&](Phase::Mass& phase, Phase::Generic& generic, Phase::MechanicalStability& query,
           const Vector& x, const Value& sumx) -> std::string {
-        std::string unstable = unstableRootFault(stream, phase, query, x, sumx);
+        std::string unstable = unstableRootFault(stream, phase, generic, query, x, sumx);
         if (!unstable.empty()) return unstable;
         const double off = query.pressureDeviation(P, T, x, sumx);
         if (off <= FlashVerdict::rootTolerance) {
@@ -190,11 +202,29 @@ std::string FlashVerdict::failureMessage(const std::string& reason) {
   return "Flash convergence failure in stream::calculate;" + reason;
 }
 
-std::string FlashVerdict::unstableRoot(Stream& stream) {
+std::string FlashVerdict::missingRoot(Stream& stream) {
+  if (!stream.holdsRootsOfTheirKind()) return {};
+  const Value& T = stream.flashTemperature();
   return forEachDensePhase(
       stream,
-      [&](Phase::Mass& phase, Phase::Generic&, Phase::MechanicalStability& query, const Vector& x,
-          const Value& sumx) { return unstableRootFault(stream, phase, query, x, sumx); });
+      [&](Phase::Mass& phase, Phase::Generic& generic, Phase::MechanicalStability& query,
+          const Vector& x, const Value& sumx) -> std::string {
+        if (!hasNoRootOfItsKind(generic, T, stream.P(), x)) return {};
+        // The search left the model prepared at the normalised fractions.
+        query.pressureDeviation(stream.P(), T, x, sumx);
+        return " phase " + phase.tag() + noRootOfItsKind(generic, T, stream.P());
+      });
+}
+
+std::string FlashVerdict::rootFault(Stream& stream) {
+  return forEachDensePhase(
+      stream,
+      [&](Phase::Mass& phase, Phase::Generic& generic, Phase::MechanicalStability& query,
+          const Vector& x, const Value& sumx) -> std::string {
+        std::string unstable = unstableRootFault(stream, phase, generic, query, x, sumx);
+        if (!unstable.empty() || !stream.holdsRootsOfTheirKind()) return unstable;
+        return otherKindFault(generic, stream.flashTemperature(), stream.P(), x, query, sumx);
+      });
 }
 
 std::string FlashVerdict::message() const {

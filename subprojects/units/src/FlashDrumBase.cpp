@@ -363,9 +363,10 @@ void FlashDrumBase::solveFlash(int solutionMode, unsigned level) {
       init(solver_.x());
       int code = solver_.solve();
       // A density unknown may also converge on a root its phase cannot sit
-      // on (steam on the branch between its spinodals).
+      // on (steam on the branch between its spinodals, a one-phase vapour
+      // on its model's liquid root where the model has no vapour root).
       const auto failed = [&] {
-        return code > 0 || solver_.failed() || !FlashVerdict::unstableRoot(*myout_).empty();
+        return code > 0 || solver_.failed() || !FlashVerdict::rootFault(*myout_).empty();
       };
       if (!isPristine() && failed()) {
         // The last answer was the start: far from this one it may lead
@@ -381,10 +382,15 @@ void FlashDrumBase::solveFlash(int solutionMode, unsigned level) {
       if (code < 0) addWarning(solver_.message(code));
       if (code > 0) addError(solver_.message(code));
       if (solver_.failed()) addError("Flash convergence failure in FlashDrumBase::go;");
+      if (code > 0 || solver_.failed()) {
+        const std::string missing = FlashVerdict::missingRoot(*myout_);
+        if (!missing.empty())
+          addError(FlashVerdict::failureMessage(missing) + " in stream " + myout_->fullTag());
+      }
       if (code <= 0 && !solver_.failed()) {
-        const std::string unstable = FlashVerdict::unstableRoot(*myout_);
-        if (!unstable.empty())
-          addError(FlashVerdict::failureMessage(unstable) + " in stream " + myout_->fullTag());
+        const std::string fault = FlashVerdict::rootFault(*myout_);
+        if (!fault.empty())
+          addError(FlashVerdict::failureMessage(fault) + " in stream " + myout_->fullTag());
       }
       NITER = solver_.iterations();
     }
@@ -398,16 +404,20 @@ void FlashDrumBase::solveFlash(int solutionMode, unsigned level) {
 
 bool FlashDrumBase::outletFlashConverges_() {
   // A flash that fails may leave its unknowns anywhere (not a number): the
-  // drum's failure then keeps the start it had.
+  // drum's failure then keeps the start it had, and the outlet the messages
+  // it had, the drum's error naming the fault once.
   ObjectiveNleAd& flash = *myout_->objective();
   std::vector<Value> start;
   start.reserve(flash.size());
   for (unsigned i = 0; i < flash.size(); ++i)
     start.push_back(*flash.unknown(i));
+  std::vector<std::string> errors = myout_->errors();
+  std::vector<std::string> warnings = myout_->warnings();
   myout_->calculate(0);
   if (myout_->errors().empty()) return true;
   for (unsigned i = 0; i < flash.size(); ++i)
     *flash.unknown(i) = start[i];
+  myout_->restoreMessages(std::move(errors), std::move(warnings));
   return false;
 }
 

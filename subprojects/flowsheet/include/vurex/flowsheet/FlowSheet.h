@@ -263,4 +263,8 @@ class FlowSheet : public virtual VertexBase,
   // Every flowing stream of `flowsheet` and the flowsheets within it judged
   // by its flash's rules; a failure is this flowsheet's error.
   void judgeStreams_(FlowSheet& flowsheet);
+  // After a failed simultaneous solve: an error naming each stream of
+  // `flowsheet`'s tree whose phase's model has no root of its kind at the
+  // stream's state (FlashVerdict::missingRoot).
+  void nameMissingRoots_(FlowSheet& flowsheet);
 };

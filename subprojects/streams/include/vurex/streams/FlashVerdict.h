@@ -42,9 +42,16 @@ struct FlashVerdict : FlashTolerances {
   static FlashVerdict judge(Stream& stream);
   // The part of the verdict on the density roots a solver that holds the
   // flash among equations of its own asks of its answer: why a phase
-  // holding something sits on a mechanically unstable root of its model
-  // (the reason, with its separating space), or empty.
-  static std::string unstableRoot(Stream& stream);
+  // holding something sits on a mechanically unstable root of its model, or
+  // (in a stream whose phases hold roots of their kind) on a root of another
+  // kind or where its model has none of its kind (the reason, with its
+  // separating space), or empty.
+  static std::string rootFault(Stream& stream);
+  // Where a solve that holds the flash failed: why no answer could hold a
+  // phase of a stream whose phases hold roots of their kind (its model has
+  // no root of that kind at the stream's T and P, the reason with its
+  // separating space), or empty.
+  static std::string missingRoot(Stream& stream);
   // The largest residual of the flash at the unknowns' present values, the
   // stream left at them (the residuals alone); NaN-aware.
   static ResidualMaximum residualMaximum(Stream& stream);

@@ -19,11 +19,12 @@
 //      (unknowns "reaction[i].conv" after the flash's, each with its
 //      equilibrium residual), with its own Newton solver (mode < 2), or only
 //      writes the residuals (mode >= 2). A solve from the last answer that
-//      fails, or ends with a phase on a mechanically unstable density root,
+//      fails, or ends with a phase on a mechanically unstable density root
+//      (or a one-phase outlet on a root of another kind than its phase's),
 //      starts afresh from the estimate once; one that still fails (without
 //      equilibrium reactions) starts from the outlet's own flash, which has
 //      its model's starts and fallbacks; an answer still on such a root
-//      is an error (FlashVerdict::unstableRoot);
+//      is an error (FlashVerdict::rootFault);
 //   5. fills the results the option does not fix (alfa, T, duty, deltas)
 //      and checks the vapour fraction of a multi-phase outlet;
 //   6. among the checks of its answer (Connectivity::checkAnswer, whatever
