@@ -215,6 +215,8 @@ std::string SolverNleRecipes::message(int code) const {
     return "singular matrix, type 2";
   case 8:
     return "NaN encountered";
+  case noDirection:
+    return "the Newton step is zero or not a number: no direction to search";
   case -4:
     return "objective function insensitive (plateau)";
   case -5:
@@ -283,7 +285,7 @@ int SolverNleRecipes::solve() {
                                              : lnsrch_(f, f, stpmax_);
     VUREX_TRACE(v, 1, self,
                 "lnsrch_ returned x = " << (n_ > 0 ? x_[0] : 0.0) << " check = " << check);
-    if (check == 9) VUREX_TRACE(v, 1, self, "Unknown direction");
+    if (check == noDirection) VUREX_TRACE(v, 1, self, "Unknown direction");
 
     if (const std::optional<int> code = stepVerdict_(check, f)) return finish(*code);
     ++iterations_;
@@ -368,10 +370,11 @@ int SolverNleRecipes::lnsrch_(double fold, double& f, double stpmax) {
   limitStepLength(p_, n_, stpmax);
   const double slope = dotProduct(g_, p_, n_);
   if (slope >= 0.0) VUREX_TRACE(v, 1, self, "Caution positive or zero slope = " << slope);
-  if (n_ < 1) return 9;
+  if (n_ < 1) return noDirection;
 
+  // A step of NaN elements counts as none: the comparisons skip them.
   const double test = largestRelativeChange(p_, xold_, n_);
-  if (test == 0.0) return 9;
+  if (test == 0.0) return noDirection;
 
   const double alamin = TOLX_ / test;
   double alam = 1.0;

@@ -451,6 +451,9 @@ TEST(SolverNleRecipes, ResultCodesAndMessages) {
   // A Jacobian ten times too steep: each full step takes a tenth of the
   // residual off, which needs seven iterations to halve it.
   const auto tooSteep = oneUnknown([](double x) { return x; }, [](double) { return 10.0; });
+  // A slope the Newton step cannot use: 1/inf is no step, 1/NaN none either.
+  const auto infiniteSlope = oneUnknown([](double x) { return x + 1; }, [](double) { return inf; });
+  const auto nanSlope = oneUnknown([](double x) { return x + 1; }, [](double) { return nan; });
   const auto stallWindowOfFive = [](SolverNleInterface& s) { s.setStallWindow(5); };
   const auto smallSteps = [](SolverNleInterface& s) { s.setStepFactor(1e-3); };
   const auto noIterations = [](SolverNleInterface& s) { s.setMaxIterations(0); };
@@ -466,6 +469,8 @@ TEST(SolverNleRecipes, ResultCodesAndMessages) {
     {"infinite start",                           minusInfinity, {0.0},       {},           3,    "error when evaluating the residuals",                           true},
     {"zero Jacobian column",                     zeroColumn,    {0.5, 0.5},  {},           6,    "singular matrix, type 1",                                       true},
     {"NaN in the line search",                   nanBelowZero,  {0.2},       {},           8,    "NaN encountered",                                               false},
+    {"infinite slope",                           infiniteSlope, {0.0},       {},           9,    "the Newton step is zero or not a number: no direction to search", true},
+    {"NaN slope",                                nanSlope,      {0.0},       {},           9,    "the Newton step is zero or not a number: no direction to search", true},
     {"residual not halved within the window",    tooSteep,      {1.0},       stallWindowOfFive, 4, "the residuals stopped falling",                              false},
   };
   // clang-format on
@@ -494,7 +499,8 @@ TEST(SolverNleRecipes, MessagesOfOtherCodes) {
     int code;
     const char* text;
   } cases[] = {{7, "singular matrix, type 2"},
-               {9, "unknown error code 9"},
+               {9, "the Newton step is zero or not a number: no direction to search"},
+               {10, "unknown error code 10"},
                {1, "unknown error code 1"},
                {-12, "unknown error code -12"}};
   for (const auto& c : cases)

@@ -33,6 +33,9 @@ class SolverNleRecipes : public virtual SolverNleInterface {
   static constexpr int stalled = 4;
   // The code of a solve ended by its iteration limit.
   static constexpr int iterationLimit = 2;
+  // The code of a solve whose Newton step left no direction to search: every
+  // element zero or not a number (a residual or derivative that is).
+  static constexpr int noDirection = 9;
 
   explicit SolverNleRecipes(ObjectiveNleInterface* objective);
 
@@ -128,10 +131,10 @@ class SolverNleRecipes : public virtual SolverNleInterface {
   // and, when that unknown is a quantity, " in " and its full tag.
   void progressLine_(double f) const;
 
-  double ALF_ = 1e-4;        // sufficient-decrease fraction of the line search
-  double TOLX_ = 1e-8;       // relative step; also sets the smallest line-search step
-  double TOLF_ = 1e-5;       // largest residual magnitude; relative plateau tolerance
-  double TOLMIN_ = 1e-6;     // spurious convergence to a minimum of f
+  double ALF_ = 1e-4;    // sufficient-decrease fraction of the line search
+  double TOLX_ = 1e-8;   // relative step; also sets the smallest line-search step
+  double TOLF_ = 1e-5;   // largest residual magnitude; relative plateau tolerance
+  double TOLMIN_ = 1e-6; // spurious convergence to a minimum of f
   // A backtrack shortens the step to no less than this fraction of the last
   // trial's, and a trial point the model cannot evaluate (monotone mode) to
   // exactly this fraction.
