@@ -71,6 +71,23 @@ double numberIn(const std::string& message, const std::regex& pattern) {
 const std::regex statedTemperature(" at ([0-9.e+-]+) K and");
 const std::regex quotedPressure("pressure ([0-9.e+-]+) Pa\\)");
 
+// The warnings a calculation's trace logs of the unit under test
+// ("===== Logging warning <message> in HOST:U").
+std::vector<std::string> warningsTraced(const std::string& trace) {
+  static const std::regex logged("===== Logging warning (.*) in HOST:U$");
+  std::vector<std::string> found;
+  std::size_t start = 0;
+  while (start < trace.size()) {
+    std::size_t end = trace.find('\n', start);
+    if (end == std::string::npos) end = trace.size();
+    const std::string line = trace.substr(start, end - start);
+    std::smatch match;
+    if (std::regex_search(line, match, logged)) found.push_back(match[1].str());
+    start = end + 1;
+  }
+  return found;
+}
+
 // The reference over the critical constants of the components in the list.
 cubicreference::CubicSaturation cubicReference(cubicreference::Cubic cubic) {
   std::vector<cubicreference::Critical> critical;
@@ -319,10 +336,13 @@ TEST_F(AnswerChecksEveryRouteTest, TheSameMessageOnGoAndThroughTheFlowsheet) {
       const double outletT = out.temperature.value();
       row.impossible(*host->unit);
       host->fs->resetErrors();
+      testing::internal::CaptureStdout();
       if (throughGo)
         host->unit->go(1, 0);
       else
         host->fs->calculate(0);
+      const std::vector<std::string> printed =
+          warningsTraced(testing::internal::GetCapturedStdout());
       const bool stopped = !throughGo && row.stoppedSolve != nullptr;
       const bool heldBySolve = !throughGo && row.flashHeldBySolve;
       Model& holding = stopped || heldBySolve ? *host->fs : holder;
@@ -354,6 +374,12 @@ TEST_F(AnswerChecksEveryRouteTest, TheSameMessageOnGoAndThroughTheFlowsheet) {
       // Stored with the case and counted among its messages (a part within
       // a part is named at each level).
       host->fs->reportMessages();
+      // Every warning of the unit the calculation traced is one it kept:
+      // none raised on a trial point of a solve that its answer then left
+      // behind.
+      for (const std::string& warning : printed)
+        EXPECT_TRUE(holds(host->fs->warnings(), warning))
+            << warning << " traced, kept: " << ::testing::PrintToString(host->fs->warnings());
       const std::size_t counted = count(messagesOf(*host->fs, row.kind), text);
       if (row.kind == Kind::warning) {
         EXPECT_EQ(counted, 1u) << ::testing::PrintToString(messagesOf(*host->fs, row.kind));

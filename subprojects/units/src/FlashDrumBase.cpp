@@ -427,24 +427,44 @@ void FlashDrumBase::fillResults_(char letter) {
     alfa = vapor != nullptr ? Value(vapor->fraction) : Value(0.0);
   }
   if (letter != 'T') T = myout_->temperature;
-  const Phase::MassMolarProperties* props = myout_Tphase_MNP;
-  if (props == nullptr) {
-    if (letter != 'H') duty.clear();
-    if (letter != 'S') deltas.clear();
-    return;
-  }
-  Value enthalpyBalance = pin.mdot * pin.h - props->mdot * props->h;
-  if (shaftWork_.value() != 0.0) enthalpyBalance += shaftWork_;
   if (letter != 'H') {
-    duty = enthalpyBalance;
-  } else if (std::fabs(duty.value() - enthalpyBalance.value()) > dutyTolerance) {
-    addWarning("Dubious duty convergence");
+    if (const std::optional<Value> enthalpy = enthalpyBalance_())
+      duty = *enthalpy;
+    else
+      duty.clear();
   }
-  const Value entropyBalance = pin.mdot * pin.s - props->mdot * props->s;
   if (letter != 'S') {
-    deltas = entropyBalance;
-  } else if (std::fabs(deltas.value() - entropyBalance.value()) > dutyTolerance) {
-    addWarning("Dubious deltas convergence");
+    if (const std::optional<Value> entropy = entropyBalance_())
+      deltas = *entropy;
+    else
+      deltas.clear();
+  }
+}
+
+std::optional<Value> FlashDrumBase::enthalpyBalance_() const {
+  const Phase::MassMolarProperties* props = myout_Tphase_MNP;
+  if (props == nullptr) return std::nullopt;
+  Value balance = pin.mdot * pin.h - props->mdot * props->h;
+  if (shaftWork_.value() != 0.0) balance += shaftWork_;
+  return balance;
+}
+
+std::optional<Value> FlashDrumBase::entropyBalance_() const {
+  const Phase::MassMolarProperties* props = myout_Tphase_MNP;
+  if (props == nullptr) return std::nullopt;
+  return pin.mdot * pin.s - props->mdot * props->s;
+}
+
+void FlashDrumBase::checkSetPointBalance() {
+  const char letter = option.value().size() > 1 ? option.value()[1] : '\0';
+  if (letter == 'H') {
+    const std::optional<Value> enthalpy = enthalpyBalance_();
+    if (enthalpy && std::fabs(duty.value() - enthalpy->value()) > dutyTolerance)
+      addWarning("Dubious duty convergence");
+  } else if (letter == 'S') {
+    const std::optional<Value> entropy = entropyBalance_();
+    if (entropy && std::fabs(deltas.value() - entropy->value()) > dutyTolerance)
+      addWarning("Dubious deltas convergence");
   }
 }
 

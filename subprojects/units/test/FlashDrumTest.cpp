@@ -176,12 +176,16 @@ TEST_F(UnitTest, FlashDrumEnergyAndEntropySetPoints) {
           << k.name;
     }
     EXPECT_LT(c.q("T"), 360.0) << k.name; // expansion cools
-    // The same outlet against a changed set-point, residuals only.
+    // The same outlet against a changed set-point, residuals only: a trial
+    // point of a simultaneous solve, judged only when its answer is checked.
     c.set(k.balance, 1001.0, k.units);
     c.unit.go(2, 0);
+    EXPECT_FALSE(c.hasWarning(k.warning)) << k.name;
+    c.unit.checkAnswer();
     EXPECT_TRUE(c.hasWarning(k.warning)) << k.name;
     c.set(k.balance, 999.0, k.units);
     c.unit.go(2, 0);
+    c.unit.checkAnswer();
     EXPECT_FALSE(c.hasWarning(k.warning)) << k.name;
   }
 }

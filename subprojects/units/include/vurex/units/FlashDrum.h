@@ -29,7 +29,7 @@ class FlashDrum : public Connectivity, public FlashDrumBase {
   static constexpr const char* typeName = "FlashDrum";
   static constexpr IconSpec icon{"FlashDrum", 60.0, 99.985695}; // also of the derived units
   const std::string& type() const override { return typeNameOf<FlashDrum>(); }
-  void calculate(int level) override;       // go (1, level)
+  void calculate(int level) override; // go (1, level)
   // The binding, then the reactions bound to the outlet's total phase.
   void setup() override;
   // The binding, the outlet's flash mode and set-points, then the outlet's own.
@@ -40,6 +40,11 @@ class FlashDrum : public Connectivity, public FlashDrumBase {
   void evaluate(int solutionMode, unsigned level) override;
   // duty [W].
   Vurex::Value energyBalance() override;
+  // The drum's set-point balance, then the unit's checks (FlashDrumBase).
+  void checkAnswer() override {
+    FlashDrumBase::checkSetPointBalance();
+    Connectivity::checkAnswer();
+  }
   // The drum's account (FlashDrumBase).
   void checkSecondLaw() override { FlashDrumBase::checkSecondLaw(); }
   void addHeatRejected(Vurex::Units::EntropyAccount& account) const override {

@@ -28,7 +28,8 @@
 //   5. fills the results the option does not fix (alfa, T, duty, deltas)
 //      and checks the vapour fraction of a multi-phase outlet;
 //   6. among the checks of its answer (Connectivity::checkAnswer, whatever
-//      solved it): checks the outlet's state against its phase
+//      solved it): checks the set-point of 'H' or 'S' against the balance
+//      it fixes (checkSetPointBalance), the outlet's state against its phase
 //      (Stream::checkFinalState) and traces the entropy generated from the feed to the outlet, the
 //      heat taken as crossing at the outlet's temperature, warning when it is negative
 //      (EntropyGeneration.h): a pressure raised without work, or a feed's
@@ -51,6 +52,7 @@
 #include "vurex/value/Value.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -99,6 +101,11 @@ class FlashDrumBase : public virtual Model, public ObjectiveNleAdVertex {
   // The entropy account of step 6 (virtual: a derived unit may account for
   // more than its feed and outlet).
   virtual void checkSecondLaw();
+  // Among the checks of its answer (step 6): where the option sets duty
+  // ('H') or deltas ('S'), the set-point against the feed's and outlet's
+  // flows, a warning where they differ by more than dutyTolerance. Not
+  // asked at the trial points of a simultaneous solve, which converge to it.
+  void checkSetPointBalance();
   // The heat of that account: duty, leaving at the outlet's temperature
   // (virtual: a unit that turns part of it into work leaves that part out).
   virtual void addHeatRejected(Vurex::Units::EntropyAccount& account) const;
@@ -214,8 +221,13 @@ class FlashDrumBase : public virtual Model, public ObjectiveNleAdVertex {
   // The outlet pressure by the option; false (an error logged) when it is
   // not above 0.
   bool pressureStep_();
-  // The results the option leaves open, and the balance warnings.
+  // The results the option leaves open.
   void fillResults_(char letter);
+  // The enthalpy flow (with the work on the fluid) and the entropy flow of
+  // the feed less the outlet's; nothing where the outlet has no molar
+  // properties.
+  std::optional<Vurex::Value> enthalpyBalance_() const;
+  std::optional<Vurex::Value> entropyBalance_() const;
   void checkPhaseFraction_();
   void applyParallel_(Phase::Mass& out);
   void checkReactionMass_(const Phase::Mass& out);

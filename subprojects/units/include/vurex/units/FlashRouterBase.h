@@ -31,6 +31,11 @@ class FlashRouterBase : public Connectivity, public FlashDrumBase {
   // Mixing, the flash and the routing, by the derived unit.
   void evaluate(int solutionMode, unsigned level) override = 0;
   Vurex::Value energyBalance() override; // duty [W]
+  // The drum's set-point balance, then the unit's checks (FlashDrumBase).
+  void checkAnswer() override {
+    FlashDrumBase::checkSetPointBalance();
+    Connectivity::checkAnswer();
+  }
   // The drum's account (FlashDrumBase).
   void checkSecondLaw() override { FlashDrumBase::checkSecondLaw(); }
   void addHeatRejected(Vurex::Units::EntropyAccount& account) const override {
