@@ -79,6 +79,22 @@ bool hasPhasesToJudge(Stream& stream) {
   });
 }
 
+// Each flowing stream of `flowsheet` and the flowsheets within it whose
+// flash the simultaneous solve holds and has phases to judge.
+template <class Visit>
+void forEachJudgedStream(FlowSheet& flowsheet, const Visit& visit) {
+  for (const auto& [childTag, child] : flowsheet.children()) {
+    if (auto* nested = dynamic_cast<FlowSheet*>(child.get())) {
+      forEachJudgedStream(*nested, visit);
+      continue;
+    }
+    auto* stream = dynamic_cast<Stream*>(child.get());
+    if (stream == nullptr || stream->objective() == nullptr || !hasPhasesToJudge(*stream)) continue;
+    if (std::fabs(stream->totalPhase()->totalFlow().value()) <= Stream::zeroFlowFlash) continue;
+    visit(*stream);
+  }
+}
+
 constexpr double tornStreamClosure = FlowSheetSolveTolerances::tornStreamClosure;
 
 // The sum of the component flows of a stream's total phase.
@@ -591,19 +607,12 @@ FlowSheet::LargestResidual FlowSheet::largestScaledResidual_() const {
 
 bool FlowSheet::settleVanishedPhases_(FlowSheet& flowsheet, bool settle) {
   bool moved = false;
-  for (const auto& [childTag, child] : flowsheet.children()) {
-    if (auto* nested = dynamic_cast<FlowSheet*>(child.get())) {
-      moved = settleVanishedPhases_(*nested, settle) || moved;
-      continue;
-    }
-    auto* stream = dynamic_cast<Stream*>(child.get());
-    if (stream == nullptr || stream->objective() == nullptr || !hasPhasesToJudge(*stream)) continue;
-    if (std::fabs(stream->totalPhase()->totalFlow().value()) <= Stream::zeroFlowFlash) continue;
+  forEachJudgedStream(flowsheet, [&](Stream& stream) {
     if (settle)
-      moved = stream->settleVanishedPhase() || moved;
+      moved = stream.settleVanishedPhase() || moved;
     else
-      stream->releaseVanishedPhase();
-  }
+      stream.releaseVanishedPhase();
+  });
   return moved;
 }
 
@@ -611,34 +620,20 @@ void FlowSheet::judgeStreams_(FlowSheet& flowsheet) {
   // The flashes of a simultaneous solve are solved as part of it: whether
   // their phases sit on stable roots and are stable at all is asked once,
   // at its answer, as a stream's own flash asks it.
-  for (const auto& [childTag, child] : flowsheet.children()) {
-    if (auto* nested = dynamic_cast<FlowSheet*>(child.get())) {
-      judgeStreams_(*nested);
-      continue;
-    }
-    auto* stream = dynamic_cast<Stream*>(child.get());
-    if (stream == nullptr || stream->objective() == nullptr || !hasPhasesToJudge(*stream)) continue;
-    if (std::fabs(stream->totalPhase()->totalFlow().value()) <= Stream::zeroFlowFlash) continue;
-    const FlashVerdict verdict = FlashVerdict::judge(*stream);
-    if (!verdict.converged) addError(verdict.message() + " in stream " + stream->fullTag());
-  }
+  forEachJudgedStream(flowsheet, [&](Stream& stream) {
+    const FlashVerdict verdict = FlashVerdict::judge(stream);
+    if (!verdict.converged) addError(verdict.message() + " in stream " + stream.fullTag());
+  });
 }
 
 void FlowSheet::nameMissingRoots_(FlowSheet& flowsheet) {
   // A failed solve names the flashes no answer could hold: a phase whose
   // model has no root of its kind at the state its stream was set to.
-  for (const auto& [childTag, child] : flowsheet.children()) {
-    if (auto* nested = dynamic_cast<FlowSheet*>(child.get())) {
-      nameMissingRoots_(*nested);
-      continue;
-    }
-    auto* stream = dynamic_cast<Stream*>(child.get());
-    if (stream == nullptr || stream->objective() == nullptr || !hasPhasesToJudge(*stream)) continue;
-    if (std::fabs(stream->totalPhase()->totalFlow().value()) <= Stream::zeroFlowFlash) continue;
-    const std::string missing = FlashVerdict::missingRoot(*stream);
+  forEachJudgedStream(flowsheet, [&](Stream& stream) {
+    const std::string missing = FlashVerdict::missingRoot(stream);
     if (!missing.empty())
-      addError(FlashVerdict::failureMessage(missing) + " in stream " + stream->fullTag());
-  }
+      addError(FlashVerdict::failureMessage(missing) + " in stream " + stream.fullTag());
+  });
 }
 
 int FlowSheet::solveToRoundOff_(SolverNleRecipes& solver, unsigned level, int& iterations) {
