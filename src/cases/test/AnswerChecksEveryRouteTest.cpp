@@ -311,11 +311,13 @@ TEST_F(AnswerChecksEveryRouteTest, TheSameMessageOnGoAndThroughTheFlowsheet) {
        .holder = "U", .kind = Kind::error, .text = "T = 1e+30: Intercooler temperature must be at most 10000 K",
        .impossible = [](VertexBase& unit) { unit.Q("T").set(1e30, "K"); }},
       // A composite whose intercooler cools below where its gas model means
-      // anything (the components' ideal-gas heat capacities start at 50 K):
-      // the unit is in error with its stage, or the flowsheet's solve with
-      // the unit.
+      // anything (CO2's ideal-gas heat capacity starts at 50 K): the unit is
+      // in error with its stage, naming the range, on both routes; through
+      // the flowsheet its solve stops, and the flowsheet says where in the
+      // same words.
       {.name = "intercooled compressor at 1.5 K", .type = "MultiCompressorIntercooled1", .fixture = intercooled,
-       .holder = "U", .kind = Kind::error, .text = "part ",
+       .holder = "U", .kind = Kind::error,
+       .text = "is outside the range of validity of CO2's ideal-gas heat capacity (50 to 5000 K)",
        .impossible = [](VertexBase& unit) { unit.Q("T").set(1.5, "K"); },
        .stoppedSolve = "simultaneous convergence failure; largest residual"},
   };
@@ -363,6 +365,15 @@ TEST_F(AnswerChecksEveryRouteTest, TheSameMessageOnGoAndThroughTheFlowsheet) {
       }
       if (stopped) {
         EXPECT_TRUE(holds(messagesOf(holding, row.kind), "HOST:U/"));
+        // Why it stopped, in the words go gives, on the flowsheet and the unit.
+        EXPECT_EQ(
+            count(messagesOf(holding, row.kind), "where the simultaneous solve stopped, HOST:U"),
+            1u)
+            << ::testing::PrintToString(messagesOf(holding, row.kind));
+        EXPECT_EQ(count(messagesOf(holding, row.kind), row.text), 1u)
+            << ::testing::PrintToString(messagesOf(holding, row.kind));
+        EXPECT_EQ(count(messagesOf(holder, row.kind), row.text), 1u)
+            << ::testing::PrintToString(messagesOf(holder, row.kind));
       }
       if (row.flashHeldBySolve) {
         EXPECT_TRUE(holds(messagesOf(holding, row.kind), "in stream HOST:OUT1"));

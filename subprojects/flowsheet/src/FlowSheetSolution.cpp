@@ -196,6 +196,29 @@ void checkAnswersOfTree(FlowSheet& flowsheet) {
   }
 }
 
+// The first state of `flowsheet`'s tree where its model means nothing,
+// recorded as the error of each unit whose outlet holds one, and of each
+// composite whose part does (VertexBase::partsSound), as their go records
+// it; "" where there is none.
+std::string recordMeaninglessStatesOfTree(FlowSheet& flowsheet) {
+  std::string first;
+  const auto keep = [&first](std::string found) {
+    if (first.empty()) first = std::move(found);
+  };
+  for (const auto& [childTag, child] : flowsheet.children()) {
+    auto* unit = dynamic_cast<Connectivity*>(child.get());
+    if (unit == nullptr) continue;
+    if (auto* nested = dynamic_cast<FlowSheet*>(unit)) {
+      keep(recordMeaninglessStatesOfTree(*nested));
+      // A composite's own answer stands on its parts.
+      if (!nested->partsSound()) continue;
+    }
+    if (std::string why = unit->recordMeaninglessOutlets(); !why.empty())
+      keep(unit->fullTag() + ": " + why);
+  }
+  return first;
+}
+
 // Every unit of `flowsheet`'s tree that ended with errors gets back its
 // numbers from `before`, with the streams it feeds, as its go gives them
 // back; a unit within a failed one goes back with it.
@@ -480,6 +503,7 @@ void FlowSheet::solveSimultaneously_(int level) {
     message << "simultaneous convergence failure; largest residual " << std::setprecision(2)
             << largest.value << " at " << largest.equation;
     addError(message.str());
+    recordWhereTheSolveStopped_();
     nameMissingRoots_(*this);
     return;
   }
@@ -489,6 +513,12 @@ void FlowSheet::solveSimultaneously_(int level) {
   // whole tree back its numbers: the answer it judged has no state to check.
   if (!errors().empty()) return;
   checkAnswersOfTree(*this);
+}
+
+void FlowSheet::recordWhereTheSolveStopped_() {
+  // A state where a model means nothing is why a solve cannot converge.
+  if (const std::string why = recordMeaninglessStatesOfTree(*this); !why.empty())
+    addError("where the simultaneous solve stopped, " + why);
 }
 
 bool FlowSheet::solveWithVanishedPhasesRemoved_(SolverNleRecipes& solver, unsigned level,
@@ -510,6 +540,7 @@ bool FlowSheet::solveWithVanishedPhasesRemoved_(SolverNleRecipes& solver, unsign
              "residual "
           << std::setprecision(2) << largest.value << " at " << largest.equation;
   addError(message.str());
+  recordWhereTheSolveStopped_();
   return false;
 }
 

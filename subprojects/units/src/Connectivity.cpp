@@ -388,11 +388,21 @@ void Connectivity::addHeatRejected(Vurex::Units::EntropyAccount&) const {}
 
 void Connectivity::checkAnswer() {
   VertexBase::checkAnswer();
-  for (EdgeBase* edge : connectedOutlets()) {
-    auto* stream = dynamic_cast<Stream*>(edge);
-    if (stream == nullptr) continue;
-    stream->checkFinalState();
-    if (const std::string why = stream->meaninglessState(); !why.empty()) addError(why);
-  }
+  for (EdgeBase* edge : connectedOutlets())
+    if (auto* stream = dynamic_cast<Stream*>(edge)) stream->checkFinalState();
+  recordMeaninglessOutlets();
   if (errors().empty()) checkSecondLaw();
+}
+
+std::string Connectivity::recordMeaninglessOutlets() {
+  std::string first;
+  for (EdgeBase* edge : connectedOutlets()) {
+    const auto* stream = dynamic_cast<const Stream*>(edge);
+    if (stream == nullptr) continue;
+    std::string why = stream->meaninglessState();
+    if (why.empty()) continue;
+    if (std::find(errors().begin(), errors().end(), why) == errors().end()) addError(why);
+    if (first.empty()) first = std::move(why);
+  }
+  return first;
 }

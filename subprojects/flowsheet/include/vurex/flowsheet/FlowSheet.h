@@ -225,6 +225,10 @@ class FlowSheet : public virtual VertexBase,
   // removed phases held absent; false (with an error) where that does not
   // converge.
   bool solveWithVanishedPhasesRemoved_(SolverNleRecipes& solver, unsigned level, int& iterations);
+  // After a failed solve: each unit of the tree whose outlet stopped where
+  // its model means nothing records it as its go does, and the first is
+  // the flowsheet's error too.
+  void recordWhereTheSolveStopped_();
   // The relative closure of the torn flows on or off, here and in the
   // flowsheets whose equations this one includes.
   void setTornFlowsRelative_(bool relative);

@@ -73,6 +73,9 @@ class Connectivity : public virtual VertexBase {
   // error of the unit) and, without errors, the second law: the checks
   // every route calls once the unit's answer stands (VertexBase::checkAnswer).
   void checkAnswer() override;
+  // Records as the unit's error each outlet's state where its model means
+  // nothing (Stream::meaninglessState); the first of them ("" none).
+  std::string recordMeaninglessOutlets();
   // The entropy the unit generates from its last calculation's streams and
   // duties, traced at level 1 and warned about when negative
   // (EntropyGeneration.h); part of checkAnswer. Here: a unit without an
