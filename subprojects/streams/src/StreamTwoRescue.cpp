@@ -376,6 +376,113 @@ std::string StreamTwo<F>::stabilityFault(bool& movedModels) {
   }
 }
 
+// ---- a third phase beside a split -------------------------------------------------------
+
+namespace {
+
+// A liquid trial's share of the split's liquid beside the component it is
+// made nearly pure of.
+constexpr double nearlyPureRemainder = 0.1;
+
+// Whether the liquid x is mostly a component other than the feed's largest.
+bool liquidOfAMinorComponent(const std::vector<double>& z, const std::vector<double>& x) {
+  const auto largest = std::max_element(z.begin(), z.end()) - z.begin();
+  const double sum = std::accumulate(x.begin(), x.end(), 0.0);
+  for (std::size_t i = 0; i < z.size(); ++i)
+    if (static_cast<std::ptrdiff_t>(i) != largest && x[i] > 0.5 * sum) return true;
+  return false;
+}
+
+// The start of a liquid that may form beside the split of vapour y and
+// liquid x (both normalised) at P [Pa] and T [K] into W, where the split
+// hints at one; false where it hints at none. A liquid mostly of a minor
+// component (CO2 in a cold natural gas) leaves the vapour's main component
+// free to condense: Wilson's liquid trial of the vapour. Beside a liquid of
+// the main component, a minor one not the liquid's largest whose partial
+// pressure in the vapour reaches its Wilson vapour pressure (y_i / K_i >= 1)
+// may condense on its own: that component nearly pure.
+bool thirdLiquidStart(const std::vector<double>& z, const std::vector<double>& y,
+                      const std::vector<double>& x, double P, double T, std::vector<double>& K,
+                      std::vector<double>& W) {
+  Vurex::Streams::wilsonKValues(P, T, K);
+  W.assign(z.size(), 0.0);
+  if (liquidOfAMinorComponent(z, x)) {
+    for (std::size_t i = 0; i < z.size(); ++i)
+      if (z[i] > 0.0) W[i] = y[i] / K[i];
+    return true;
+  }
+  const auto liquidsLargest = std::max_element(x.begin(), x.end()) - x.begin();
+  std::ptrdiff_t condensing = -1;
+  double mostSaturated = 1.0;
+  for (std::size_t i = 0; i < z.size(); ++i) {
+    if (!(z[i] > 0.0) || static_cast<std::ptrdiff_t>(i) == liquidsLargest) continue;
+    const double saturation = y[i] / K[i];
+    if (saturation >= mostSaturated) {
+      mostSaturated = saturation;
+      condensing = static_cast<std::ptrdiff_t>(i);
+    }
+  }
+  if (condensing < 0) return false;
+  for (std::size_t i = 0; i < z.size(); ++i)
+    if (z[i] > 0.0)
+      W[i] = nearlyPureRemainder * x[i] +
+             (static_cast<std::ptrdiff_t>(i) == condensing ? 1.0 - nearlyPureRemainder : 0.0);
+  return true;
+}
+
+} // namespace
+
+template <class F>
+std::string StreamTwo<F>::phaseStateWarning_() {
+  if constexpr (!StreamTwo::hasKValueUnknowns || StreamTwo::isLiquidLiquid) {
+    return {};
+  } else {
+    const SidedModel sides[2] = {{&this->phase0_->model(), this->phase0_->phaseType()},
+                                 {&this->phase1_->model(), this->phase1_->phaseType()}};
+    if (equationOfState(sides[0]) == nullptr || equationOfState(sides[1]) == nullptr ||
+        sides[1].phaseType != PhaseType::liquid)
+      return {};
+    const double alfa = this->alfaClipped_.value();
+    if (!(alfa > FlashTolerances::vanishedFraction &&
+          alfa < 1.0 - FlashTolerances::vanishedFraction))
+      return {};
+    if (!scratch_) scratch_ = std::make_unique<Vurex::Streams::FlashScratch>();
+    Vurex::Streams::FlashScratch& scratch = *scratch_;
+    std::vector<double>& z = scratch.z;
+    std::vector<double>& x = scratch.x;
+    std::vector<double>& y = scratch.y;
+    normalisedValues(this->Tphase->fracs(), z);
+    normalisedValues(this->xL_, x);
+    normalisedValues(this->yV_, y);
+    FlashScratch::Seed& storage = scratch.seed;
+    std::vector<double>& W = storage.composition0;
+    const double T = this->T_.value();
+    const double P = this->P_.value();
+    if (!thirdLiquidStart(z, y, x, P, T, storage.K, W)) return {};
+    // The test against the split's liquid at its density: a trial sliding
+    // onto that liquid stops there; at equal fugacities the vapour's plane
+    // is the same.
+    TangentPlane::Trial& trial = storage.trial;
+    {
+      const SavedDensities saved(sides[0], sides[1]);
+      FugacityProbe probe(this->P_, this->T_);
+      probe.lnPhiAsIs(sides[1], x, storage.lnphi);
+      TangentPlane& plane = storage.plane;
+      plane.reset(probe, x, storage.lnphi, &sides[1]);
+      plane.run(sides[1], W, true, true, trial);
+    }
+    // The models back at the answer.
+    FlashVerdict::residualMaximum(*this);
+    if (!(trial.reached && trial.tm < FlashTolerances::stabilityThreshold)) return {};
+    std::ostringstream text;
+    text.precision(6);
+    text << this->tag() << ": two phases at " << T << " K and " << P
+         << " Pa are unstable: three phases form there (a liquid trial at tangent-plane distance "
+         << trial.tm << "), which a two-phase stream cannot hold";
+    return text.str();
+  }
+}
+
 // ---- the fallback ---------------------------------------------------------------------------
 
 namespace {
@@ -496,15 +603,6 @@ double splitGibbs(FugacityProbe& probe, const SidedModel& side, const std::vecto
   for (std::size_t i = 0; i < z.size(); ++i)
     if (z[i] > 0.0) g += z[i] * (std::log(x[i]) + lnphi[i]);
   return g;
-}
-
-// Whether the liquid x is mostly a component other than the feed's largest.
-bool liquidOfAMinorComponent(const std::vector<double>& z, const std::vector<double>& x) {
-  const auto largest = std::max_element(z.begin(), z.end()) - z.begin();
-  const double sum = std::accumulate(x.begin(), x.end(), 0.0);
-  for (std::size_t i = 0; i < z.size(); ++i)
-    if (static_cast<std::ptrdiff_t>(i) != largest && x[i] > 0.5 * sum) return true;
-  return false;
 }
 
 // A converged split whose tangent plane a liquid trial phase lies below is
@@ -1199,6 +1297,7 @@ void StreamTwo<F>::prepareSeed_() {
 // defined here is instantiated here.
 #define VUREX_STREAM_TWO_RESCUE(F)                                                                 \
   template std::string StreamTwo<F>::stabilityFault(bool&);                                        \
+  template std::string StreamTwo<F>::phaseStateWarning_();                                         \
   template bool StreamTwo<F>::rescueFlash_(int&);                                                  \
   template bool StreamTwo<F>::hasFlashFallback_() const;                                           \
   template bool StreamTwo<F>::seedFreshFlash_();                                                   \

@@ -132,17 +132,63 @@ inline std::vector<double> stableRoots(Phase::EosInterface& eos, double T, doubl
   return roots;
 }
 
-// ln phi of composition w at the stable root of least Gibbs energy (no root
-// for a model without a density). With `fluidOnly`, a root where some
-// |ln phi| exceeds 100 (phi beyond 1e+-43) counts as none: a multiparameter
-// equation's stable roots inside its two-phase region, which no fluid has.
+// The vapour's and the liquid's roots of P(beta) = P by a scan to the
+// model's densest fluid and bisection: the least dense root where the
+// pressure rises all the way to it from the ideal gas, the densest where
+// it rises all the way from it to the densest fluid. A root between them,
+// or one of those reached over a turn of the pressure, is none of a fluid.
+inline std::vector<double> fluidRoots(Phase::EosInterface& eos, double T, double P,
+                                      const std::vector<double>& x) {
+  std::vector<Value> xv = values(x);
+  const Value t = kelvin(T);
+  eos.precompute(t, Vector(xv));
+  const auto f = [&](double b) { return eos.eos(t, Value(b), Value(1.0)).value() - P; };
+  const auto bisect = [&](double lo, double hi) {
+    for (int i = 0; i < 80; ++i) {
+      const double mid = 0.5 * (lo + hi);
+      (f(mid) < 0.0 ? lo : hi) = mid;
+    }
+    return 0.5 * (lo + hi);
+  };
+  constexpr int points = 400;
+  const double top = eos.densestFluid();
+  std::vector<double> b{1e-9}, v{f(1e-9)};
+  for (int k = 1; k <= points; ++k) {
+    const double s = static_cast<double>(k) / points;
+    b.push_back(top * (1.0 - (1.0 - s) * (1.0 - s)) * s);
+    v.push_back(f(b.back()));
+  }
+  std::vector<double> roots;
+  // The vapour's: the first crossing, the pressure rising before it.
+  for (std::size_t k = 1; k < b.size() && v[k] >= v[k - 1]; ++k)
+    if (v[k - 1] < 0.0 && v[k] >= 0.0) {
+      roots.push_back(bisect(b[k - 1], b[k]));
+      break;
+    }
+  // The liquid's: the last crossing, the pressure rising after it.
+  for (std::size_t k = b.size() - 1; k >= 1 && v[k] >= v[k - 1]; --k)
+    if (v[k - 1] < 0.0 && v[k] >= 0.0) {
+      const double root = bisect(b[k - 1], b[k]);
+      if (roots.empty() || root > roots.front()) roots.push_back(root);
+      break;
+    }
+  return roots;
+}
+
+// ln phi of composition w at its vapour's or its liquid's root (fluidRoots),
+// whichever has the lower Gibbs energy (no root for a model without a
+// density). A multiparameter equation (GERG-2004) has stable roots between
+// them inside its two-phase region, which no fluid has and whose
+// fugacities are absurd (phi beyond 1e+-43): a trial on one of those would
+// lie far below any tangent plane. With
+// `fluidOnly`, a root where some |ln phi| exceeds 100 counts as none.
 inline std::vector<double> lnPhiLeastGibbs(Phase::Generic* phase, double T, double P,
                                            const std::vector<double>& w, bool fluidOnly = false) {
   Phase::EosInterface* eos = eosOf(phase);
   if (eos == nullptr) return lnPhiAt(phase, T, P, w, 0.0);
   std::vector<double> best;
   double bestG = std::numeric_limits<double>::infinity();
-  for (double root : stableRoots(*eos, T, P, w)) {
+  for (double root : fluidRoots(*eos, T, P, w)) {
     std::vector<double> lnphi = lnPhiAt(phase, T, P, w, root);
     if (fluidOnly &&
         std::any_of(lnphi.begin(), lnphi.end(), [](double v) { return !(std::fabs(v) <= 100.0); }))

@@ -15,8 +15,10 @@
 // (FlashGridChecks.h), its split against a fresh PT stream at the answer's
 // temperature, and its PH and PS set-points are those of its PT answer.
 //
-// A row ending with an error counts as an error; one ending without an
-// error whose check fails is a false success. The targets: no false
+// A row ending with an error counts as an error; one whose split carries
+// the stream's warning that three phases form there counts apart (a state
+// no two-phase stream holds); one ending without either whose check fails
+// is a false success. The targets: no false
 // success, at most 1 % of the rows ending with an error, and at most 1 % of
 // the PH and PS rows taking the fallback path (their search on T around
 // the PT flash failing). The summary of every grid and mode, with a few
@@ -227,25 +229,25 @@ class TextbookChecks {
   textbook::Flash flash_;
 };
 
-// ---- checks on the model's own equations (PC-SAFT) --------------------------------------
+// ---- checks on the model's own equations (PC-SAFT, GERG-2004) ---------------------------
 
-// A multiparameter equation (GERG-2004) has stable roots inside the
-// two-phase region that no fluid has (pure n-pentane at 230 K and 8 MPa:
-// b / v 0.32 beside its liquid's 0.96), where the trial phases of the
-// search here reach absurd fugacities: for it `withStability` is false, and
-// its answers are held to their roots, equal fugacities and (PH, PS) the
-// split of a fresh PT stream.
-Finding checkOnTheModel(const Phases& p, bool withStability = true) {
+// The trial phases of the stability check take their fluid's vapour or
+// liquid root (fluidRoots): a multiparameter equation's stable roots inside
+// its two-phase region, which no fluid has, would put them far below any
+// tangent plane.
+Finding checkOnTheModel(const Phases& p) {
   const Answer& a = p.a;
   Phase::Generic* phases[2] = {a.phase0, a.phase1};
   std::vector<double> lnphi[2];
+  // The answer's densities, before trials move the models.
+  double betas[2] = {0.0, 0.0};
   for (int k = 0; k < 2; ++k) {
     if (!p.present[k]) continue;
     Phase::EosInterface& eos = *eosOf(phases[k]);
     std::vector<Value> xv = values(p.comp[k]);
     const Value t = kelvin(a.T);
     eos.precompute(t, Vector(xv));
-    const double beta = eos.beta().value();
+    const double beta = betas[k] = eos.beta().value();
     const double P = eos.eos(t, Value(beta), Value(1.0)).value();
     if (!(std::fabs(P - a.P) <= 1e-10 * a.P))
       return "phase " + std::to_string(k) + " at " + number(p.rho[k]) +
@@ -262,12 +264,11 @@ Finding checkOnTheModel(const Phases& p, bool withStability = true) {
                " in ln";
     }
   }
-  for (int k = 0; k < 2 && withStability; ++k) {
+  for (int k = 0; k < 2; ++k) {
     if (!p.present[k]) continue;
     Answer own = a;
     own.z = p.comp[k];
-    const double tm =
-        lowestTangentPlaneDistance(own, phases[k], eosOf(phases[k])->beta().value(), a.phase0);
+    const double tm = lowestTangentPlaneDistance(own, phases[k], betas[k], a.phase0);
     if (!(tm >= -1e-8))
       return "a trial phase lies " + number(tm) + " below the tangent plane of phase " +
              std::to_string(k);
@@ -286,14 +287,19 @@ Finding sameSplitAsFreshPt(GridModel model, const std::vector<double>& z, double
   return sameSplit(splitOf(phases), splitOf(phasesOf(*independent)));
 }
 
-bool isGerg(Stream& stream) {
-  return dynamic_cast<Phase::Gerg2004*>(&answerOf(stream).phase0->model()) != nullptr;
+// The stream's warning that three phases form at its state, or empty.
+std::string threePhaseWarning(Stream& stream) {
+  for (const std::string& warning : stream.warnings())
+    if (warning.find("three phases form") != std::string::npos) return warning;
+  return {};
 }
 
 // ---- one row flashed and checked ------------------------------------------------------
 
 struct Outcome {
   std::string error; // the stream's first error, empty if none
+  // Its warning that three phases form at the state, empty if none.
+  std::string threePhases;
   Phases phases;
   Finding finding; // the first failed check of an answer without error
 };
@@ -316,6 +322,10 @@ Outcome flashAndCheck(Stream& stream, const std::vector<double>& z, const Row& r
     outcome.error = stream.errors().front();
     return outcome;
   }
+  // A split beside which a third phase forms is no answer of the stream:
+  // its warning says so, as an error would, and no check applies.
+  outcome.threePhases = threePhaseWarning(stream);
+  if (!outcome.threePhases.empty()) return outcome;
   outcome.phases = phasesOf(stream);
   const Phases& phases = outcome.phases;
   Finding& finding = outcome.finding;
@@ -323,8 +333,7 @@ Outcome flashAndCheck(Stream& stream, const std::vector<double>& z, const Row& r
   if (finding.empty() && !pt && !(std::fabs(phases.a.T - row.T) <= 1e-8 * row.T))
     finding = "ends at " + number(phases.a.T) + " K";
   if (finding.empty())
-    finding = textbookChecks ? textbookChecks->check(stream, phases)
-                             : checkOnTheModel(phases, !isGerg(stream));
+    finding = textbookChecks ? textbookChecks->check(stream, phases) : checkOnTheModel(phases);
   return outcome;
 }
 
@@ -332,6 +341,7 @@ Outcome flashAndCheck(Stream& stream, const std::vector<double>& z, const Row& r
 
 struct Tally {
   int rows = 0, errors = 0, falseSuccesses = 0, withoutSetPoint = 0, fallbacks = 0;
+  int threePhases = 0;
   std::vector<std::string> examples;
   void note(const std::string& what) {
     if (examples.size() < 3) examples.push_back(what);
@@ -385,12 +395,18 @@ void runGrids(GridModel model, const std::vector<Grid>& grids, double errorShare
             tally.note("error: " + describe(row) + ": " + outcome.error);
             continue;
           }
+          const bool threePhases = !outcome.threePhases.empty();
+          if (threePhases) {
+            ++tally.threePhases;
+            tally.note("three phases: " + describe(row));
+          }
           const Phases& phases = outcome.phases;
           Finding finding = outcome.finding;
-          if (finding.empty() && !textbookChecks && !pt)
+          if (finding.empty() && !textbookChecks && !pt && !threePhases)
             finding = sameSplitAsFreshPt(model, grid.z, point.P, phases);
           if (pt && !textbookChecks && !H) {
-            // PC-SAFT, GERG-2004: the PT answer gives the set-points.
+            // PC-SAFT, GERG-2004: the PT answer gives the set-points, a
+            // split beside a third phase included.
             H = totalOf(*stream).H;
             S = totalOf(*stream).S;
           }
@@ -404,7 +420,7 @@ void runGrids(GridModel model, const std::vector<Grid>& grids, double errorShare
   }
   int rows = 0, errors = 0, falseSuccesses = 0, setPointRows = 0, fallbacks = 0;
   std::cout << gridModelName(model)
-            << ": rows, errors, false successes, without set-point, fallbacks\n";
+            << ": rows, errors, false successes, without set-point, fallbacks, three phases\n";
   for (const std::string& key : order) {
     const Tally& t = tallies[key];
     rows += t.rows;
@@ -413,7 +429,7 @@ void runGrids(GridModel model, const std::vector<Grid>& grids, double errorShare
     if (key.substr(key.size() - 3) != " PT") setPointRows += t.rows;
     fallbacks += t.fallbacks;
     std::cout << "  " << key << ": " << t.rows << ", " << t.errors << ", " << t.falseSuccesses
-              << ", " << t.withoutSetPoint << ", " << t.fallbacks << "\n";
+              << ", " << t.withoutSetPoint << ", " << t.fallbacks << ", " << t.threePhases << "\n";
     for (const std::string& e : t.examples)
       std::cout << "    " << e << "\n";
     EXPECT_EQ(t.falseSuccesses, 0) << key;
@@ -1004,6 +1020,52 @@ TEST_F(FlashGridTableTest, ColdNaturalGasTakesTheSplitOfLeastGibbsEnergy) {
 TEST_F(FlashGridTableTest, Gerg2004NaturalGasRowsFromBothSidesPassEveryCheck) {
   const Grid grid{"natural gas CO2/CH4/N2 6/90/4", naturalGas(), naturalGasPoints()};
   runGrids(GridModel::gerg2004, {grid});
+}
+
+// The cold natural gas in GERG-2004 where a vapour and two liquids, one of
+// methane and one of CO2, form: the best split of two phases leaves a
+// liquid trial below its tangent plane, which a two-phase stream cannot
+// hold. The trial's distance from each phase of the fresh PT answer, by
+// the check here, is that of gerg2004_third_phase_reference.py (the
+// independent GERG-2004 in 20 digits) at the answer's phase rounded to six
+// digits: 130 K, 0.5 MPa (a methane liquid beside a little vapour; a CO2
+// liquid at 33.13 kmol/m3) -0.844464; 135 K, 0.5 MPa -0.0080357, 140 K,
+// 1 MPa -0.40766 and 160 K, 1.5 MPa -0.0022539 (a vapour beside a CO2
+// liquid; a methane liquid); 135 K, 1 MPa (one liquid of the feed)
+// -0.43748. Each answer ends with an error or a warning saying so, and
+// PT, PH and PS pass every other check of the table or carry it.
+TEST_F(FlashGridTableTest, ColdNaturalGasOfThreePhasesIsNoTwoPhaseAnswer) {
+  struct ThreePhaseRow {
+    GridPoint state;
+    double distance; // of the reference script
+  };
+  const ThreePhaseRow rows[] = {{{130.0, 5e5}, -0.844464},
+                                {{135.0, 5e5}, -0.0080357},
+                                {{135.0, 1e6}, -0.43748},
+                                {{140.0, 1e6}, -0.40766},
+                                {{160.0, 1.5e6}, -0.0022539}};
+  Grid grid{"cold natural gas of three phases", naturalGas(), {}};
+  for (const ThreePhaseRow& row : rows) {
+    const GridPoint& state = row.state;
+    SCOPED_TRACE(std::to_string(state.T) + " K, " + std::to_string(state.P) + " Pa");
+    grid.points.push_back(state);
+    const auto stream = makeGridStream(GridModel::gerg2004);
+    feed(*stream, naturalGas(), state.P, state.T);
+    stream->calculate(1);
+    if (!stream->errors().empty()) continue;
+    EXPECT_NE(threePhaseWarning(*stream), "");
+    const Phases p = phasesOf(*stream);
+    ASSERT_TRUE(p.present[0] && p.present[1]);
+    const double betas[2] = {eosOf(p.a.phase0)->beta().value(), eosOf(p.a.phase1)->beta().value()};
+    Phase::Generic* phases[2] = {p.a.phase0, p.a.phase1};
+    for (int k = 0; k < 2; ++k) {
+      Answer own = p.a;
+      own.z = p.comp[k];
+      const double tm = lowestTangentPlaneDistance(own, phases[k], betas[k], p.a.phase0);
+      EXPECT_NEAR(tm, row.distance, 1e-3 * std::fabs(row.distance)) << "phase " << k;
+    }
+  }
+  runGrids(GridModel::gerg2004, {grid}, 1.0, 1.0);
 }
 
 } // namespace

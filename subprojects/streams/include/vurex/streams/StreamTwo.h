@@ -163,6 +163,14 @@ class StreamTwo : public StreamTwoFluids<F, StreamTwoNames<F>> {
   long denseJacobians() const { return denseJacobians_; }
 
  protected:
+  // With K-value unknowns, a vapour beside a liquid on equations of state:
+  // where the split hints at a liquid of another kind (its liquid mostly a
+  // minor component, or a minor component whose partial pressure in the
+  // vapour reaches its Wilson vapour pressure), that liquid's trial against
+  // the split's tangent plane; below -1e-8, three phases form, which the
+  // stream cannot hold: the warning names the state. Other splits and
+  // single phases evaluate nothing.
+  std::string phaseStateWarning_() override;
   // The body of initializeNonPersistents after Stream's.
   void initializeNonPersistentsCommon();
   // With K-value correlations or unknowns: PT restarts the Newton solve
