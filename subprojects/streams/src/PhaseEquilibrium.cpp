@@ -346,12 +346,12 @@ namespace {
 constexpr double sameStateTolerance = FlashTolerances::sameStateTolerance;
 constexpr double stableMargin = FlashTolerances::stableMargin;
 
+} // namespace
+
 bool sameWithinRounding(double a, double b) {
   if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b);
   return std::fabs(a - b) <= sameStateTolerance * std::max(std::fabs(a), std::fabs(b));
 }
-
-} // namespace
 
 void StabilityRecord::keep(std::size_t start, const TangentPlane::Trial& trial, bool ownSideOnly) {
   if (known_.size() <= start) known_.resize(start + 1, 0);

@@ -175,6 +175,11 @@ class StabilityRecord {
   std::vector<char> known_;
 };
 
+// Whether two values of a state (T, P, a density) are one within the
+// rounding a solve's scaling leaves (FlashTolerances::sameStateTolerance);
+// two NaN are one.
+bool sameWithinRounding(double a, double b);
+
 // Wilson's K-values at P [Pa] and T [K] from the components' critical
 // constants and acentric factors (into K, its storage reused).
 std::vector<double> wilsonKValues(double P, double T);

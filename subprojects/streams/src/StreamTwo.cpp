@@ -381,6 +381,7 @@ void StreamTwo<F>::setFlash(Stream::FlashMode fm) {
   // A calculation's models may differ from the last one's (their
   // parameters are the case's to change): no test of then holds now.
   if (stabilityRecord_) stabilityRecord_->clear();
+  seededThirdPhase_ = {};
   releaseOwnPressures_();
   StreamTwoFluids<F, Names>::setFlash(fm);
 }

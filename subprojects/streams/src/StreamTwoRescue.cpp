@@ -243,6 +243,7 @@ bool correctedAtRoot(Phase::EosInterface& eos, const Value& T, const std::vector
 
 using Vurex::Streams::FlashScratch;
 using Vurex::Streams::StabilityRecord;
+using Vurex::Streams::ThirdPhaseTest;
 
 // The largest difference of two compositions over their first n fractions.
 double largestDifference(const std::vector<double>& x, const std::vector<double>& y,
@@ -383,6 +384,9 @@ namespace {
 // A liquid trial's share of the split's liquid beside the component it is
 // made nearly pure of.
 constexpr double nearlyPureRemainder = 0.1;
+// The largest difference of an answer's liquid from its seed's in which the
+// seed's split is the answer's (Newton's steps move it by less).
+constexpr double seededSplitWidth = 1e-3;
 
 // Whether the liquid x is mostly a component other than the feed's largest.
 bool liquidOfAMinorComponent(const std::vector<double>& z, const std::vector<double>& x) {
@@ -458,21 +462,30 @@ std::string StreamTwo<F>::phaseStateWarning_() {
     std::vector<double>& W = storage.composition0;
     const double T = this->T_.value();
     const double P = this->P_.value();
-    if (!thirdLiquidStart(z, y, x, P, T, storage.K, W)) return {};
-    // The test against the split's liquid at its density: a trial sliding
-    // onto that liquid stops there; at equal fugacities the vapour's plane
-    // is the same.
     TangentPlane::Trial& trial = storage.trial;
-    {
-      const SavedDensities saved(sides[0], sides[1]);
-      FugacityProbe probe(this->P_, this->T_);
-      probe.lnPhiAsIs(sides[1], x, storage.lnphi);
-      TangentPlane& plane = storage.plane;
-      plane.reset(probe, x, storage.lnphi, &sides[1]);
-      plane.run(sides[1], W, true, true, trial);
+    if (seededThirdPhase_.tested && Vurex::Streams::sameWithinRounding(seededThirdPhase_.T, T) &&
+        Vurex::Streams::sameWithinRounding(seededThirdPhase_.P, P) &&
+        largestDifference(seededThirdPhase_.liquid, x, x.size()) < seededSplitWidth) {
+      // The seed of this state tested its split so: its trial decides.
+      trial.reached = true;
+      trial.tm = seededThirdPhase_.tm;
+    } else {
+      if (!thirdLiquidStart(z, y, x, P, T, storage.K, W)) return {};
+      {
+        // The test against the split's liquid at its density: a trial
+        // sliding onto that liquid stops there; at equal fugacities the
+        // vapour's plane is the same.
+        const SavedDensities saved(sides[0], sides[1]);
+        FugacityProbe probe(this->P_, this->T_);
+        probe.lnPhiAsIs(sides[1], x, storage.lnphi);
+        TangentPlane& plane = storage.plane;
+        plane.reset(probe, x, storage.lnphi, &sides[1]);
+        plane.run(sides[1], W, true, true, trial);
+      }
+      // The models back at the answer, as its evaluation prepares them.
+      this->sumsAndModels_();
+      this->prepareFugacities_();
     }
-    // The models back at the answer.
-    FlashVerdict::residualMaximum(*this);
     if (!(trial.reached && trial.tm < FlashTolerances::stabilityThreshold)) return {};
     std::ostringstream text;
     text.precision(6);
@@ -618,10 +631,13 @@ double splitGibbs(FugacityProbe& probe, const SidedModel& side, const std::vecto
 // split where it lowers the Gibbs energy, at most twice; what still lies
 // below is a third phase, which a split cannot hold. The plane is the
 // liquid's, so that a trial sliding onto the split's own liquid stops there.
+// The trial's distance that decided, in `third` (untested where none did).
 void lowestSplitBesideItsTrials(FugacityProbe& probe, const SidedModel (&sides)[2], double T,
                                 const TrialFindings& found, FlashScratch::Seed& seed,
-                                std::vector<TrialStart>& starts, SubstitutionResult& split) {
+                                std::vector<TrialStart>& starts, SubstitutionResult& split,
+                                ThirdPhaseTest& third) {
   const std::vector<double>& z = seed.z;
+  third = {};
   if (!found.otherOfItsKind && !liquidOfAMinorComponent(z, split.x)) return;
   std::vector<double>& lnphi = seed.lnphi;
   SubstitutionResult& candidate = seed.fromBoth;
@@ -637,7 +653,9 @@ void lowestSplitBesideItsTrials(FugacityProbe& probe, const SidedModel (&sides)[
     const TrialStart& start = starts[liquidOfAMinorComponent(z, x) ? 3 : 1];
     TangentPlane::Trial& trial = seed.trial;
     plane.run(sides[1], start.W, true, false, trial);
-    if (!trial.reached || !(trial.tm < FlashTolerances::stabilityThreshold)) return;
+    if (!trial.reached) return;
+    third = {true, trial.tm, x};
+    if (!(trial.tm < FlashTolerances::stabilityThreshold)) return;
     const std::vector<double> w = normalised(trial.W);
     std::vector<double>& K = seed.K;
     for (std::size_t i = 0; i < z.size(); ++i)
@@ -646,6 +664,7 @@ void lowestSplitBesideItsTrials(FugacityProbe& probe, const SidedModel (&sides)[
     if (!(candidate.converged && candidate.alfa >= 0.0 && candidate.alfa <= 1.0)) return;
     if (!(splitGibbs(probe, sides[1], z, normalised(candidate.x), lnphi) < g)) return;
     std::swap(split, candidate);
+    third = {};
   }
 }
 
@@ -654,7 +673,7 @@ void lowestSplitBesideItsTrials(FugacityProbe& probe, const SidedModel (&sides)[
 // fraction in alfa. False where the substitution ends too far from an answer.
 bool splitFromTrials(FugacityProbe& probe, const SidedModel (&sides)[2], double T,
                      const TrialFindings& found, FlashScratch::Seed& seed,
-                     std::vector<TrialStart>& starts, double& alfa) {
+                     std::vector<TrialStart>& starts, ThirdPhaseTest& third, double& alfa) {
   const std::vector<double>& z = seed.z;
   const std::size_t n = z.size();
   std::vector<double>& K = seed.K;
@@ -693,7 +712,7 @@ bool splitFromTrials(FugacityProbe& probe, const SidedModel (&sides)[2], double 
   // Near the critical point the substitution circles its answer: its
   // closest iterate starts the Newton steps that follow.
   if (!split.converged && !(split.change < substitutionSeedChange)) return false;
-  lowestSplitBesideItsTrials(probe, sides, T, found, seed, starts, split);
+  lowestSplitBesideItsTrials(probe, sides, T, found, seed, starts, split, third);
   // The densities of the split's compositions.
   std::vector<double>& ignored = seed.lnphi;
   const auto placeBoth = [&] {
@@ -799,6 +818,7 @@ bool StreamTwo<F>::seedSplit_() {
   this->T_ = this->Tset_;
   this->P_ = this->Pset_;
   absentPhase_ = -1;
+  seededThirdPhase_ = {};
   if constexpr (!StreamTwo::hasKValueUnknowns) {
     // Correlated K-values: their own Rachford-Rice split.
     this->fillkvl(this->P_, this->T_, true);
@@ -830,7 +850,11 @@ bool StreamTwo<F>::seedSplit_() {
     int absent = -1;
     if (found.lowestSide >= 0 && seed.lowest.tm < FlashTolerances::stabilityThreshold) {
       double alfa = 0.0;
-      if (!splitFromTrials(probe, sides, this->T_.value(), found, seed, starts, alfa)) return false;
+      if (!splitFromTrials(probe, sides, this->T_.value(), found, seed, starts, seededThirdPhase_,
+                           alfa))
+        return false;
+      seededThirdPhase_.T = this->T_.value();
+      seededThirdPhase_.P = this->P_.value();
       this->alfa_ = Value(alfa);
     } else {
       if (!incipientBeside(probe, sides, plane, starts, reference, ownSide,

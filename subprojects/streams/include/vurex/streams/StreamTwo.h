@@ -71,6 +71,17 @@ namespace Vurex::Streams {
 class DenseSplitResiduals;
 struct FlashScratch;
 class StabilityRecord;
+
+// A two-phase split's test for a liquid of another kind: whether a trial
+// ran to a root at every step, and its distance from the split's tangent
+// plane (below the stability threshold: three phases form) at the split's
+// state and liquid (normalised).
+struct ThirdPhaseTest {
+  bool tested = false;
+  double tm = 0.0;
+  std::vector<double> liquid;
+  double T = 0.0, P = 0.0;
+};
 } // namespace Vurex::Streams
 
 // The names of the instance over flash class F; specialised below with
@@ -167,7 +178,8 @@ class StreamTwo : public StreamTwoFluids<F, StreamTwoNames<F>> {
   // where the split hints at a liquid of another kind (its liquid mostly a
   // minor component, or a minor component whose partial pressure in the
   // vapour reaches its Wilson vapour pressure), that liquid's trial against
-  // the split's tangent plane; below -1e-8, three phases form, which the
+  // the split's tangent plane (the seed's trial, where the seed of this
+  // state tested its split so); below -1e-8, three phases form, which the
   // stream cannot hold: the warning names the state. Other splits and
   // single phases evaluate nothing.
   std::string phaseStateWarning_() override;
@@ -320,6 +332,9 @@ class StreamTwo : public StreamTwoFluids<F, StreamTwoNames<F>> {
   // Whether a PT flash of a search on T is under way: its set-point's
   // residual reads the models as the verdict's last evaluation leaves them.
   bool ptOfSearch_ = false;
+  // The seed's test of its split for a liquid of another kind: at its
+  // state and near its liquid, the answer's test takes its trial's distance.
+  Vurex::Streams::ThirdPhaseTest seededThirdPhase_;
   // The stability test of the last PT seed in this calculation: the
   // verdict on a single-phase answer at its state takes the trials it ran.
   std::unique_ptr<Vurex::Streams::StabilityRecord> stabilityRecord_;
