@@ -102,36 +102,6 @@ inline double molarDensity(Phase::EosInterface& eos, double T, const std::vector
   return eos.rho_(eos.beta(), Value(1.0)).value();
 }
 
-// Every mechanically stable root of P(beta) = P, by a scan and bisection.
-inline std::vector<double> stableRoots(Phase::EosInterface& eos, double T, double P,
-                                       const std::vector<double>& x) {
-  std::vector<Value> xv = values(x);
-  const Value t = kelvin(T);
-  eos.precompute(t, Vector(xv));
-  const auto f = [&](double b) { return eos.eos(t, Value(b), Value(1.0)).value() - P; };
-  constexpr int points = 160;
-  std::vector<double> roots;
-  double b0 = 1e-9;
-  double f0 = f(b0);
-  for (int k = 1; k <= points; ++k) {
-    const double s = static_cast<double>(k) / points;
-    const double b1 = 0.995 * s * s * s;
-    if (b1 <= b0) continue;
-    const double f1 = f(b1);
-    if (f0 < 0.0 && f1 >= 0.0) {
-      double lo = b0, hi = b1;
-      for (int i = 0; i < 80; ++i) {
-        const double mid = 0.5 * (lo + hi);
-        (f(mid) < 0.0 ? lo : hi) = mid;
-      }
-      roots.push_back(0.5 * (lo + hi));
-    }
-    b0 = b1;
-    f0 = f1;
-  }
-  return roots;
-}
-
 // The vapour's and the liquid's roots of P(beta) = P by a scan to the
 // model's densest fluid and bisection: the least dense root where the
 // pressure rises all the way to it from the ideal gas, the densest where
