@@ -934,16 +934,45 @@ TEST_F(LightAlkanesGridTableTest, StatesThatOnceFailedPassEveryCheck) {
 // an error, at most 1 % of the PH and PS rows taking the fallback (GERG-2004's
 // search on T from 20 K below once held the liquid of its start where that
 // liquid had no root left, on its corrected pressure alone).
-TEST_F(LightAlkanesGridTableTest, MethaneMixturesAroundTheirEnvelopesPassEveryCheck) {
-  // CH4, C2H6, C3H8, n-C4H10, n-C5H12, CO2, N2.
+// CH4, C2H6, C3H8, n-C4H10, n-C5H12, CO2, N2. Each grid and model is a test
+// of its own, so that the runner spreads them.
+Grid methaneCo2Grid() {
   const std::vector<double> methaneCo2{0.8, 0.0, 0.0, 0.0, 0.0, 0.2, 0.0};
-  Grid methaneCo2Grid{"CH4/CO2 80/20", methaneCo2, rectangle(200.0, 220.0, 10, 4.6e6, 6.4e6, 9)};
-  methaneCo2Grid.points.push_back({213.0, 6.0e6});
-  const Grid methaneButaneGrid{"CH4/n-butane 70/30", methaneButane,
-                               rectangle(320.0, 330.0, 10, 12.6e6, 13.8e6, 12)};
-  runGrids(GridModel::gerg2004, {methaneCo2Grid, methaneButaneGrid}, 0.001);
+  Grid grid{"CH4/CO2 80/20", methaneCo2, rectangle(200.0, 220.0, 10, 4.6e6, 6.4e6, 9)};
+  grid.points.push_back({213.0, 6.0e6});
+  return grid;
+}
+
+Grid methaneButaneGrid() {
+  return {"CH4/n-butane 70/30", methaneButane, rectangle(320.0, 330.0, 10, 12.6e6, 13.8e6, 12)};
+}
+
+// The same grid's points below or above 13.25 MPa, for GERG-2004, whose
+// checks take longest.
+Grid methaneButaneHalf(bool lower) {
+  Grid half = methaneButaneGrid();
+  half.name += lower ? " to 13.2 MPa" : " from 13.3 MPa";
+  std::erase_if(half.points, [lower](const GridPoint& p) { return (p.P < 13.25e6) != lower; });
+  return half;
+}
+
+TEST_F(LightAlkanesGridTableTest, MethaneCo2AroundItsEnvelopePassesEveryCheck) {
+  runGrids(GridModel::gerg2004, {methaneCo2Grid()}, 0.001);
+}
+
+TEST_F(LightAlkanesGridTableTest,
+       MethaneButaneAroundItsEnvelopeToItsMiddlePassesEveryCheckInGerg2004) {
+  runGrids(GridModel::gerg2004, {methaneButaneHalf(true)}, 0.001);
+}
+
+TEST_F(LightAlkanesGridTableTest,
+       MethaneButaneAroundItsEnvelopeFromItsMiddlePassesEveryCheckInGerg2004) {
+  runGrids(GridModel::gerg2004, {methaneButaneHalf(false)}, 0.001);
+}
+
+TEST_F(LightAlkanesGridTableTest, MethaneButaneAroundItsEnvelopePassesEveryCheckInTheCubics) {
   for (GridModel model : {GridModel::pengRobinson, GridModel::redlichKwongSoave})
-    runGrids(model, {methaneButaneGrid}, 0.001);
+    runGrids(model, {methaneButaneGrid()}, 0.001);
 }
 
 // The natural gas CO2/CH4/N2 6/90/4 across its envelope, 160-200 K at
