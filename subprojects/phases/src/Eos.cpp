@@ -72,10 +72,10 @@ template <class C>
 bool Eos<C>::preparePlain(const Value& T, const std::vector<double>& x) {
   if (!this->precomputePlain(T, x)) return false;
   // The sum as Vector::sum forms it.
-  Value sum(adimensionalZero);
+  double sum = 0.0;
   for (double v : x)
     sum += v;
-  sumx_ = sum;
+  sumx_ = Value(sum);
   return true;
 }
 

@@ -142,11 +142,11 @@ bool Interface::precomputePlain(const Value& T, const std::vector<double>& x) {
   // hands them over then.
   for (std::size_t s = 0; s < sums_.size(); ++s)
     sumScalars_[s] = GenericActive<double>(sums_[s]);
-  B_ = Value(sumScalars_[1], B_.units());
-  T_ = T;
-  xOfPrecompute_.resize(x.size());
-  for (std::size_t i = 0; i < x.size(); ++i)
-    xOfPrecompute_[i] = GenericActive<double>(x[i]);
+  B_.scalar() = sumScalars_[1];
+  // A stability test keeps T: the copy then changes nothing.
+  if (!(T.value() == T_.value() && T.units() == T_.units())) T_ = T;
+  plainXOfPrecompute_.assign(x.begin(), x.end());
+  precomputeInputsPlain_ = true;
   directionsOfPrecompute_ = 0;
   precomputed_ = true;
   forgetStates();
@@ -173,12 +173,19 @@ void Interface::formPureConstants() {
     pureUsable_[at(i)] = std::isfinite(pure.constant) && std::isfinite(pure.root) &&
                          std::isfinite(pure.b) && Tc > 0.0;
   }
+  everyPureUsable_ = std::all_of(pureUsable_.begin(), pureUsable_.end(), [](char u) { return u; });
+  inUseIsEveryComponent_ = false;
   revisionOfPure_ = components.revision();
 }
 
 void Interface::formSums(bool constantsChanged, const double* amounts) {
   if (constantsChanged) formPureConstants();
-  componentsInUse(amounts, NCOMPONENTS, constants_.inUse);
+  // With every component's constants usable all are in use, whatever the
+  // amounts: the list formed once for the constants stays.
+  if (!inUseIsEveryComponent_) {
+    componentsInUse(amounts, NCOMPONENTS, constants_.inUse);
+    inUseIsEveryComponent_ = everyPureUsable_;
+  }
   // The sums are linear in the amounts: those of a unit amount of i are
   // their derivatives by x_i, fixed by the constants and the components in
   // use.
@@ -218,8 +225,11 @@ bool Interface::samePrecomputeInputs(const Value& T, const Vector& x) const {
   if (!precomputed_ || directionsOfPrecompute_ != directions ||
       !sameScalar(T.scalar(), T_.scalar(), directions) || !(T.units() == T_.units()))
     return false;
+  // Plain inputs were kept without directions, as directions == 0 here.
   for (int i = 0; i < NCOMPONENTS; ++i)
-    if (!sameScalar(x[at(i)].scalar(), xOfPrecompute_[at(i)], directions)) return false;
+    if (precomputeInputsPlain_ ? !(x[at(i)].value() == plainXOfPrecompute_[at(i)])
+                               : !sameScalar(x[at(i)].scalar(), xOfPrecompute_[at(i)], directions))
+      return false;
   return true;
 }
 
@@ -228,7 +238,8 @@ bool Interface::samePlainPrecomputeInputs(const Value& T, const std::vector<doub
       !(T.units() == T_.units()))
     return false;
   for (std::size_t i = 0; i < x.size(); ++i)
-    if (!(x[i] == xOfPrecompute_[i].value())) return false;
+    if (!(x[i] == (precomputeInputsPlain_ ? plainXOfPrecompute_[i] : xOfPrecompute_[i].value())))
+      return false;
   return true;
 }
 
@@ -236,6 +247,7 @@ void Interface::keepPrecomputeInputs(const Vector& x) {
   xOfPrecompute_.resize(at(NCOMPONENTS));
   for (int i = 0; i < NCOMPONENTS; ++i)
     xOfPrecompute_[at(i)] = x[at(i)].scalar();
+  precomputeInputsPlain_ = false;
   directionsOfPrecompute_ = getNumdir();
   precomputed_ = true;
 }
@@ -650,12 +662,19 @@ const Interface::Partials& Interface::amountDerivative(const State& state, int i
   const std::array<double, 4>& perAmount = sumsPerAmount_[at(i)];
   Partials& p = lnphiPartials_;
   p = Partials{};
-  for (std::size_t k = 0; k < perAmount.size(); ++k) {
-    p.value += perAmount[k] * state.bySum[k].value;
+  p.value = amountDerivativeValue(state, i);
+  for (std::size_t k = 0; k < perAmount.size(); ++k)
     for (std::size_t j = 0; j < p.gradient.size(); ++j)
       p.gradient[j] += perAmount[k] * state.bySum[k].gradient[j];
-  }
   return p;
+}
+
+double Interface::amountDerivativeValue(const State& state, int i) const {
+  const std::array<double, 4>& perAmount = sumsPerAmount_[at(i)];
+  double value = 0.0;
+  for (std::size_t k = 0; k < perAmount.size(); ++k)
+    value += perAmount[k] * state.bySum[k].value;
+  return value;
 }
 
 Value Interface::helmholtzi(const Value&, const Value& T, const Value& beta, int i) {
@@ -724,7 +743,6 @@ void Interface::preparefugacity_eos(const Value& P, const Value& T, const Vector
 bool Interface::plainLnPhi(double P, double T, double sumx, int phaseType, double* lnphi) {
   if (getNumdir() != 0) return false;
   const double beta = beta_.value();
-  const double Pcalc = stateAt(T, beta, Depth::pressure).P.value;
   const auto positive = [](double p) { return smoothPositiveNumber(Dual<double, 0>(p)).value(); };
   const double Ppositive = positive(P);
   double rho = sumx;
@@ -733,13 +751,15 @@ bool Interface::plainLnPhi(double P, double T, double sumx, int phaseType, doubl
   const double Z = Ppositive / (rho * gasConstant.value() * T);
   double common = -std::log(Z);
   if (phaseType == Vurex::Utility::PhaseType::liquid) {
+    // Only a liquid's term reads the model's pressure.
+    const double Pcalc = stateAt(T, beta, Depth::pressure).P.value;
     double ratio = 1.0;
     if (Pcalc > P) ratio = positive(Pcalc) / Ppositive;
     common += std::log(ratio);
   }
   const State& state = stateAt(T, beta, Depth::sums);
   for (int i = 0; i < NCOMPONENTS; ++i)
-    lnphi[at(i)] = common + amountDerivative(state, i).value;
+    lnphi[at(i)] = common + amountDerivativeValue(state, i);
   return true;
 }
 

@@ -195,6 +195,8 @@ class Interface : public virtual Diagnostic, public virtual EosInterface {
   void evaluateMixture(Partials& ratio);
   // d(A_res / R T)/dx_i at a state with the sum derivatives.
   const Partials& amountDerivative(const State& state, int i);
+  // Its value alone, as amountDerivative forms it.
+  double amountDerivativeValue(const State& state, int i) const;
   // The model's variables at a state, and the volume they give.
   template <int K>
   struct Variables {
@@ -226,6 +228,10 @@ class Interface : public virtual Diagnostic, public virtual EosInterface {
   // only when the list changes, so that a state reads no component.
   std::uint64_t revisionOfPure_ = std::numeric_limits<std::uint64_t>::max();
   std::vector<char> pureUsable_;
+  bool everyPureUsable_ = false;
+  // Whether constants_.inUse lists every component for the present pure
+  // constants (formed while every one is usable).
+  bool inUseIsEveryComponent_ = false;
   // The mixing sums of the last precompute: values, and as solver values
   // with the derivatives of the x_i.
   std::array<double, 4> sums_{};
@@ -239,6 +245,10 @@ class Interface : public virtual Diagnostic, public virtual EosInterface {
   bool precomputed_ = false;
   int directionsOfPrecompute_ = 0;
   std::vector<GenericActive<double>> xOfPrecompute_;
+  // Those of a precompute on plain numbers, in place of xOfPrecompute_
+  // while precomputeInputsPlain_.
+  std::vector<double> plainXOfPrecompute_;
+  bool precomputeInputsPlain_ = false;
   bool samePrecomputeInputs(const Vurex::Value& T, const Vector& x) const;
   bool samePlainPrecomputeInputs(const Vurex::Value& T, const std::vector<double>& x) const;
   void keepPrecomputeInputs(const Vector& x);
