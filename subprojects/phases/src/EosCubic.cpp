@@ -14,6 +14,9 @@
 #include <algorithm>
 #include <cmath>
 #include <type_traits>
+#include <typeindex>
+#include <typeinfo>
+#include <utility>
 
 using Vurex::Dual;
 using Vurex::Hyperdual;
@@ -62,6 +65,43 @@ void store(const Dual<double, K>& r, Partials& p) {
   for (int j = 0; j < K; ++j)
     p.gradient[at(j)] = r[j];
 }
+
+// The pure constants a thread formed last, by component list and model: a
+// fresh stream's models take them instead of reading every component again.
+// The list's revision names its components, which do not change while it
+// holds; a model's constants follow from its type (alphaSlope) and the
+// constants it was made with.
+class KeptPureConstants {
+ public:
+  struct Key {
+    std::uint64_t revision;
+    std::type_index model;
+    double omegaA, omegaB, R;
+    bool operator==(const Key&) const = default;
+  };
+  struct Entry {
+    Key key;
+    std::vector<CubicConstants::Pure> pure;
+    std::vector<char> usable;
+  };
+
+  const Entry* find(const Key& key) const {
+    for (const Entry& entry : entries_)
+      if (entry.key == key) return &entry;
+    return nullptr;
+  }
+  // The oldest makes room where all are taken.
+  void keep(Entry entry) {
+    if (entries_.size() == capacity) entries_.erase(entries_.begin());
+    entries_.push_back(std::move(entry));
+  }
+
+ private:
+  static constexpr std::size_t capacity = 8;
+  std::vector<Entry> entries_;
+};
+
+thread_local KeptPureConstants keptPureConstants;
 
 // Calls f with the number of gradient directions: one per model variable,
 // none while no solver direction is in force (values only).
@@ -157,9 +197,24 @@ void Interface::formPureConstants() {
   const double R = constants_.R;
   // Sized here rather than at construction: a model that never evaluates
   // holds no per-component constants.
+  sumsPerAmount_.resize(at(NCOMPONENTS));
+  const KeptPureConstants::Key key{components.revision(), typeid(*this), Omega_a_, Omega_b_, R};
+  if (const KeptPureConstants::Entry* kept = keptPureConstants.find(key)) {
+    constants_.pure = kept->pure;
+    pureUsable_ = kept->usable;
+  } else {
+    formPureConstantsOfComponents();
+    keptPureConstants.keep({key, constants_.pure, pureUsable_});
+  }
+  everyPureUsable_ = std::all_of(pureUsable_.begin(), pureUsable_.end(), [](char u) { return u; });
+  inUseIsEveryComponent_ = false;
+  revisionOfPure_ = components.revision();
+}
+
+void Interface::formPureConstantsOfComponents() {
+  const double R = constants_.R;
   constants_.pure.resize(at(NCOMPONENTS));
   pureUsable_.resize(at(NCOMPONENTS));
-  sumsPerAmount_.resize(at(NCOMPONENTS));
   for (int i = 0; i < NCOMPONENTS; ++i) {
     const ComponentGeneric& c = *components[i];
     CubicConstants::Pure& pure = constants_.pure[at(i)];
@@ -173,9 +228,6 @@ void Interface::formPureConstants() {
     pureUsable_[at(i)] = std::isfinite(pure.constant) && std::isfinite(pure.root) &&
                          std::isfinite(pure.b) && Tc > 0.0;
   }
-  everyPureUsable_ = std::all_of(pureUsable_.begin(), pureUsable_.end(), [](char u) { return u; });
-  inUseIsEveryComponent_ = false;
-  revisionOfPure_ = components.revision();
 }
 
 void Interface::formSums(bool constantsChanged, const double* amounts) {

@@ -104,6 +104,59 @@ TEST_F(CubicTest, ConstantsFollowARefilledComponentList) {
   }
 }
 
+// Models of different kinds on one component list each take their own
+// constants, whichever kind was prepared first, and a second model of a kind
+// the same as the first: b = Omega_b R Tc / Pc by hand (Tc 300 K, Pc 5e6 Pa,
+// Omega_b 0.0777961 Peng-Robinson, 0.0866404 Soave, 0.125 van der Waals).
+TEST_F(CubicTest, EveryKindOfModelTakesItsOwnConstantsOfAComponentList) {
+  components.add(makeComponent("X", 300.0, 5e6, 0.0));
+  const struct {
+    const Model& model;
+    double b;
+  } rows[] = {
+      {models[2], 0.0388097}, {models[1], 0.0432216}, {models[2], 0.0388097},
+      {models[0], 0.062358},  {models[1], 0.0432216},
+  };
+  const Value T = kelvin(300.0);
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.model.name);
+    auto eos = row.model.make();
+    Composition x{1.0};
+    eos->precompute(T, x.view());
+    EXPECT_NEAR(eos->B().checkuom("m3/kmol"), row.b, 1e-5 * row.b);
+  }
+}
+
+// A preparation with values after a plain one is taken for the same only at
+// the same amounts: B = sum x_i b_i of the amounts prepared last.
+TEST_F(CubicTest, PreparationWithValuesAfterAPlainOneFollowsTheAmounts) {
+  fillKernelComponents();
+  const struct {
+    bool plain;
+    std::vector<double> x;
+  } rows[] = {
+      {true, {0.1, 0.8, 0.0, 0.07, 0.03}}, {false, {0.1, 0.8, 0.0, 0.07, 0.03}},
+      {true, {0.3, 0.7, 0.0, 0.0, 0.0}},   {false, {0.95, 0.05, 0.0, 0.0, 0.0}},
+      {true, {0.06, 0.9, 0.04, 0.0, 0.0}}, {false, {0.06, 0.9, 0.04, 0.0, 0.0}},
+  };
+  Phase::Eos<PengRobinson> eos;
+  const Value T = kelvin(250.0);
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.plain);
+    SCOPED_TRACE(row.x[0]);
+    if (row.plain) {
+      ASSERT_TRUE(eos.preparePlain(T, row.x));
+    } else {
+      Composition x(row.x);
+      eos.prepare(T, x.view());
+    }
+    double B = 0.0;
+    for (int i = 0; i < NCOMPONENTS; ++i)
+      B += row.x[static_cast<std::size_t>(i)] * eos.b(i).value();
+    EXPECT_NEAR(eos.B().value(), B, 1e-12 * B);
+  }
+}
+
 // Preparing again at the same values keeps the prepared state only while the
 // inputs carry the same derivatives too: a fraction seeded anew moves dB/dx_X
 // = b_X (B = sum x_i b_i, b_X by hand as above) to its new direction, in dense

@@ -255,8 +255,10 @@ class Interface : public virtual Diagnostic, public virtual EosInterface {
   // The pure constants where the component list changed, the components in
   // use and the mixing sums of the amounts (one per component).
   void formSums(bool constantsChanged, const double* amounts);
-  // Each component's constants, for the component list's revision.
+  // Each component's constants, for the component list's revision: those
+  // the thread formed for it and this model where it did.
   void formPureConstants();
+  void formPureConstantsOfComponents();
   // The components whose amount enters the sums: those with usable
   // constants and any with an amount (those past `count` have none).
   void componentsInUse(const double* amounts, int count, std::vector<int>& inUse) const;
