@@ -185,6 +185,7 @@ void startTrial(const std::vector<double>& W0, TangentPlane::Trial& trial) {
   trial.reached = false;
   trial.lowestTm = 1.0;
   trial.closed = false;
+  trial.closingDensity = std::numeric_limits<double>::quiet_NaN();
 }
 
 // A trial that stands at the reference: the trivial stationary point.
@@ -326,6 +327,7 @@ void TangentPlane::run(const SidedModel& side, const std::vector<double>& W0, bo
     trial.tm = tm;
     trial.lowestTm = std::min(trial.lowestTm, tm);
     trial.closed = true;
+    if (side.eos != nullptr) trial.closingDensity = side.eos->beta().value();
   }
 }
 

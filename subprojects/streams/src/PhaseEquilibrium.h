@@ -33,13 +33,19 @@ namespace Vurex::Streams {
 struct SidedModel {
   SidedModel() = default;
   SidedModel(Phase::Generic::Interface* m, int type)
-      : model(m), phaseType(type), eos(m == nullptr ? nullptr : m->equationOfState()) {}
+      : model(m), phaseType(type), eos(m == nullptr ? nullptr : m->equationOfState()),
+        rootOfStateAlone(eos != nullptr && eos->plainPressureRisesAbovePseudoCritical()) {}
 
   Phase::Generic::Interface* model = nullptr;
   int phaseType = 0;
   // The model as an equation of state, or null: looked up once, not at
   // every one of the thousands of fugacities a test asks for.
   Phase::EosInterface* eos = nullptr;
+  // Whether its density root at a state is that state's alone, bit for bit
+  // (a cubic's, in closed form): an evaluation it repeats may then be taken
+  // from the first. Another model's search starts from its last root
+  // (EosInterface::rootHint), so that every evaluation can move the next.
+  bool rootOfStateAlone = false;
 };
 
 // The one fluid component of a feed of fractions z, or -1 where there are
@@ -97,6 +103,9 @@ class TangentPlane {
     // model's own side only is the run on either side step for step.
     double lowestTm = 1.0;
     bool closed = false;
+    // The model's reduced density at that closing evaluation (NaN without
+    // one, or for a model without a density).
+    double closingDensity = std::numeric_limits<double>::quiet_NaN();
   };
 
   TangentPlane() = default;

@@ -506,31 +506,70 @@ using Vurex::Streams::SubstitutionResult;
 // component's K-value.
 constexpr double absentTrialShare = 1e-30;
 
-// The side whose model seeds the feed (seed.z), its ln phi in seed.lnphi0 or
-// seed.lnphi1: the phase of lower Gibbs energy among those with a density on
-// their own side, where the flash's bounds let it be; -1 where neither model
-// holds the feed. ownSide tells whether the densities are on their own side.
-int feedPhase(FugacityProbe& probe, const SidedModel (&sides)[2], FlashScratch::Seed& seed,
-              bool& ownSide) {
+// What the feed's evaluation in both models found: the side whose model
+// seeds the feed (-1 where neither holds it), whether the densities are on
+// their own side, the reference's reduced density there, and whether each
+// model has ln phi at the feed on a root of its own kind.
+struct FeedEvaluation {
+  int reference = -1;
+  bool ownSide = false;
+  double density = notANumber;
+  bool ownRoot[2] = {false, false};
+  // Whether the feed is its own normalised form, bit for bit: a trial
+  // started at it is evaluated at it.
+  bool normalised = false;
+
+  // Whether a run of trial `start` on its model's own side only ends at
+  // its first evaluation, which is the feed's in that model and found no
+  // root of its kind (for a model whose root is the state's alone).
+  bool runEndsAtOnce(const TrialStart& start, const SidedModel (&sides)[2],
+                     const std::vector<double>& z) const {
+    const int side = start.side;
+    return !ownRoot[side] && normalised && sides[side].rootOfStateAlone && start.W == z;
+  }
+};
+
+// Whether z / sum z is z itself.
+bool isNormalised(const std::vector<double>& z) {
+  double sum = 0.0;
+  for (double v : z)
+    sum += v;
+  for (double v : z)
+    if (v / sum != v) return false;
+  return true;
+}
+
+// The feed (seed.z) in both models, their ln phi in seed.lnphi0 and
+// seed.lnphi1: the reference is the phase of lower Gibbs energy among those
+// with a density on their own side, where the flash's bounds let it be.
+FeedEvaluation feedPhase(FugacityProbe& probe, const SidedModel (&sides)[2],
+                         FlashScratch::Seed& seed) {
   const std::vector<double>& z = seed.z;
   std::vector<double>& lnphi0 = seed.lnphi0;
   std::vector<double>& lnphi1 = seed.lnphi1;
+  FeedEvaluation feed;
   bool has0 = probe.lnPhi(sides[0], z, lnphi0, true);
   bool has1 = probe.lnPhi(sides[1], z, lnphi1, true);
-  ownSide = has0 || has1;
-  if (!ownSide) {
+  feed.ownRoot[0] = has0;
+  feed.ownRoot[1] = has1;
+  feed.normalised = isNormalised(z);
+  feed.ownSide = has0 || has1;
+  if (!feed.ownSide) {
     has0 = probe.lnPhi(sides[0], z, lnphi0);
     has1 = probe.lnPhi(sides[1], z, lnphi1);
   }
-  if (!has0 && !has1) return -1;
+  if (!has0 && !has1) return feed;
   // Where both models hold the feed, one of them perhaps only beyond the
   // bound of its flash unknown (a dense root of one beyond the vapour's
   // bound), the one that can hold it there.
   const bool within0 = has0 && withinFlashBounds(sides[0]);
   const bool within1 = has1 && withinFlashBounds(sides[1]);
-  return !has1 || (has0 && (within0 != within1 ? within0 : gibbs(z, lnphi0) < gibbs(z, lnphi1)))
-             ? 0
-             : 1;
+  feed.reference =
+      !has1 || (has0 && (within0 != within1 ? within0 : gibbs(z, lnphi0) < gibbs(z, lnphi1)))
+          ? 0
+          : 1;
+  feed.density = densityOf(sides[feed.reference]);
+  return feed;
 }
 
 // What the trials of the seed's stability test found, the trials themselves
@@ -551,13 +590,19 @@ struct TrialFindings {
 // `reference`, each kept in the record; the incipient phase must have a
 // density on its own side.
 TrialFindings runTrials(TangentPlane& plane, const SidedModel (&sides)[2],
-                        const std::vector<TrialStart>& starts, int reference,
+                        const std::vector<TrialStart>& starts, const FeedEvaluation& feed,
                         StabilityRecord& record, FlashScratch::Seed& seed) {
+  const int reference = feed.reference;
   TrialFindings found;
   TangentPlane::Trial& trial = seed.trial;
+  const TangentPlane::Trial unreached;
   for (std::size_t index = 0; index < starts.size(); ++index) {
     const TrialStart& start = starts[index];
     const bool ownSideOnly = start.side != reference;
+    if (ownSideOnly && feed.runEndsAtOnce(start, sides, seed.z)) {
+      record.keep(index, unreached, ownSideOnly);
+      continue;
+    }
     plane.run(sides[start.side], start.W, false, ownSideOnly, trial);
     record.keep(index, trial, ownSideOnly);
     if (!trial.reached) continue;
@@ -746,10 +791,11 @@ bool splitFromTrials(FugacityProbe& probe, const SidedModel (&sides)[2], double 
 // side the vapour-liquid flash holds absent in `absent`; false where there
 // is no incipient phase or it is unstable.
 bool incipientBeside(FugacityProbe& probe, const SidedModel (&sides)[2], TangentPlane& plane,
-                     const std::vector<TrialStart>& starts, int reference, bool ownSide,
+                     const std::vector<TrialStart>& starts, const FeedEvaluation& feed,
                      bool liquidLiquid, StabilityRecord& record, const TrialFindings& found,
                      FlashScratch::Seed& seed, int& absent) {
   const std::vector<double>& z = seed.z;
+  const int reference = feed.reference;
   TangentPlane::Trial& incipient = seed.incipient;
   int incipientSide = found.incipientSide;
   const bool incipientOnItsSide = incipientSide >= 0;
@@ -778,14 +824,23 @@ bool incipientBeside(FugacityProbe& probe, const SidedModel (&sides)[2], Tangent
   incipientComposition.assign(incipient.W.begin(), incipient.W.end());
   normaliseInPlace(incipientComposition);
   std::vector<double>& ignored = seed.lnphi;
-  probe.lnPhi(sides[incipientSide], incipientComposition, ignored, incipientOnItsSide);
+  // Each model at its density there. A trial's closing evaluation was at
+  // that composition on that side, the feed's at z: a root of the state
+  // alone is theirs again.
   Phase::EosInterface* incipientEos = equationOfState(sides[incipientSide]);
+  if (sides[incipientSide].rootOfStateAlone && !std::isnan(incipient.closingDensity))
+    incipientEos->beta() = Value(incipient.closingDensity);
+  else
+    probe.lnPhi(sides[incipientSide], incipientComposition, ignored, incipientOnItsSide);
   if (!incipientOnItsSide && incipientEos != nullptr)
     incipientEos->beta() = Value(incipientEos->betac(Value(1.0)).value());
   // The vapour-liquid flash holds that phase absent there (see the
   // header): square whether or not it has a root on its side.
   if (!liquidLiquid) absent = incipientSide;
-  probe.lnPhi(sides[reference], z, ignored, ownSide);
+  if (sides[reference].rootOfStateAlone)
+    equationOfState(sides[reference])->beta() = Value(feed.density);
+  else
+    probe.lnPhi(sides[reference], z, ignored, feed.ownSide);
   for (std::size_t i = 0; i < z.size(); ++i) {
     if (!(z[i] > 0.0)) continue;
     const double w = incipient.W[i] > 0.0 ? incipient.W[i] : absentTrialShare;
@@ -829,8 +884,8 @@ bool StreamTwo<F>::seedSplit_() {
     const SidedModel sides[2] = {{&this->phase0_->model(), this->phase0_->phaseType()},
                                  {&this->phase1_->model(), this->phase1_->phaseType()}};
     FugacityProbe probe(this->P_, this->T_);
-    bool ownSide = false;
-    const int reference = feedPhase(probe, sides, seed, ownSide);
+    const FeedEvaluation feed = feedPhase(probe, sides, seed);
+    const int reference = feed.reference;
     if (reference < 0) return false;
     TangentPlane& plane = seed.plane;
     // The reference is on the root its side finds at z: its own trials can
@@ -841,11 +896,11 @@ bool StreamTwo<F>::seedSplit_() {
     // is kept for it.
     if (!stabilityRecord_) stabilityRecord_ = std::make_unique<Vurex::Streams::StabilityRecord>();
     Vurex::Streams::StabilityRecord& record = *stabilityRecord_;
-    record.open(this->T_.value(), this->P_.value(), z, reference, densityOf(sides[reference]));
+    record.open(this->T_.value(), this->P_.value(), z, reference, feed.density);
     std::vector<TrialStart>& starts = scratch_->starts;
     trialStarts(z, this->P_.value(), this->T_.value(), StreamTwo::isLiquidLiquid, reference,
                 starts);
-    const TrialFindings found = runTrials(plane, sides, starts, reference, record, seed);
+    const TrialFindings found = runTrials(plane, sides, starts, feed, record, seed);
     startAtFeed(seed);
     int absent = -1;
     if (found.lowestSide >= 0 && seed.lowest.tm < FlashTolerances::stabilityThreshold) {
@@ -857,8 +912,8 @@ bool StreamTwo<F>::seedSplit_() {
       seededThirdPhase_.P = this->P_.value();
       this->alfa_ = Value(alfa);
     } else {
-      if (!incipientBeside(probe, sides, plane, starts, reference, ownSide,
-                           StreamTwo::isLiquidLiquid, record, found, seed, absent))
+      if (!incipientBeside(probe, sides, plane, starts, feed, StreamTwo::isLiquidLiquid, record,
+                           found, seed, absent))
         return false;
       this->alfa_ = Value(reference == 0 ? 1.0 : 0.0);
     }
