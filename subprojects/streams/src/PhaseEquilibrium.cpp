@@ -135,6 +135,11 @@ bool FugacityProbe::lnPhiDerivatives(const SidedModel& side, const std::vector<V
   return finite;
 }
 
+void FugacityProbe::place(const SidedModel& side, const std::vector<double>& x, double density) {
+  prepare_(side, x);
+  if (side.eos != nullptr) side.eos->beta() = Value(density);
+}
+
 void FugacityProbe::lnPhiAsIs(const SidedModel& side, const std::vector<double>& x,
                               std::vector<double>& lnphi) {
   read_(side, x, prepare_(side, x), lnphi);

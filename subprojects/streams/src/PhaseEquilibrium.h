@@ -62,6 +62,10 @@ class FugacityProbe {
   // when it has none.
   bool lnPhi(const SidedModel& side, const std::vector<double>& x, std::vector<double>& lnphi,
              bool ownSideOnly = false);
+  // The model prepared at x (summing to 1) at reduced density `density`:
+  // as lnPhi leaves it where that density is its root there, without
+  // finding it again.
+  void place(const SidedModel& side, const std::vector<double>& x, double density);
   // The same at the model's present density (the flash's own state).
   void lnPhiAsIs(const SidedModel& side, const std::vector<double>& x, std::vector<double>& lnphi);
   // ln phi_i as lnPhi finds them, x carrying derivatives in the directions

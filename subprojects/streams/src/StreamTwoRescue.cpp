@@ -565,9 +565,8 @@ FeedEvaluation feedPhase(FugacityProbe& probe, const SidedModel (&sides)[2],
   const bool within0 = has0 && withinFlashBounds(sides[0]);
   const bool within1 = has1 && withinFlashBounds(sides[1]);
   feed.reference =
-      !has1 || (has0 && (within0 != within1 ? within0 : gibbs(z, lnphi0) < gibbs(z, lnphi1)))
-          ? 0
-          : 1;
+      !has1 || (has0 && (within0 != within1 ? within0 : gibbs(z, lnphi0) < gibbs(z, lnphi1))) ? 0
+                                                                                              : 1;
   feed.density = densityOf(sides[feed.reference]);
   return feed;
 }
@@ -829,7 +828,7 @@ bool incipientBeside(FugacityProbe& probe, const SidedModel (&sides)[2], Tangent
   // alone is theirs again.
   Phase::EosInterface* incipientEos = equationOfState(sides[incipientSide]);
   if (sides[incipientSide].rootOfStateAlone && !std::isnan(incipient.closingDensity))
-    incipientEos->beta() = Value(incipient.closingDensity);
+    probe.place(sides[incipientSide], incipientComposition, incipient.closingDensity);
   else
     probe.lnPhi(sides[incipientSide], incipientComposition, ignored, incipientOnItsSide);
   if (!incipientOnItsSide && incipientEos != nullptr)
@@ -838,7 +837,7 @@ bool incipientBeside(FugacityProbe& probe, const SidedModel (&sides)[2], Tangent
   // header): square whether or not it has a root on its side.
   if (!liquidLiquid) absent = incipientSide;
   if (sides[reference].rootOfStateAlone)
-    equationOfState(sides[reference])->beta() = Value(feed.density);
+    probe.place(sides[reference], z, feed.density);
   else
     probe.lnPhi(sides[reference], z, ignored, feed.ownSide);
   for (std::size_t i = 0; i < z.size(); ++i) {
