@@ -529,13 +529,14 @@ struct FeedEvaluation {
   }
 };
 
-// Whether z / sum z is z itself.
+// Whether z / sum z is z itself, no fraction negative (a trial sets those
+// to 0).
 bool isNormalised(const std::vector<double>& z) {
   double sum = 0.0;
   for (double v : z)
     sum += v;
   for (double v : z)
-    if (v / sum != v) return false;
+    if (!(v >= 0.0) || v / sum != v) return false;
   return true;
 }
 
