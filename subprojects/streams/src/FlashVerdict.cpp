@@ -3,8 +3,6 @@
 
 #include "vurex/streams/FlashVerdict.h"
 
-#include "vurex/core/Automatic.h"
-#include "vurex/core/ObjectiveNleAd.h"
 #include "vurex/core/SolverNleInterface.h"
 #include "vurex/phases/DensityRoot.h"
 #include "vurex/phases/EosInterface.h"
@@ -167,22 +165,6 @@ class QuietSolver {
   int kept_;
 };
 
-// An evaluation of the residuals at the unknowns' present values moves
-// them by their scaling's round trip, a few units in the last place: the
-// unknowns taken there as the automatic solver's check takes them, without
-// the evaluation (which leaves the models where they stand already). False
-// for another solver or objective, whose check is left to evaluate.
-bool settleUnknowns(SolverNleInterface& solver) {
-  auto* automatic = dynamic_cast<Automatic*>(&solver);
-  auto* scaled = dynamic_cast<ObjectiveNleAd*>(solver.objective());
-  if (automatic == nullptr || scaled == nullptr) return false;
-  double* x = solver.x();
-  scaled->init(x);
-  scaled->scalex(x);
-  scaled->unscaleEvaluated(x);
-  return true;
-}
-
 } // namespace
 
 ResidualMaximum FlashVerdict::residualMaximum(Stream& stream) {
@@ -194,7 +176,7 @@ ResidualMaximum FlashVerdict::residualMaximum(Stream& stream) {
 
 ResidualMaximum FlashVerdict::residualMaximumAsEvaluated(Stream& stream) {
   SolverNleInterface& solver = stream.solver();
-  if (!settleUnknowns(solver)) return residualMaximum(stream);
+  if (!solver.settleUnknowns()) return residualMaximum(stream);
   return solver.largestResidualOrNaN();
 }
 
@@ -240,13 +222,14 @@ FlashVerdict FlashVerdict::judge(Stream& stream) {
   // The stability test reads the split of the present unknowns, which the
   // first evaluation brings up to date; where it moves the phase models, the
   // second one brings them back to the answer. Where it does not, the
-  // unknowns alone go where that evaluation would leave them.
+  // unknowns alone go where that evaluation would leave them (their
+  // scaling's round trip, a few units in the last place).
   solver.verifyResiduals();
   std::string fault;
   if (stream.testsStability()) {
     bool movedModels = true;
     fault = stream.stabilityFault(movedModels);
-    if (movedModels || !settleUnknowns(solver)) solver.verifyResiduals();
+    if (movedModels || !solver.settleUnknowns()) solver.verifyResiduals();
   }
   const ResidualMaximum largest = solver.largestResidualOrNaN();
   verdict.largestResidual = std::fabs(largest.value);

@@ -11,6 +11,9 @@ class Automatic : public virtual SolverNleInterface {
   double calculateFJ() override;
   ResidualMaximum verifySolution() override;
   ResidualMaximum verifyResiduals() override;
+  // For an objective whose check starts from its unknowns: scalex and
+  // unscaleEvaluated from their present values.
+  bool settleUnknowns() override;
 
  private:
   ResidualMaximum verify_(const char* self, JacobianMatrix* J);

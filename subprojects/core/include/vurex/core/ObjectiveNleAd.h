@@ -69,6 +69,11 @@ class ObjectiveNleAd : public ObjectiveNleAuto {
   void unscaleEvaluated(double* x) override;
   // x[i] = scaler_i.X(scaler_i.x(x[i])) in place.
   void roundTripScaling(double* x) override;
+  // init(x): a check starts from the unknowns' present values.
+  bool startAtUnknowns(double* x) override {
+    init(x);
+    return true;
+  }
   // The number of unknowns (asserts that scalers, unknowns and residuals
   // agree).
   unsigned size() const override;

@@ -40,6 +40,10 @@ class ObjectiveNleInterface : public virtual Diagnostic {
     unscalex(x);
     scalex(x);
   }
+  // Where a check starts from the unknowns' present physical values (a
+  // scaled objective's), writes them into x and returns true; any other
+  // objective is checked at x as it is and returns false.
+  virtual bool startAtUnknowns(double* /*x*/) { return false; }
 
   // --- naming -------------------------------------------------------------
   const std::string& name() const { return name_; }

@@ -150,6 +150,11 @@ class SolverNleInterface : public Diagnostic {
   // The same for the residuals alone, where a solver's verifySolution also
   // fills its Jacobian: a check between steps that builds its own.
   virtual ResidualMaximum verifyResiduals() { return verifySolution(); }
+  // Where verifyResiduals leaves the models as they stand and moves only the
+  // unknowns (by their scaling's round trip), moves them so without the
+  // evaluation and returns true; false where the check cannot be had
+  // without it.
+  virtual bool settleUnknowns() { return false; }
   // True when ssq of the residuals last evaluated exceeds 0.001, is NaN or is
   // not finite.
   bool failed() const;
