@@ -12,6 +12,12 @@ const std::string& phaseTypeName(int phaseType) {
   return Vurex::Utility::PhaseType::entry(phaseType).first;
 }
 
+// The phase with properties, or the checked cast's error naming `function`.
+Phase::MassMolarProperties* propertiesOf(Phase::Mass* phase, const char* function) {
+  if (Phase::MassMolarProperties* properties = phase->asProperties()) return properties;
+  throwCastError(function, *phase, typeid(Phase::MassMolarProperties*));
+}
+
 } // namespace
 
 PhaseTotal::PhaseTotal(Defaults defaults, int id, Persistency* store, Node* parent, Node* root)
@@ -64,7 +70,7 @@ const Value& PhaseTotal::calculate_H(const Value&, const Value& T) {
   for (Phase::Mass* phase : stream.phases()) {
     // Cast before the fraction is looked at: a phase of the wrong class is an
     // error even when it holds nothing.
-    auto* properties = my_cast<Phase::MassMolarProperties*>(phase, function);
+    auto* properties = propertiesOf(phase, function);
     VUREX_TRACE(verbosity_, 4, function,
                 "h[" << phaseTypeName(phase->phaseType()) << "] = " << properties->H);
     const Value fraction = stream.phaseFraction(phase);
@@ -85,7 +91,7 @@ const Value& PhaseTotal::calculate_Cp(const Value&, const Value&) {
   StreamInterface& stream = linkedStream(function);
   cpTotal_.clear();
   for (Phase::Mass* phase : stream.phases()) {
-    auto* properties = my_cast<Phase::MassMolarProperties*>(phase, function);
+    auto* properties = propertiesOf(phase, function);
     const Value fraction = stream.phaseFraction(phase);
     if (fraction.value() > 0.0) cpTotal_ += fraction * properties->Cp;
   }
@@ -98,7 +104,7 @@ const Value& PhaseTotal::calculate_S(const Value&, const Value&) {
   StreamInterface& stream = linkedStream(function);
   sTotal_.clear();
   for (Phase::Mass* phase : stream.phases()) {
-    auto* properties = my_cast<Phase::MassMolarProperties*>(phase, function);
+    auto* properties = propertiesOf(phase, function);
     const Value fraction = stream.phaseFraction(phase);
     if (fraction.value() > 0.0) {
       VUREX_TRACE(verbosity_, 4, function,
@@ -116,7 +122,7 @@ const Value& PhaseTotal::calculate_rho(const Value& P, const Value& T) {
   StreamInterface& stream = linkedStream(function);
   vTotal_.clear();
   for (Phase::Mass* phase : stream.phases()) {
-    auto* properties = my_cast<Phase::MassMolarProperties*>(phase, function);
+    auto* properties = propertiesOf(phase, function);
     const Value fraction = stream.phaseFraction(phase);
     if (fraction.value() > 0.0) vTotal_ += fraction / properties->calculate_rho(P, T);
   }

@@ -7,6 +7,7 @@
 #include "vurex/phases/DensityRoot.h"
 #include "vurex/phases/EosInterface.h"
 #include "vurex/phases/Generic.h"
+#include "vurex/phases/Iapws.h"
 #include "vurex/phases/MechanicalStability.h"
 #include "vurex/streams/Stream.h"
 #include "vurex/utility/SmartEnum.h"
@@ -77,19 +78,26 @@ std::string otherKindFault(Phase::Generic& phase, const Value& T, const Value& P
   return text.str();
 }
 
+// The query of a model with a density of its own: its equation of state or
+// the water model (the only models that answer it), else null.
+Phase::MechanicalStability* stabilityQuery(Phase::Generic::Interface& model) {
+  if (Phase::EosInterface* eos = model.equationOfState()) return eos;
+  return model.waterModel();
+}
+
 // Each phase of the answer that holds something and whose model has a
 // density of its own, with that model's stability query; stops at the
 // first for which `visit` returns a fault.
 template <class Visit>
 std::string forEachDensePhase(Stream& stream, Visit visit) {
   for (Phase::Mass* phase : stream.phases()) {
-    auto* generic = dynamic_cast<Phase::Generic*>(phase);
+    Phase::Generic* generic = phase->asGeneric();
     if (generic == nullptr) continue;
     const Vurex::Utility::PhaseIndex index = phase->phaseIndex();
     // A phase within the flash's tolerance of vanishing holds nothing.
     if (!(stream.Fraction(index, true).value() > vanishedFraction)) continue;
     // A model without a density of its own has no root to be on.
-    auto* query = dynamic_cast<Phase::MechanicalStability*>(&generic->model());
+    Phase::MechanicalStability* query = stabilityQuery(generic->model());
     if (query == nullptr) continue;
     std::string fault = visit(*phase, *generic, *query, stream.X(index), stream.eosRoot(index));
     if (!fault.empty()) return fault;

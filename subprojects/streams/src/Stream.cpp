@@ -142,7 +142,7 @@ void Stream::postconstruct_(int id) {
       VUREX_TRACE(verbosity_, 4, self, "fraction = " << phase->fraction);
       phase->fraction = adimensionalOne / static_cast<double>(n);
     }
-    auto* generic = dynamic_cast<Phase::Generic*>(phase);
+    Phase::Generic* generic = phase->asGeneric();
     if (generic == nullptr) continue;
     const int type = phase->phaseType();
     if (Phase::Iapws* water = generic->model().waterModel()) {
@@ -270,7 +270,7 @@ Vurex::Value Stream::phaseFraction(Phase::Mass* phase) {
 // ---- lookup ---------------------------------------------------------------------------------
 
 Phase::MassMolarProperties* Stream::totalProperties() const {
-  return dynamic_cast<Phase::MassMolarProperties*>(Tphase);
+  return Tphase == nullptr ? nullptr : Tphase->asProperties();
 }
 
 Phase::MassMolarProperties& Stream::totalProperties(const char* caller) const {

@@ -56,7 +56,7 @@ const Vurex::Value& zeroDensity() {
 
 // The property model of a phase, or null for a phase without one.
 Phase::Generic::Interface* modelOf(Phase::Mass* phase) {
-  auto* generic = dynamic_cast<Phase::Generic*>(phase);
+  Phase::Generic* generic = phase->asGeneric();
   return generic == nullptr ? nullptr : &generic->model();
 }
 
@@ -279,7 +279,7 @@ Stream::ModelRangeFinding Stream::modelRangeFinding_() const {
   const double P = pressure.value();
   ModelRangeFinding finding;
   for (Phase::Mass* phase : phases_) {
-    auto* generic = dynamic_cast<Phase::Generic*>(phase);
+    Phase::Generic* generic = phase->asGeneric();
     if (generic == nullptr || !(phase->totalFlow().value() > 0.0)) continue;
     for (const Phase::ValidityRange& range : generic->validityRanges()) {
       const std::string outside = range.outside(T, P);

@@ -33,6 +33,7 @@ class Generic : public MassMolarProperties {
   Generic(Defaults defaults, int id, Persistency* store, Node* parent, Node* root,
           std::unique_ptr<Interface> model);
   ~Generic() override;
+  Generic* asGeneric() override { return this; }
 
   // Stores the phase type and writes it into the model as well.
   void setPhaseType(PhaseType type) override;

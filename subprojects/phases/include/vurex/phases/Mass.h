@@ -32,7 +32,9 @@
 
 namespace Phase {
 
+class Generic;
 class MassMolar;
+class MassMolarProperties;
 
 class Mass : public Model {
  public:
@@ -52,6 +54,9 @@ class Mass : public Model {
   // This phase as a molar one, or null: a dynamic_cast's answer without its
   // walk through the class tree, for the lookups of every evaluation.
   virtual const MassMolar* asMolar() const { return nullptr; }
+  // The same for a phase with properties and for a generic phase.
+  virtual MassMolarProperties* asProperties() { return nullptr; }
+  virtual Generic* asGeneric() { return nullptr; }
   // Mode Mw from mdot and w (this class's own version, not the virtual one).
   void calculate(int level) override;
   // Only checks that there are components.

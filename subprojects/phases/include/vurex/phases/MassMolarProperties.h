@@ -21,6 +21,7 @@ class MassMolarProperties : public MassMolar {
   // --- construction -------------------------------------------------------------
   MassMolarProperties(Defaults defaults, int id, Persistency* store, Node* parent, Node* root);
   ~MassMolarProperties() override;
+  MassMolarProperties* asProperties() override { return this; }
 
   // --- overrides: each mode calculation also sets vdot = mdot / rho --------------
   void calculateMw_() override;
