@@ -18,6 +18,11 @@ constexpr double notScaled = std::numeric_limits<double>::quiet_NaN();
 // scaler's inverse lands within this of it (relative to the value and the
 // scaler's range): the rounding of the round trip, not a fold.
 constexpr double roundTripTolerance = 1e-12;
+
+// The same number to the bit: not +0 for -0, nor any NaN.
+bool sameNumber(double a, double b) {
+  return a == b && std::signbit(a) == std::signbit(b);
+}
 } // namespace
 
 ObjectiveNleAd::ObjectiveNleAd(const std::string& name) : ObjectiveNleAuto(name) {
@@ -36,6 +41,7 @@ unsigned ObjectiveNleAd::addUnknown(Value* unknown, const Scaler& scaler, const 
                          << scaler.modeName().first);
   scaler_.push_back(scaler);
   scaledFrom_.push_back({notScaled, notScaled});
+  holdsEvaluated_ = false;
   ObjectiveNleAuto::addUnknown(unknown, name);
   return size();
 }
@@ -60,6 +66,7 @@ void ObjectiveNleAd::setScaler(unsigned i, Value* unknown, const Scaler& scaler,
   replaceUnknown(i, unknown, name);
   scaler_[i] = scaler;
   scaledFrom_[i] = {notScaled, notScaled};
+  holdsEvaluated_ = false;
 }
 
 const Quantity* ObjectiveNleAd::unknownQuantity(unsigned i) const {
@@ -81,6 +88,7 @@ void ObjectiveNleAd::operator()(double* x, double* f, JacobianMatrix* J) {
 void ObjectiveNleAd::scalex(double* x) {
   constexpr const char* self = "ObjectiveNleAd::scalex";
   VUREX_TRACE(adVerbosity(), 3, self, "Entered");
+  holdsEvaluated_ = false;
   const unsigned n = size();
   for (unsigned i = 0; i < n; ++i) {
     const double physical = x[i];
@@ -98,6 +106,7 @@ void ObjectiveNleAd::scalex(double* x) {
 void ObjectiveNleAd::unscalex(double* x) {
   constexpr const char* self = "ObjectiveNleAd::unscalex";
   VUREX_TRACE(adVerbosity(), 3, self, "Entered");
+  holdsEvaluated_ = false;
   withCallerTrail(self, [&] {
     unscaleInPlace_(x);
     ActiveStateGuard guard(*this);
@@ -107,7 +116,16 @@ void ObjectiveNleAd::unscalex(double* x) {
 }
 
 void ObjectiveNleAd::unscaleEvaluated(double* x) {
-  unscaleInPlace_(x);
+  if (holdsEvaluated_) {
+    const unsigned n = size();
+    for (unsigned i = 0; i < n; ++i) {
+      const ScaledPair& pair = evaluatedFrom_[i];
+      x[i] = sameNumber(x[i], pair.scaled) ? pair.physical : physical_(i, x[i]);
+    }
+    holdsEvaluated_ = false;
+  } else {
+    unscaleInPlace_(x);
+  }
   ActiveStateGuard guard(*this);
   loadUnknowns_(x);
 }
@@ -142,12 +160,17 @@ void ObjectiveNleAd::prepare_(double* x, JacobianMatrix* J) {
       activate(i);
     }
   }
+  holdsEvaluated_ = false;
+  evaluatedFrom_.resize(n);
   for (unsigned i = 0; i < n; ++i) {
-    setUnknownValue(i, physical_(i, x[i]));
+    const double physical = physical_(i, x[i]);
+    evaluatedFrom_[i] = {physical, x[i]};
+    setUnknownValue(i, physical);
     VUREX_TRACE(v, 4, self,
                 "scaled " << i << "-th unknown = " << x[i] << " unscaled " << i
                           << "-th var = " << xp_[i]->scalar().toString());
   }
+  holdsEvaluated_ = true;
   VUREX_TRACE(v, 4, self, "done");
 }
 

@@ -130,6 +130,12 @@ class ObjectiveNleAd : public ObjectiveNleAuto {
   // kept none.
   std::vector<ScaledPair> scaledFrom_;
   bool keepScaledPairs_ = false;
+  // Per unknown, the physical value the last evaluation mapped its scaled
+  // value to: unscaleEvaluated, at the same scaled values, takes them rather
+  // than mapping once more. Held until the next scalex, unscalex or
+  // unscaleEvaluated.
+  std::vector<ScaledPair> evaluatedFrom_;
+  bool holdsEvaluated_ = false;
 };
 
 template <class Entry>
