@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <map>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -36,6 +37,7 @@ class TreeNumbers {
   void take(Model& model) {
     index_[&model] = kept_.size();
     kept_.emplace_back(&model, ownNumbers(model));
+    seen_.push_back({static_cast<const Node*>(&model), &typeid(model)});
     for (const auto& [tag, child] : model.children())
       take(*my_cast<Model*>(child.get(), "TreeNumbers::take"));
   }
@@ -47,6 +49,7 @@ class TreeNumbers {
     if (retakeInPlace(model, next) && next == kept_.size()) return;
     kept_.clear();
     index_.clear();
+    seen_.clear();
     take(model);
   }
 
@@ -82,12 +85,26 @@ class TreeNumbers {
     numbers.clear();
     forEachOwnNumber(model, [&](const Vurex::Value& v) { numbers.push_back(v.value()); });
     for (const auto& [tag, child] : model.children())
-      if (!retakeInPlace(*my_cast<Model*>(child.get(), "TreeNumbers::retake"), next)) return false;
+      if (!retakeInPlace(partAt(*child, next), next)) return false;
     return true;
+  }
+  // The model the part `node` is: the one taken at `next` where the node is
+  // that very object, of the same class, without the cast's walk through
+  // the class tree; else the checked cast.
+  Model& partAt(Node& node, std::size_t next) const {
+    if (next < seen_.size() && seen_[next].node == &node && *seen_[next].type == typeid(node))
+      return *kept_[next].first;
+    return *my_cast<Model*>(&node, "TreeNumbers::retake");
   }
 
   std::vector<std::pair<Model*, std::vector<double>>> kept_;
   std::map<const Model*, std::size_t> index_;
+  // Per model taken, the node it was found as and its class.
+  struct Seen {
+    const Node* node;
+    const std::type_info* type;
+  };
+  std::vector<Seen> seen_;
 };
 
 } // namespace Vurex::Core::detail
