@@ -14,6 +14,8 @@ using Vurex::Utility::withCallerTrail;
 
 namespace {
 constexpr double notScaled = std::numeric_limits<double>::quiet_NaN();
+// The id of no scaler: nothing mapped yet.
+constexpr std::uint64_t noScaler = 0;
 // A scaled value maps back onto the physical one it came from where the
 // scaler's inverse lands within this of it (relative to the value and the
 // scaler's range): the rounding of the round trip, not a fold.
@@ -41,7 +43,7 @@ unsigned ObjectiveNleAd::addUnknown(Value* unknown, const Scaler& scaler, const 
                          << scaler.modeName().first);
   scaler_.push_back(scaler);
   scaledFrom_.push_back({notScaled, notScaled});
-  holdsEvaluated_ = false;
+  mapped_.push_back({notScaled, notScaled, noScaler});
   ObjectiveNleAuto::addUnknown(unknown, name);
   return size();
 }
@@ -49,6 +51,7 @@ unsigned ObjectiveNleAd::addUnknown(Value* unknown, const Scaler& scaler, const 
 void ObjectiveNleAd::reserveUnknowns(unsigned count) {
   scaler_.reserve(count);
   scaledFrom_.reserve(count);
+  mapped_.reserve(count);
   ObjectiveNleAuto::reserveUnknowns(count);
 }
 
@@ -66,7 +69,7 @@ void ObjectiveNleAd::setScaler(unsigned i, Value* unknown, const Scaler& scaler,
   replaceUnknown(i, unknown, name);
   scaler_[i] = scaler;
   scaledFrom_[i] = {notScaled, notScaled};
-  holdsEvaluated_ = false;
+  mapped_[i] = {notScaled, notScaled, noScaler};
 }
 
 const Quantity* ObjectiveNleAd::unknownQuantity(unsigned i) const {
@@ -88,7 +91,6 @@ void ObjectiveNleAd::operator()(double* x, double* f, JacobianMatrix* J) {
 void ObjectiveNleAd::scalex(double* x) {
   constexpr const char* self = "ObjectiveNleAd::scalex";
   VUREX_TRACE(adVerbosity(), 3, self, "Entered");
-  holdsEvaluated_ = false;
   const unsigned n = size();
   for (unsigned i = 0; i < n; ++i) {
     const double physical = x[i];
@@ -106,7 +108,6 @@ void ObjectiveNleAd::scalex(double* x) {
 void ObjectiveNleAd::unscalex(double* x) {
   constexpr const char* self = "ObjectiveNleAd::unscalex";
   VUREX_TRACE(adVerbosity(), 3, self, "Entered");
-  holdsEvaluated_ = false;
   withCallerTrail(self, [&] {
     unscaleInPlace_(x);
     ActiveStateGuard guard(*this);
@@ -116,16 +117,7 @@ void ObjectiveNleAd::unscalex(double* x) {
 }
 
 void ObjectiveNleAd::unscaleEvaluated(double* x) {
-  if (holdsEvaluated_) {
-    const unsigned n = size();
-    for (unsigned i = 0; i < n; ++i) {
-      const ScaledPair& pair = evaluatedFrom_[i];
-      x[i] = sameNumber(x[i], pair.scaled) ? pair.physical : physical_(i, x[i]);
-    }
-    holdsEvaluated_ = false;
-  } else {
-    unscaleInPlace_(x);
-  }
+  unscaleInPlace_(x);
   ActiveStateGuard guard(*this);
   loadUnknowns_(x);
 }
@@ -144,7 +136,12 @@ void ObjectiveNleAd::unscaleInPlace_(double* x) const {
 
 double ObjectiveNleAd::physical_(unsigned i, double y) const {
   const ScaledPair& pair = scaledFrom_[i];
-  return y == pair.scaled ? pair.physical : scaler_[i].x(y);
+  if (y == pair.scaled) return pair.physical;
+  const Scaler& scaler = scaler_[i];
+  Mapped& last = mapped_[i];
+  if (last.scaler == scaler.id() && sameNumber(y, last.scaled)) return last.physical;
+  last = {y, scaler.x(y), scaler.id()};
+  return last.physical;
 }
 
 void ObjectiveNleAd::prepare_(double* x, JacobianMatrix* J) {
@@ -160,17 +157,12 @@ void ObjectiveNleAd::prepare_(double* x, JacobianMatrix* J) {
       activate(i);
     }
   }
-  holdsEvaluated_ = false;
-  evaluatedFrom_.resize(n);
   for (unsigned i = 0; i < n; ++i) {
-    const double physical = physical_(i, x[i]);
-    evaluatedFrom_[i] = {physical, x[i]};
-    setUnknownValue(i, physical);
+    setUnknownValue(i, physical_(i, x[i]));
     VUREX_TRACE(v, 4, self,
                 "scaled " << i << "-th unknown = " << x[i] << " unscaled " << i
                           << "-th var = " << xp_[i]->scalar().toString());
   }
-  holdsEvaluated_ = true;
   VUREX_TRACE(v, 4, self, "done");
 }
 

@@ -2,6 +2,7 @@
 
 #include "vurex/utility/Error.h"
 
+#include <atomic>
 #include <cmath>
 #include <string>
 
@@ -15,6 +16,9 @@ constexpr double midNudge = 2.220446049250313e-13; // 1000 epsilons
 // The rational map's inverse takes x from the nearer end where |a| (about
 // the distance to that end over half the interval) lies below this.
 constexpr double nearEnd = 1e-4;
+
+// The id of the next setup.
+std::atomic<std::uint64_t> nextScalerId{1};
 
 double sign(double v) {
   return v > 0.0 ? 1.0 : (v < 0.0 ? -1.0 : 0.0);
@@ -43,6 +47,7 @@ void Scaler::setup(Mode mode, double xmin, double xmax, double ymin, double ymax
   using enum Vurex::Utility::ScalingModeValues::Value;
   constexpr const char* self = "Scaler::setup";
 
+  id_ = nextScalerId.fetch_add(1, std::memory_order_relaxed);
   mode_ = mode;
   xmin_ = xmin;
   xmax_ = xmax;

@@ -28,6 +28,7 @@
 #include "vurex/core/Scaler.h"
 
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -108,7 +109,8 @@ class ObjectiveNleAd : public ObjectiveNleAuto {
   // x[i] = physical_(i, x[i]) in place (scaled to physical).
   void unscaleInPlace_(double* x) const;
   // The physical value of unknown i at the scaled value y: the one scalex
-  // started from where y is the value it made, else scaler_i.x(y).
+  // started from where y is the value it made, else scaler_i.x(y) (mapped
+  // once for each value and scaler).
   double physical_(unsigned i, double y) const;
   // Offset for VUREX_TRACE that realises the trace rule above.
   int adVerbosity() const { return verbosity_ + objectiveVerbosity() - 2; }
@@ -130,12 +132,16 @@ class ObjectiveNleAd : public ObjectiveNleAuto {
   // kept none.
   std::vector<ScaledPair> scaledFrom_;
   bool keepScaledPairs_ = false;
-  // Per unknown, the physical value the last evaluation mapped its scaled
-  // value to: unscaleEvaluated, at the same scaled values, takes them rather
-  // than mapping once more. Held until the next scalex, unscalex or
-  // unscaleEvaluated.
-  std::vector<ScaledPair> evaluatedFrom_;
-  bool holdsEvaluated_ = false;
+  // Per unknown, the last scaled value its scaler mapped back, the physical
+  // value it gave and that scaler's id: the same value under the same maps
+  // (an evaluation's unknowns as unscaleEvaluated reads them back) is taken
+  // from here rather than mapped again.
+  struct Mapped {
+    double scaled;
+    double physical;
+    std::uint64_t scaler;
+  };
+  mutable std::vector<Mapped> mapped_;
 };
 
 template <class Entry>

@@ -17,6 +17,8 @@
 
 #include "vurex/utility/SmartEnum.h"
 
+#include <cstdint>
+
 class Scaler {
  public:
   using Mode = Vurex::Utility::ScalingMode;
@@ -44,6 +46,8 @@ class Scaler {
   double ymin() const { return ymin_; }
   double ymax() const { return ymax_; }
   double parameter() const { return p_; }
+  // Names the maps: every setup takes a new one, a copy keeps it (never 0).
+  std::uint64_t id() const { return id_; }
 
  private:
   [[noreturn]] void throwUnknownMode(const char* function) const;
@@ -56,4 +60,5 @@ class Scaler {
   double q_ = 0.0;    // exponent of the arctangentpower mode
   double xmid_ = 0.0, ymid_ = 0.0;
   double deltax_ = 0.0, deltay_ = 0.0;
+  std::uint64_t id_ = 0;
 };
