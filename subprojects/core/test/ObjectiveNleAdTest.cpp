@@ -548,6 +548,30 @@ TEST(ObjectiveNleAd, ExactRoundTripLeavesUnmovedUnknownsAsTheyWere) {
   EXPECT_LT(x[2], 1.0);
 }
 
+// An objective remembers how its scalers mapped the last scaled values back;
+// a scaler set up again (as an exchanger rescales its duty between solves)
+// or replaced maps the same scaled value by its new maps, in an evaluation
+// and in the unscale after it.
+TEST(ObjectiveNleAd, AScalerSetUpAgainMapsTheSameScaledValueByItsNewMaps) {
+  struct Rescaled : Flash {
+    void setUpAgain() { scaler_[0].setup(Mode::linear, 50, 1500, 1, 10); }
+    void replace() { scaler_[0] = Scaler(Mode::linear, 50, 1500, 1, 10); }
+  };
+  // The linear map by hand: (y - ymin) (xmax - xmin) / (ymax - ymin) + xmin.
+  const double linear = (7.0 - 1.0) * 1450.0 / 9.0 + 50.0;
+  for (const auto rescale : {&Rescaled::setUpAgain, &Rescaled::replace}) {
+    Rescaled flash;
+    std::vector<double> x = {7.0, scalers[1].X(2e5), scalers[2].X(0.5)}, f(3);
+    flash(x.data(), f.data(), nullptr);
+    ASSERT_GT(std::fabs(flash.v.T.value() - linear), 1.0);
+    (flash.*rescale)();
+    flash(x.data(), f.data(), nullptr);
+    EXPECT_DOUBLE_EQ(flash.v.T.value(), linear);
+    flash.unscaleEvaluated(x.data());
+    EXPECT_DOUBLE_EQ(x[0], linear);
+  }
+}
+
 } // namespace
 
 } // namespace objectivenleadtest
