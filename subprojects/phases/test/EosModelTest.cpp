@@ -237,6 +237,46 @@ TEST_F(EosModel, PlainFugacitiesAreTheValuePathsToTheBit) {
   }
 }
 
+// The residual parts of a state whose values carry no derivatives are formed
+// on plain numbers: they must be the dimensioned formulas' values to the bit
+// (those the same state gives with directions in force), in the same units,
+// for vapours and liquids, thin and dense, at a set pressure far from the
+// model's own and near 0.
+TEST_F(EosModel, PlainResidualPartsAreTheDimensionedOnesToTheBit) {
+  Composition x{0.1, 0.6, 0.05, 0.2, 0.05};
+  const struct {
+    double T, P, beta; // K, Pa, reduced density
+  } rows[] = {{150.0, 2e6, 0.01}, {150.0, 2e6, 0.7},  {300.0, 4e6, 0.05},
+              {300.0, 4e6, 0.5},  {250.0, 1e-3, 0.6}, {600.0, 2e7, 0.2}};
+  for (const Instance& instance : instances) {
+    for (int phaseType : {int(PhaseType::vapor), int(PhaseType::liquid)}) {
+      for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(instance.name) + " phase " + std::to_string(phaseType) + " " +
+                     std::to_string(row.T) + " K " + std::to_string(row.P) + " Pa beta " +
+                     std::to_string(row.beta));
+        const Value T = kelvin(row.T);
+        const Value P = pascal(row.P);
+        const auto residuals = [&](int directions) {
+          ActiveStateScope scope(directions);
+          auto model = instance.make();
+          model->setPhaseType(Phase::Ideal::PhaseType(phaseType));
+          model->prepare(T, x.view());
+          Phase::EosInterface& eos = eosOf(*model);
+          eos.beta() = Value(row.beta);
+          model->calculate_rho_(P, T, x.view());
+          return std::vector<Value>{eos.hResidual(), eos.sResidual(), eos.cpResidual()};
+        };
+        const std::vector<Value> plain = residuals(0), dimensioned = residuals(1);
+        const char* names[] = {"h", "s", "cp"};
+        for (std::size_t k = 0; k < plain.size(); ++k) {
+          EXPECT_EQ(plain[k].value(), dimensioned[k].value()) << names[k];
+          EXPECT_EQ(plain[k].units(), dimensioned[k].units()) << names[k];
+        }
+      }
+    }
+  }
+}
+
 // The evaluations a flash repeats allocate nothing once the model exists and
 // has been evaluated, without derivatives, with the solver's derivatives inline (5 directions)
 // and in sparse lists (7 and 14), T, P and the fractions being seeded.
