@@ -7,14 +7,14 @@
 namespace routes {
 
 namespace {
-UnitArray unitsOf(const char* text) {
+InternedUnits unitsOf(const char* text) {
   return Value(1.0, text).units();
 }
 } // namespace
 
 #define VUREX_UNITS(function, text)                                                                \
-  const UnitArray& function() {                                                                    \
-    static const UnitArray units = unitsOf(text);                                                  \
+  InternedUnits function() {                                                                       \
+    static const InternedUnits units = unitsOf(text);                                              \
     return units;                                                                                  \
   }
 
@@ -32,8 +32,8 @@ VUREX_UNITS(squareMetrePerSecond, "m2/s")
 
 #undef VUREX_UNITS
 
-const Active& scalarIn(const Value& v, const UnitArray& expected) {
-  if (!(v.units() == expected))
+const Active& scalarIn(const Value& v, InternedUnits expected) {
+  if (v.units() != expected)
     throw ErrorUnit("GenericValue<class GenericActive<double> >::checkuom", "incompatible units",
                     v.units(), expected);
   return v.scalar();
@@ -43,12 +43,12 @@ namespace {
 
 // The scalar of `v` in `units` when it lies above 0; else ErrorRunTime
 // "<quantity> not above 0 <unit>: <value> <unit>" naming `function`.
-const Active& positiveIn(const Value& v, const UnitArray& units, const std::string& quantity,
-                         const std::string& unit, const char* function) {
+const Active& positiveIn(const Value& v, InternedUnits units, const char* quantity,
+                         const char* unit, const char* function) {
   const Active& x = scalarIn(v, units);
   if (!(x.value() > 0.0)) {
-    const std::string text =
-        quantity + " not above 0 " + unit + ": " + std::to_string(x.value()) + " " + unit;
+    const std::string text = std::string(quantity) + " not above 0 " + unit + ": " +
+                             std::to_string(x.value()) + " " + unit;
     throw ErrorRunTime(function, text.c_str());
   }
   return x;

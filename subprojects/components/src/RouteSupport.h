@@ -4,7 +4,7 @@
 // The routes evaluate their correlations on the number of the temperature in
 // K; the scalar of an SI temperature already is that number, with its
 // derivatives. To avoid looking unit texts up in the unit table on every call,
-// the exponent sets of the result units are built once, on first use.
+// the result units are interned once, on first use.
 
 #include "vurex/components/ComponentInterface.h"
 #include "vurex/value/Value.h"
@@ -17,21 +17,21 @@ using Active = GenericActive<double>;
 using Vurex::Value;
 
 // Exponents of the unit texts the routes produce or expect.
-const UnitArray& kelvin();
-const UnitArray& pascal();
-const UnitArray& pascalPerKelvin();
-const UnitArray& joulePerKmol();
-const UnitArray& joulePerKmolKelvin();
-const UnitArray& kmolPerCubicMetre();
-const UnitArray& cubicMetrePerKmol();
-const UnitArray& pascalSecond();
-const UnitArray& wattPerMetreKelvin();
-const UnitArray& newtonPerMetre();
-const UnitArray& squareMetrePerSecond();
+InternedUnits kelvin();
+InternedUnits pascal();
+InternedUnits pascalPerKelvin();
+InternedUnits joulePerKmol();
+InternedUnits joulePerKmolKelvin();
+InternedUnits kmolPerCubicMetre();
+InternedUnits cubicMetrePerKmol();
+InternedUnits pascalSecond();
+InternedUnits wattPerMetreKelvin();
+InternedUnits newtonPerMetre();
+InternedUnits squareMetrePerSecond();
 
 // The scalar of `v` after checking that its units are `expected` (as the
 // value's unit check would: ErrorUnit naming checkuom, "incompatible units").
-const Active& scalarIn(const Value& v, const UnitArray& expected);
+const Active& scalarIn(const Value& v, InternedUnits expected);
 
 // The scalar of the temperature T [K] (checked as by scalarIn) when it lies
 // above 0 K, where the correlations take its logarithm or divide by it. A
@@ -43,10 +43,10 @@ const Active& positiveKelvin(const Value& T, const char* function);
 const Active& positivePascal(const Value& P, const char* function);
 
 // A value from a scalar (derivatives kept) or a number, with units.
-inline Value make(const Active& a, const UnitArray& units) {
+inline Value make(const Active& a, InternedUnits units) {
   return Value(a, units);
 }
-inline Value make(double x, const UnitArray& units) {
+inline Value make(double x, InternedUnits units) {
   return Value(x, units);
 }
 

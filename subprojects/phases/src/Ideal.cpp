@@ -2,6 +2,8 @@
 
 #include "PhysicalUnits.h"
 
+#include "vurex/phases/RouteReuse.h"
+
 #include "vurex/components/ListComponents.h"
 #include "vurex/components/RouteSaturation.h"
 #include "vurex/utility/CallerTrail.h"
@@ -70,6 +72,12 @@ Value enthalpyRoute(PhaseType type, std::size_t i, const Value& T, const Value& 
   return component(i).hs(T, P);
 }
 
+Value entropyRoute(PhaseType type, std::size_t i, const Value& T, const Value& P) {
+  if (type == PhaseType::vapor) return component(i).sv(T, P);
+  if (type == PhaseType::liquid) return component(i).sl(T, P);
+  return component(i).ss(T, P);
+}
+
 Value heatCapacityRoute(PhaseType type, std::size_t i, const Value& T, const Value& P) {
   if (type == PhaseType::vapor) return component(i).cpv(T, P);
   if (type == PhaseType::liquid) return component(i).cpl(T, P);
@@ -80,6 +88,17 @@ Value heatCapacityRoute(PhaseType type, std::size_t i, const Value& T, const Val
 Value slopeAlong(const Value& x, double slope, const UnitArray& units) {
   const GenericActive<double>* input = &x.scalar();
   return Value(chainRule(0.0, &slope, &input, 1), units);
+}
+
+// The units of the mixing sums, interned once.
+InternedUnits enthalpyUnits() {
+  static const InternedUnits interned(units::molarEnthalpy);
+  return interned;
+}
+
+InternedUnits entropyUnits() {
+  static const InternedUnits interned(units::molarEntropy);
+  return interned;
 }
 
 // The floor of the vapour pressure as a value in Pa, built once.
@@ -174,15 +193,16 @@ const Value& Ideal::enthalpyAs(PhaseType type, const Value& P, const Value& T, c
     for (std::size_t i = 0; i < count() && hasRoutes(type); ++i) {
       if (present(x, i)) {
         Value& hi = enthalpies[i];
-        hi = enthalpyRoute(type, i, T, P);
+        hi = RouteReuse::valueOf(RouteReuse::Property::enthalpy, type, i, T, P,
+                                 [&] { return enthalpyRoute(type, i, T, P); });
         VUREX_TRACE(verbosity_, 4, self, "x[" << i << "] = " << x[i] << route << hi);
-        addMixed(x[i], hi, false, units::molarEnthalpy, self);
+        addMixed(x[i], hi, false, enthalpyUnits(), self);
       } else if (absentWithSlope(x, i)) {
-        addSlope(x[i], absentValue([&] { return enthalpyRoute(type, i, T, P); }),
-                 units::molarEnthalpy, self);
+        addSlope(x[i], absentValue([&] { return enthalpyRoute(type, i, T, P); }), enthalpyUnits(),
+                 self);
       }
     }
-    hmol_ = mixed(units::molarEnthalpy);
+    hmol_ = mixed(enthalpyUnits());
   });
   VUREX_TRACE(verbosity_, 3, self, "hmol_ = " << hmol_);
   return hmol_;
@@ -228,18 +248,15 @@ const Value& Ideal::entropyAs(PhaseType type, const Value& P, const Value& T, co
     for (std::size_t i = 0; i < count(); ++i) {
       if (!present(x, i)) continue;
       Value& si = entropies[i];
-      if (type == PhaseType::vapor)
-        si = component(i).sv(T, P);
-      else if (type == PhaseType::liquid)
-        si = component(i).sl(T, P);
-      else if (type == PhaseType::solid)
-        si = component(i).ss(T, P);
+      if (hasRoutes(type))
+        si = RouteReuse::valueOf(RouteReuse::Property::entropy, type, i, T, P,
+                                 [&] { return entropyRoute(type, i, T, P); });
       else
         si = Value(0.0, units::molarEntropy); // the mixing term still applies
       VUREX_TRACE(verbosity_, 4, self, "smol[" << i << "] = " << si);
-      addMixed(x[i], si, true, units::molarEntropy, self);
+      addMixed(x[i], si, true, entropyUnits(), self);
     }
-    smol_ = mixed(units::molarEntropy);
+    smol_ = mixed(entropyUnits());
   });
   VUREX_TRACE(verbosity_, 4, self, "smol_ = " << smol_);
   return smol_;
@@ -256,15 +273,16 @@ const Value& Ideal::heatCapacityAs(PhaseType type, const Value& P, const Value& 
     for (std::size_t i = 0; i < count() && hasRoutes(type); ++i) {
       if (present(x, i)) {
         Value& cpi = heatCapacities[i];
-        cpi = heatCapacityRoute(type, i, T, P);
+        cpi = RouteReuse::valueOf(RouteReuse::Property::heatCapacity, type, i, T, P,
+                                  [&] { return heatCapacityRoute(type, i, T, P); });
         VUREX_TRACE(verbosity_, 3, self, "x[" << i << "] = " << x[i] << " cpmol = " << cpi);
-        addMixed(x[i], cpi, false, units::molarEntropy, self);
+        addMixed(x[i], cpi, false, entropyUnits(), self);
       } else if (absentWithSlope(x, i)) {
         addSlope(x[i], absentValue([&] { return heatCapacityRoute(type, i, T, P); }),
-                 units::molarEntropy, self);
+                 entropyUnits(), self);
       }
     }
-    cpmol_ = mixed(units::molarEntropy);
+    cpmol_ = mixed(entropyUnits());
   });
   VUREX_TRACE(verbosity_, 3, self, "Done");
   return cpmol_;
@@ -291,7 +309,7 @@ std::vector<Value>& Ideal::componentValues(std::vector<Value>& list) {
   return list;
 }
 
-void Ideal::addMixed(const Value& x, const Value& q, bool entropyOfMixing, const UnitArray& units,
+void Ideal::addMixed(const Value& x, const Value& q, bool entropyOfMixing, InternedUnits units,
                      const char* function) {
   if (!(q.units() == units)) throw ErrorUnit(function, "incompatible units", q.units(), units);
   const double R = gasConstant.value();
@@ -304,7 +322,7 @@ void Ideal::addMixed(const Value& x, const Value& q, bool entropyOfMixing, const
   mixingInputs_.push_back(&q.scalar());
 }
 
-void Ideal::addSlope(const Value& x, const std::optional<Value>& q, const UnitArray& units,
+void Ideal::addSlope(const Value& x, const std::optional<Value>& q, InternedUnits units,
                      const char* function) {
   if (!q) return;
   if (!(q->units() == units)) throw ErrorUnit(function, "incompatible units", q->units(), units);
@@ -312,7 +330,7 @@ void Ideal::addSlope(const Value& x, const std::optional<Value>& q, const UnitAr
   mixingInputs_.push_back(&x.scalar());
 }
 
-Value Ideal::mixed(const UnitArray& units) const {
+Value Ideal::mixed(InternedUnits units) const {
   return Value(chainRule(mixingValue_, mixingPartials_.data(), mixingInputs_.data(),
                          static_cast<int>(mixingInputs_.size())),
                units);

@@ -6,6 +6,10 @@
 
 #include "../src/PhysicalUnits.h"
 
+#include "vurex/phases/RouteReuse.h"
+
+#include <algorithm>
+
 // A namespace of this file's own: the test programs build as unity builds,
 // and its helpers must not meet those of the other sources there.
 namespace phasetest::idealtest {
@@ -454,6 +458,46 @@ TEST(IdealModelAbsentComponent, FailingRoutesLeaveTheStateSound) {
         EXPECT_TRUE(std::isfinite(failing.second)) << row << ": " << failing.second;
       }
     }
+  }
+}
+
+// The phases of a stream share each component's route values at the stream's
+// T and P while a RouteReuse scope is open: a phase must read there what its
+// own evaluation gives, to the bit, whatever phase of whatever composition
+// evaluated the routes before it, at the same state or at another one. With
+// derivatives in force nothing plain is handed out: the ideal gas's enthalpy
+// keeps its slope by T, the heat capacity, where plain values were kept.
+TEST_F(IdealModelTest, ReusedRouteValuesAreTheRoutesOwn) {
+  const State states[] = {
+      {PhaseType::vapor, 400.0, 2e5, {0.1, 0.3, 0.2, 0.25, 0.15}},
+      {PhaseType::vapor, 280.0, 2e5, {0.4, 0.0, 0.1, 0.5, 0.0}},
+      {PhaseType::vapor, 280.0, 5e6, {0.1, 0.3, 0.2, 0.25, 0.15}},
+      {PhaseType::liquid, 280.0, 5e6, {0.4, 0.0, 0.1, 0.5, 0.0}},
+      {PhaseType::liquid, 400.0, 5e6, {0.1, 0.3, 0.2, 0.25, 0.15}},
+      {PhaseType::vapor, 400.0, 2e5, {0.4, 0.0, 0.1, 0.5, 0.0}},
+  };
+  const NamedProperty caloric[] = {{"H", enthalpy}, {"S", entropy}, {"Cp", heatCapacity}};
+  std::vector<double> alone;
+  for (const State& s : states)
+    for (const NamedProperty& p : caloric)
+      alone.push_back(evaluate(p.f, s, 0, 0.0, false).first);
+  const Phase::RouteReuse reuse;
+  std::size_t row = 0;
+  for (const State& s : states) {
+    // Another composition at the same state evaluates the routes first.
+    State other = s;
+    std::reverse(other.x.begin(), other.x.end());
+    for (const NamedProperty& p : caloric) {
+      evaluate(p.f, other, 0, 0.0, false);
+      EXPECT_EQ(evaluate(p.f, s, 0, 0.0, false).first, alone[row++])
+          << PhaseType::entry(s.type).first << " " << p.name << " at " << s.T << " K";
+    }
+    if (s.type != PhaseType::vapor) continue;
+    pushActiveState(1);
+    const double slope = evaluate(enthalpy, s, 0, 0.0, true).second;
+    popActiveState();
+    const double Cp = evaluate(heatCapacity, s, 0, 0.0, false).first;
+    EXPECT_NEAR(slope, Cp, 1e-9 * std::abs(Cp)) << "vapour at " << s.T << " K";
   }
 }
 

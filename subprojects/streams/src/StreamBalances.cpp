@@ -5,6 +5,8 @@
 
 #include "Invariant.h"
 
+#include "vurex/phases/RouteReuse.h"
+
 #include "vurex/persistency/Cast.h"
 #include "vurex/utility/CallerTrail.h"
 #include "vurex/utility/Diagnostic.h"
@@ -54,6 +56,9 @@ void Stream::calculateX(MassBalanceMode mode) {
     VUREX_TRACE(verbosity_, 4, self, "Perform the mass balances for the phases");
     calculateXnoFlash(mode);
     VUREX_TRACE(verbosity_, 4, self, "Now computing P- and T-dependent properties for the phases");
+    // Every phase is at the stream's T and P: each component's ideal-gas
+    // values are worked out once for all of them.
+    const Phase::RouteReuse reuse;
     if (vphases_ + lphases_ + sphases_ > 1) {
       for (Phase::Mass* phase : phases_) {
         VUREX_TRACE(verbosity_, 4, self,

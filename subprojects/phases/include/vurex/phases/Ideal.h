@@ -135,12 +135,12 @@ class Ideal : public Generic::Interface, public virtual Diagnostic {
   // partials by its inputs (the fractions and the q_i).
   void startMixing();
   void addMixed(const Vurex::Value& x, const Vurex::Value& q, bool entropyOfMixing,
-                const UnitArray& units, const char* function);
+                InternedUnits units, const char* function);
   // The slope q along a fraction at 0, whose term adds nothing to the value;
   // none where the component's route failed there.
-  void addSlope(const Vurex::Value& x, const std::optional<Vurex::Value>& q, const UnitArray& units,
+  void addSlope(const Vurex::Value& x, const std::optional<Vurex::Value>& q, InternedUnits units,
                 const char* function);
-  Vurex::Value mixed(const UnitArray& units) const;
+  Vurex::Value mixed(InternedUnits units) const;
 
   // The q_i by component, one list per property (a value keeps its units,
   // and its place while the sum's partials point at it), each sized at its
