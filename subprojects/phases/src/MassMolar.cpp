@@ -144,6 +144,7 @@ void MassMolar::xFromFlows_() {
 }
 
 void MassMolar::balanceFromX_(Given given) {
+  if (plainBalanceFromX_(given)) return;
   const Value s = sumOf(x);
   if (isZero(s)) {
     (given == Given::ndot ? mdot : ndot).clear();
@@ -160,6 +161,55 @@ void MassMolar::balanceFromX_(Given given) {
     mdotcomps[i] = ndotcomps[i] * componentMolarMass(static_cast<int>(i));
   }
   wFromFlows_();
+}
+
+bool MassMolar::plainBalanceFromX_(Given given) {
+  static const InternedUnits adimensional(units::adimensional), molarFlow(units::molarFlow),
+      massFlow(units::massFlow), molarMass(units::molarMass);
+  if (getNumdir() != 0) return false;
+  const auto all = [](const std::vector<Quantity>& v, InternedUnits u) {
+    for (const Quantity& q : v)
+      if (q.units() != u) return false;
+    return true;
+  };
+  if (ndot.units() != molarFlow || mdot.units() != massFlow || AMW.units() != molarMass ||
+      mw_.units() != molarMass || !all(x, adimensional) || !all(w, adimensional) ||
+      !all(ndotcomps, molarFlow) || !all(mdotcomps, massFlow) || ndotcomps.size() < x.size() ||
+      mdotcomps.size() < x.size() || mdotcomps.size() < w.size())
+    return false;
+  molarMasses_.resize(x.size());
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    const Value mw = componentMolarMass(static_cast<int>(i));
+    if (mw.units() != molarMass) return false;
+    molarMasses_[i] = mw.value();
+  }
+  double s = 0.0;
+  for (const Quantity& q : x)
+    s += q.value();
+  if (s == 0.0) return false;
+  for (Quantity& q : x)
+    q.scalar() = q.value() / s;
+  double mw = 0.0;
+  for (std::size_t i = 0; i < x.size(); ++i)
+    mw += x[i].value() * molarMasses_[i];
+  mw_.scalar() = mw;
+  VUREX_TRACE(verbosity_, 4, "Phase::MassMolar::mwx", "Done, mw_ = " << mw_);
+  AMW.scalar() = mw;
+  if (given == Given::ndot)
+    mdot.scalar() = ndot.value() * mw;
+  else if (mw == 0.0)
+    ndot.clear();
+  else
+    ndot.scalar() = mdot.value() / mw;
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    const double flow = ndot.value() * x[i].value();
+    ndotcomps[i].scalar() = flow;
+    mdotcomps[i].scalar() = flow * molarMasses_[i];
+  }
+  const double total = mdot.value();
+  for (std::size_t i = 0; i < w.size(); ++i)
+    w[i].scalar() = total == 0.0 ? 0.0 : mdotcomps[i].value() / total;
+  return true;
 }
 
 void MassMolar::balanceFromW_(Given given) {

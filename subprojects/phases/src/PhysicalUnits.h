@@ -11,6 +11,7 @@ namespace Phase::units {
 inline constexpr UnitArray adimensional(0);
 inline constexpr UnitArray massFlow(0, 0, 0, 0, 0, 1, 0, -1, 0);            // kg/s
 inline constexpr UnitArray molarFlow(1, 0, 0, 0, 0, 0, 0, -1, 0);           // kmol/s
+inline constexpr UnitArray molarMass(-1, 0, 0, 0, 0, 1, 0, 0, 0);           // kg/kmol
 inline constexpr UnitArray pressure(0, 0, 0, -1, 0, 1, 0, -2, 0);           // Pa
 inline constexpr UnitArray molarDensity(1, 0, 0, -3, 0, 0, 0, 0, 0);        // kmol/m3
 inline constexpr UnitArray molarVolume(-1, 0, 0, 3, 0, 0, 0, 0, 0);         // m3/kmol

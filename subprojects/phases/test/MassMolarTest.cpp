@@ -100,6 +100,48 @@ TEST_F(MolarPhaseTest, ModesKeepMassAndMolarSidesConsistent) {
   }
 }
 
+// Modes Nx and Mx run on plain numbers where no derivatives are in force:
+// every quantity must come out as the dimensioned steps give it (with
+// directions in force), to the bit, fractions summing to 1 or not, with and
+// without flow.
+TEST_F(MolarPhaseTest, PlainFractionModesAreTheDimensionedOnesToTheBit) {
+  const struct {
+    const char* name;
+    Mode mode;
+    std::vector<double> x;
+    double total; // ndot in kmol/s (Nx), mdot in kg/s (Mx)
+  } rows[] = {{"Nx", Mode::Nx, {0.3, 0.5}, 1.7},
+              {"Nx", Mode::Nx, {1.0, 3.0}, 0.37},
+              {"Nx without flow", Mode::Nx, {0.1, 0.0}, 0.0},
+              {"Mx", Mode::Mx, {0.3, 0.7}, 1.7},
+              {"Mx", Mode::Mx, {1.0, 2.0}, 13.1},
+              {"Mx without flow", Mode::Mx, {0.1, 0.0}, 0.0}};
+  for (const auto& row : rows) {
+    const auto run = [&](int directions) {
+      ActiveStateScope scope(directions);
+      MolarPhase phase("p");
+      setValues(phase.x, row.x, units::adimensional);
+      if (row.mode == Mode::Nx)
+        phase.ndot = Value(row.total, units::molarFlow);
+      else
+        phase.mdot = Value(row.total, units::massFlow);
+      phase.calculateX(row.mode);
+      std::vector<double> out;
+      for (const std::vector<Quantity>* v :
+           {&phase.x, &phase.w, &phase.ndotcomps, &phase.mdotcomps})
+        for (const Quantity& q : *v)
+          out.push_back(q.value());
+      for (const Quantity* q : {&phase.ndot, &phase.mdot, &phase.AMW})
+        out.push_back(q->value());
+      return out;
+    };
+    const std::vector<double> plain = run(0), dimensioned = run(1);
+    ASSERT_EQ(plain.size(), dimensioned.size()) << row.name;
+    for (std::size_t k = 0; k < plain.size(); ++k)
+      EXPECT_EQ(plain[k], dimensioned[k]) << row.name << " " << row.total << ", result " << k;
+  }
+}
+
 TEST_F(MolarPhaseTest, CalculateAppliesModeNxAndTheInterfaceIsMolar) {
   MolarPhase phase("p");
   setValues(phase.x, {0.5, 0.5}, units::adimensional);

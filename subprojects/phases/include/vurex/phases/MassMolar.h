@@ -87,6 +87,11 @@ class MassMolar : public Mass {
   // Modes Nx and Mx: normalise x, then derive AMW, the other total, the component
   // flows and w; with sum x = 0 everything derived is cleared instead.
   void balanceFromX_(Given given);
+  // balanceFromX_ on plain numbers, where no derivatives are in force and
+  // every quantity already has the units its formula gives: the same steps
+  // in the same order, without a unit check and a temporary per step. False,
+  // with nothing changed, elsewhere and for a sum of x of 0.
+  bool plainBalanceFromX_(Given given);
   // Modes Nw and Mw: the same from w.
   void balanceFromW_(Given given);
   // The total not given, from AMW: mdot = ndot AMW, or ndot = mdot / AMW (0 when AMW is 0).
@@ -95,5 +100,7 @@ class MassMolar : public Mass {
   void wFromFlows_();
   // x = ndotcomps / ndot, 0 with no molar flow.
   void xFromFlows_();
+
+  std::vector<double> molarMasses_; // scratch of plainBalanceFromX_, kg/kmol
 };
 } // namespace Phase
