@@ -9,6 +9,29 @@ using Vurex::Utility::withCallerTrail;
 
 namespace Phase {
 
+namespace {
+
+// The units of the quantities, and of the model's molar density, interned
+// once.
+struct PropertyUnits {
+  InternedUnits molarMass, massFlow, temperature, molarDensity, massDensity, molarVolume,
+      volumeFlow, molarEnthalpy, molarEntropy, specificEnthalpy, specificEntropy;
+};
+
+InternedUnits unitsOf(const char* text) {
+  return Value(1.0, text).units();
+}
+
+const PropertyUnits& propertyUnits() {
+  static const PropertyUnits units{unitsOf("kg/kmol"), unitsOf("kg/s"),   unitsOf("K"),
+                                   unitsOf("kmol/m3"), unitsOf("kg/m3"),  unitsOf("m3/kmol"),
+                                   unitsOf("m3/s"),    unitsOf("J/kmol"), unitsOf("J/kmol/K"),
+                                   unitsOf("J/kg"),    unitsOf("J/kg/K")};
+  return units;
+}
+
+} // namespace
+
 MassMolarProperties::MassMolarProperties(Defaults defaults, int id, Persistency* store,
                                          Node* parent, Node* root)
     : MassMolar(std::move(defaults), id, store, parent, root) {
@@ -24,8 +47,23 @@ void MassMolarProperties::updateVdot_() {
     vdot = mdot / rho;
 }
 
+bool MassMolarProperties::plainArithmetic_() const {
+  const PropertyUnits& u = propertyUnits();
+  return getNumdir() == 0 && AMW.units() == u.molarMass && mdot.units() == u.massFlow &&
+         rho.units() == u.massDensity && v.units() == u.molarVolume &&
+         vdot.units() == u.volumeFlow && H.units() == u.molarEnthalpy &&
+         S.units() == u.molarEntropy && Cp.units() == u.molarEntropy &&
+         h.units() == u.specificEnthalpy && s.units() == u.specificEntropy &&
+         g.units() == u.specificEnthalpy && cp.units() == u.specificEntropy;
+}
+
 void MassMolarProperties::updateMassSpecific_() {
   if (AMW.value() > 0.0) {
+    if (plainArithmetic_()) {
+      h.scalar() = H.value() / AMW.value();
+      s.scalar() = S.value() / AMW.value();
+      return;
+    }
     h = H / AMW;
     s = S / AMW;
   } else {
@@ -67,16 +105,33 @@ void MassMolarProperties::calculateProperties(const Value& P, const Value& T, bo
   constexpr const char* self = "Phase::MassMolarProperties::calculateProperties";
   withCallerTrail(self, [&] {
     VUREX_TRACE(verbosity_, 4, self, "rho = " << rho);
-    rho = calculate_rho(P, T) * AMW;
+    const bool plain = plainArithmetic_();
+    const Value& molarDensity = calculate_rho(P, T);
+    const bool plainDensity = plain && molarDensity.units() == propertyUnits().molarDensity;
+    if (plainDensity)
+      rho.scalar() = molarDensity.value() * AMW.value();
+    else
+      rho = molarDensity * AMW;
     VUREX_TRACE(verbosity_, 4, self, "new rho = " << rho);
-    v = AMW / rho;
-    vdot = mdot / rho;
+    if (plainDensity) {
+      v.scalar() = AMW.value() / rho.value();
+      vdot.scalar() = mdot.value() / rho.value();
+    } else {
+      v = AMW / rho;
+      vdot = mdot / rho;
+    }
     if (writeH) H = calculate_H(P, T);
     S = calculate_S(P, T);
     updateMassSpecific_();
-    g = h - T * s;
+    if (plain && T.units() == propertyUnits().temperature)
+      g.scalar() = h.value() - T.value() * s.value();
+    else
+      g = h - T * s;
     Cp = calculate_Cp(P, T);
-    cp = Cp / AMW;
+    if (plain)
+      cp.scalar() = Cp.value() / AMW.value();
+    else
+      cp = Cp / AMW;
   });
 }
 

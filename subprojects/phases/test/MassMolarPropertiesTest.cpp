@@ -69,6 +69,31 @@ TEST_F(PropertiesTest, CalculatePropertiesFillsConsistentValues) {
   EXPECT_DOUBLE_EQ(phase->h.value(), 1234.0 / amw);
 }
 
+// Where no derivatives are in force the arithmetic of the properties runs on
+// plain numbers: every property must be what the dimensioned steps give
+// (with directions in force), to the bit.
+TEST_F(PropertiesTest, PlainPropertiesAreTheDimensionedOnesToTheBit) {
+  const struct {
+    std::vector<double> ndotcomps; // kmol/s
+    double P, T;                   // Pa, K
+  } rows[] = {{{1, 3}, 2e5, 400}, {{0.3, 0.7}, 3.3e6, 273.15}, {{2.5, 0.0}, 1e4, 1234.5}};
+  for (const auto& row : rows) {
+    const auto run = [&](int directions) {
+      ActiveStateScope scope(directions);
+      auto phase = vapour(row.ndotcomps);
+      phase->calculateProperties(pascal(row.P), kelvin(row.T), true);
+      std::vector<double> out;
+      for (const Quantity* q : {&phase->rho, &phase->v, &phase->vdot, &phase->H, &phase->S,
+                                &phase->Cp, &phase->h, &phase->s, &phase->cp, &phase->g})
+        out.push_back(q->value());
+      return out;
+    };
+    const std::vector<double> plain = run(0), dimensioned = run(1);
+    for (std::size_t k = 0; k < plain.size(); ++k)
+      EXPECT_EQ(plain[k], dimensioned[k]) << row.P << " Pa " << row.T << " K, result " << k;
+  }
+}
+
 TEST_F(PropertiesTest, AddingMixesEnthalpyAndEntropyByMolarFlow) {
   auto a = vapour({1, 0});
   auto b = vapour({0, 3});
