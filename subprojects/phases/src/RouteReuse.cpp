@@ -11,10 +11,11 @@ using Vurex::Utility::PhaseType;
 namespace Phase {
 
 // The value is built afresh each time: a value takes no other units by
-// assignment.
+// assignment. A slot filled in an earlier scope is read as empty.
 struct RouteReuse::Slot {
   double T = 0.0, P = 0.0;
   InternedUnits unitsOfT, unitsOfP;
+  unsigned long scope = 0;
   std::optional<Value> q;
 };
 
@@ -24,6 +25,7 @@ namespace {
 // type with routes and component.
 struct Store {
   int depth = 0;
+  unsigned long scope = 0; // the number of the outermost scope
   std::vector<RouteReuse::Slot> slots;
 };
 
@@ -39,15 +41,12 @@ std::size_t slotCount() {
 
 RouteReuse::RouteReuse() {
   if (store.depth++ > 0) return;
+  ++store.scope;
   store.slots.resize(slotCount());
-  for (Slot& slot : store.slots)
-    slot.q.reset();
 }
 
 RouteReuse::~RouteReuse() {
-  if (--store.depth > 0) return;
-  for (Slot& slot : store.slots)
-    slot.q.reset();
+  --store.depth;
 }
 
 RouteReuse::Slot* RouteReuse::slotOf(Property property, PhaseType type, std::size_t i) {
@@ -63,8 +62,8 @@ RouteReuse::Slot* RouteReuse::slotOf(Property property, PhaseType type, std::siz
 }
 
 const Value* RouteReuse::read(const Slot& slot, const Value& T, const Value& P) {
-  if (!slot.q || !(slot.T == T.value()) || !(slot.P == P.value()) || slot.unitsOfT != T.units() ||
-      slot.unitsOfP != P.units())
+  if (slot.scope != store.scope || !slot.q || !(slot.T == T.value()) || !(slot.P == P.value()) ||
+      slot.unitsOfT != T.units() || slot.unitsOfP != P.units())
     return nullptr;
   return &*slot.q;
 }
@@ -74,6 +73,7 @@ void RouteReuse::write(Slot& slot, const Value& T, const Value& P, const Value& 
   slot.P = P.value();
   slot.unitsOfT = T.units();
   slot.unitsOfP = P.units();
+  slot.scope = store.scope;
   slot.q.emplace(q);
 }
 

@@ -52,6 +52,17 @@ Phase::EosCubic::Interface& cubicOf(Phase::Ideal& model) {
   return dynamic_cast<Phase::EosCubic::Interface&>(model);
 }
 
+// A state of a model: temperature [K], pressure [Pa] and reduced density.
+struct CubicState {
+  double T, P, beta;
+};
+
+std::string stateName(const Instance& instance, int phaseType, const CubicState& state) {
+  return std::string(instance.name) + " phase " + std::to_string(phaseType) + " " +
+         std::to_string(state.T) + " K " + std::to_string(state.P) + " Pa beta " +
+         std::to_string(state.beta);
+}
+
 class EosModel : public ComponentsFixture {
  protected:
   void SetUp() override {
@@ -197,18 +208,15 @@ TEST_F(EosModel, PlainPressureIsTheModelsOwn) {
 TEST_F(EosModel, PlainFugacitiesAreTheValuePathsToTheBit) {
   Composition feeds[] = {Composition{0.1, 0.6, 0.05, 0.2, 0.05},
                          Composition{0.5, 0.5, 0.0, 0.0, 0.0}};
-  const struct {
-    double T, P, beta; // K, Pa, reduced density
-  } rows[] = {{150.0, 2e6, 0.01}, {150.0, 2e6, 0.3}, {150.0, 2e6, 0.7},  {150.0, 5e4, 0.12},
-              {300.0, 4e6, 0.05}, {300.0, 4e6, 0.5}, {300.0, 4e6, 0.95}, {250.0, 7.9e6, 0.27},
-              {250.0, 1e-3, 0.6}, {600.0, 2e7, 0.2}};
+  const CubicState rows[] = {{150.0, 2e6, 0.01}, {150.0, 2e6, 0.3},    {150.0, 2e6, 0.7},
+                             {150.0, 5e4, 0.12}, {300.0, 4e6, 0.05},   {300.0, 4e6, 0.5},
+                             {300.0, 4e6, 0.95}, {250.0, 7.9e6, 0.27}, {250.0, 1e-3, 0.6},
+                             {600.0, 2e7, 0.2}};
   for (const Instance& instance : instances) {
     for (int phaseType : {int(PhaseType::vapor), int(PhaseType::liquid)}) {
       for (Composition& x : feeds) {
         for (const auto& row : rows) {
-          SCOPED_TRACE(std::string(instance.name) + " phase " + std::to_string(phaseType) + " " +
-                       std::to_string(row.T) + " K " + std::to_string(row.P) + " Pa beta " +
-                       std::to_string(row.beta));
+          SCOPED_TRACE(stateName(instance, phaseType, row));
           const Value T = kelvin(row.T);
           const Value P = pascal(row.P);
           const Value one(1.0);
@@ -244,16 +252,12 @@ TEST_F(EosModel, PlainFugacitiesAreTheValuePathsToTheBit) {
 // model's own and near 0.
 TEST_F(EosModel, PlainResidualPartsAreTheDimensionedOnesToTheBit) {
   Composition x{0.1, 0.6, 0.05, 0.2, 0.05};
-  const struct {
-    double T, P, beta; // K, Pa, reduced density
-  } rows[] = {{150.0, 2e6, 0.01}, {150.0, 2e6, 0.7},  {300.0, 4e6, 0.05},
-              {300.0, 4e6, 0.5},  {250.0, 1e-3, 0.6}, {600.0, 2e7, 0.2}};
+  const CubicState rows[] = {{150.0, 2e6, 0.01}, {150.0, 2e6, 0.7},  {300.0, 4e6, 0.05},
+                             {300.0, 4e6, 0.5},  {250.0, 1e-3, 0.6}, {600.0, 2e7, 0.2}};
   for (const Instance& instance : instances) {
     for (int phaseType : {int(PhaseType::vapor), int(PhaseType::liquid)}) {
       for (const auto& row : rows) {
-        SCOPED_TRACE(std::string(instance.name) + " phase " + std::to_string(phaseType) + " " +
-                     std::to_string(row.T) + " K " + std::to_string(row.P) + " Pa beta " +
-                     std::to_string(row.beta));
+        SCOPED_TRACE(stateName(instance, phaseType, row));
         const Value T = kelvin(row.T);
         const Value P = pascal(row.P);
         const auto residuals = [&](int directions) {

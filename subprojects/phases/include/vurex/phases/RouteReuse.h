@@ -5,8 +5,8 @@
 // takes the same value: the phases of one stream all sit at the stream's T
 // and P, and an equation-of-state phase asks for the ideal gas's values
 // whatever its root. Only plain values are kept (no derivative directions in
-// force), and the outermost scope drops them when it ends, so that none
-// outlives the component list it was worked out for.
+// force), and each outermost scope starts with none, so that none is read
+// beyond the component list it was worked out for.
 
 #include "vurex/utility/SmartEnum.h"
 #include "vurex/value/Value.h"
