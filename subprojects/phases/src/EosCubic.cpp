@@ -12,6 +12,7 @@
 #include "vurex/value/Hyperdual.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <type_traits>
 #include <typeindex>
@@ -70,7 +71,9 @@ void store(const Dual<double, K>& r, Partials& p) {
 // fresh stream's models take them instead of reading every component again.
 // The list's revision names its components, which do not change while it
 // holds; a model's constants follow from its type (alphaSlope) and the
-// constants it was made with.
+// constants it was made with. The sums of a unit amount of each component
+// follow from the pure constants and the components in use: the last formed
+// are kept beside them with the list of those components.
 class KeptPureConstants {
  public:
   struct Key {
@@ -83,10 +86,12 @@ class KeptPureConstants {
     Key key;
     std::vector<CubicConstants::Pure> pure;
     std::vector<char> usable;
+    std::vector<int> inUseOfSumsPerAmount;
+    std::vector<std::array<double, 4>> sumsPerAmount;
   };
 
-  const Entry* find(const Key& key) const {
-    for (const Entry& entry : entries_)
+  Entry* find(const Key& key) {
+    for (Entry& entry : entries_)
       if (entry.key == key) return &entry;
     return nullptr;
   }
@@ -102,6 +107,11 @@ class KeptPureConstants {
 };
 
 thread_local KeptPureConstants keptPureConstants;
+
+// What the kept constants of `model`, made with these constants, are kept by.
+KeptPureConstants::Key keptKey(const Interface& model, double omegaA, double omegaB, double R) {
+  return {components.revision(), typeid(model), omegaA, omegaB, R};
+}
 
 // Calls f with the number of gradient directions: one per model variable,
 // none while no solver direction is in force (values only).
@@ -194,17 +204,17 @@ bool Interface::precomputePlain(const Value& T, const std::vector<double>& x) {
 }
 
 void Interface::formPureConstants() {
-  const double R = constants_.R;
   // Sized here rather than at construction: a model that never evaluates
   // holds no per-component constants.
   sumsPerAmount_.resize(at(NCOMPONENTS));
-  const KeptPureConstants::Key key{components.revision(), typeid(*this), Omega_a_, Omega_b_, R};
-  if (const KeptPureConstants::Entry* kept = keptPureConstants.find(key)) {
+  if (const KeptPureConstants::Entry* kept =
+          keptPureConstants.find(keptKey(*this, Omega_a_, Omega_b_, constants_.R))) {
     constants_.pure = kept->pure;
     pureUsable_ = kept->usable;
   } else {
     formPureConstantsOfComponents();
-    keptPureConstants.keep({key, constants_.pure, pureUsable_});
+    keptPureConstants.keep(
+        {keptKey(*this, Omega_a_, Omega_b_, constants_.R), constants_.pure, pureUsable_, {}, {}});
   }
   everyPureUsable_ = std::all_of(pureUsable_.begin(), pureUsable_.end(), [](char u) { return u; });
   inUseIsEveryComponent_ = false;
@@ -246,8 +256,18 @@ void Interface::formSums(bool constantsChanged, const double* amounts) {
     return std::array<double, 4>{sums.n, sums.B, sums.constantPart, sums.rootPart};
   };
   if (constantsChanged || constants_.inUse != inUseOfSumsPerAmount_) {
-    for (int i = 0; i < NCOMPONENTS; ++i)
-      sumsPerAmount_[at(i)] = sumsOf([&](int j) { return j == i ? 1.0 : 0.0; });
+    KeptPureConstants::Entry* kept =
+        keptPureConstants.find(keptKey(*this, Omega_a_, Omega_b_, constants_.R));
+    if (kept != nullptr && kept->inUseOfSumsPerAmount == constants_.inUse) {
+      sumsPerAmount_ = kept->sumsPerAmount;
+    } else {
+      for (int i = 0; i < NCOMPONENTS; ++i)
+        sumsPerAmount_[at(i)] = sumsOf([&](int j) { return j == i ? 1.0 : 0.0; });
+      if (kept != nullptr) {
+        kept->inUseOfSumsPerAmount = constants_.inUse;
+        kept->sumsPerAmount = sumsPerAmount_;
+      }
+    }
     inUseOfSumsPerAmount_ = constants_.inUse;
   }
   sums_ = sumsOf([&](int j) { return amounts[j]; });

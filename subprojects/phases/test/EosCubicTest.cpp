@@ -157,6 +157,35 @@ TEST_F(CubicTest, PreparationWithValuesAfterAPlainOneFollowsTheAmounts) {
   }
 }
 
+// Fresh models take the co-volume's derivatives by the amounts of their own
+// component list and kind, whichever list and kind came before:
+// dB/dx_Y = b_Y = Omega_b R Tc_Y / Pc_Y by hand (R 8314.4 J/(kmol K),
+// Omega_b 0.0777961 Peng-Robinson, 0.0866404 Soave, 0.125 van der Waals).
+TEST_F(CubicTest, FreshModelsTakeTheAmountDerivativesOfTheirOwnListAndKind) {
+  const struct {
+    const Model& model;
+    double TcY, PcY, bY;
+  } rows[] = {
+      {models[2], 600.0, 5e6, 0.07761935}, {models[1], 600.0, 5e6, 0.08644355},
+      {models[2], 600.0, 5e6, 0.07761935}, {models[2], 600.0, 4e6, 0.09702418},
+      {models[0], 600.0, 4e6, 0.1558950},  {models[2], 300.0, 5e6, 0.03880967},
+  };
+  pushActiveState(2);
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.model.name);
+    SCOPED_TRACE(row.PcY);
+    components.clear();
+    components.add(makeComponent("X", 300.0, 5e6, 0.0));
+    components.add(makeComponent("Y", row.TcY, row.PcY, 0.0));
+    auto eos = row.model.make();
+    Composition x{0.3, 0.7};
+    x.values[1].scalar().seed(1);
+    eos->precompute(kelvin(300.0), x.view());
+    EXPECT_NEAR(eos->B().scalar().derivative(1), row.bY, 1e-5 * row.bY);
+  }
+  popActiveState();
+}
+
 // Preparing again at the same values keeps the prepared state only while the
 // inputs carry the same derivatives too: a fraction seeded anew moves dB/dx_X
 // = b_X (B = sum x_i b_i, b_X by hand as above) to its new direction, in dense
