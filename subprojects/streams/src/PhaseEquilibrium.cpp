@@ -997,4 +997,45 @@ void gibbsMinimisedSplit(FugacityProbe& probe, const SidedModel& phase0, const S
   result.steps = step;
 }
 
+// ---- storage handed from stream to stream -----------------------------------------------------
+
+namespace {
+
+// Set once the thread's spare storage is gone: a stream that ends later in
+// the thread's exit keeps nothing.
+thread_local bool spareScratchGone = false;
+
+// The storage of the streams of this thread that ended, a few at most.
+class SpareScratch {
+ public:
+  ~SpareScratch() { spareScratchGone = true; }
+
+  std::unique_ptr<FlashScratch> take() {
+    if (kept_.empty()) return std::make_unique<FlashScratch>();
+    std::unique_ptr<FlashScratch> scratch = std::move(kept_.back());
+    kept_.pop_back();
+    return scratch;
+  }
+  void keep(std::unique_ptr<FlashScratch> scratch) {
+    if (kept_.size() < capacity) kept_.push_back(std::move(scratch));
+  }
+
+ private:
+  static constexpr std::size_t capacity = 4;
+  std::vector<std::unique_ptr<FlashScratch>> kept_;
+};
+
+thread_local SpareScratch spareScratch;
+
+} // namespace
+
+std::unique_ptr<FlashScratch> takeFlashScratch() {
+  if (spareScratchGone) return std::make_unique<FlashScratch>();
+  return spareScratch.take();
+}
+
+void keepFlashScratch(std::unique_ptr<FlashScratch> scratch) {
+  if (scratch && !spareScratchGone) spareScratch.keep(std::move(scratch));
+}
+
 } // namespace Vurex::Streams

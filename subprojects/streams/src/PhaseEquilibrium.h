@@ -23,6 +23,7 @@
 #include <cstddef>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <vector>
 
 namespace Vurex::Streams {
@@ -319,6 +320,13 @@ struct FlashScratch {
   // Amounts as values for the models' own interface.
   std::vector<Vurex::Value> values;
 };
+
+// The storage for a fresh stream: what a stream of this thread left when it
+// ended, where there is one, so that its first flash finds its vectors
+// sized. Every flash fills what it reads, as it does flash to flash.
+std::unique_ptr<FlashScratch> takeFlashScratch();
+// The storage of a stream that ends, kept for the thread's next one.
+void keepFlashScratch(std::unique_ptr<FlashScratch> scratch);
 
 // The split's equations in ln K for the core solver: the unknowns are ln K_i
 // of the components present in z (identity scaling), the residuals

@@ -27,6 +27,7 @@
 #include <optional>
 #include <string>
 #include <typeinfo>
+#include <utility>
 
 using Vurex::Value;
 using Vurex::Streams::componentCount;
@@ -79,7 +80,9 @@ StreamTwo<F>::StreamTwo(Defaults defaults, int id, Persistency* store, Node* par
 }
 
 template <class F>
-StreamTwo<F>::~StreamTwo() = default;
+StreamTwo<F>::~StreamTwo() {
+  Vurex::Streams::keepFlashScratch(std::move(scratch_));
+}
 
 // ---- Model ----------------------------------------------------------------------------------
 

@@ -342,7 +342,7 @@ std::string StreamTwo<F>::stabilityFault(bool& movedModels) {
     return {};
   } else {
     if (this->flashMode_ == FlashMode::PA || this->flashMode_ == FlashMode::SA) return {};
-    if (!scratch_) scratch_ = std::make_unique<Vurex::Streams::FlashScratch>();
+    if (!scratch_) scratch_ = Vurex::Streams::takeFlashScratch();
     std::vector<double>& z = scratch_->z;
     std::vector<double>& x = scratch_->x;
     std::vector<double>& y = scratch_->y;
@@ -450,7 +450,7 @@ std::string StreamTwo<F>::phaseStateWarning_() {
     if (!(alfa > FlashTolerances::vanishedFraction &&
           alfa < 1.0 - FlashTolerances::vanishedFraction))
       return {};
-    if (!scratch_) scratch_ = std::make_unique<Vurex::Streams::FlashScratch>();
+    if (!scratch_) scratch_ = Vurex::Streams::takeFlashScratch();
     Vurex::Streams::FlashScratch& scratch = *scratch_;
     std::vector<double>& z = scratch.z;
     std::vector<double>& x = scratch.x;
@@ -866,7 +866,7 @@ void seededKValues(FugacityProbe& probe, const SidedModel (&sides)[2], FlashScra
 
 template <class F>
 bool StreamTwo<F>::seedSplit_() {
-  if (!scratch_) scratch_ = std::make_unique<Vurex::Streams::FlashScratch>();
+  if (!scratch_) scratch_ = Vurex::Streams::takeFlashScratch();
   Vurex::Streams::FlashScratch::Seed& seed = scratch_->seed;
   std::vector<double>& z = seed.z;
   normalisedValues(this->Tphase->fracs(), z);
@@ -942,7 +942,7 @@ void StreamTwo<F>::placeDensity_(int phase, const std::vector<double>& x, bool p
     const bool beyond =
         (vapour && beta >= FlashTolerances::insideVaporBound * eos->betaVaporMax()) ||
         (liquid && beta <= eos->betaLiquidMin() + FlashTolerances::insideLiquidBound);
-    if (!scratch_) scratch_ = std::make_unique<Vurex::Streams::FlashScratch>();
+    if (!scratch_) scratch_ = Vurex::Streams::takeFlashScratch();
     own = beyond || correctedAtRoot(*eos, this->T_, x, type, scratch_->values);
   }
   eos->takeOwnPressure(own);
