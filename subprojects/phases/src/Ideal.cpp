@@ -506,11 +506,13 @@ Value Ideal::sigma_(const Value& T, const Value& P, const Vector& x) {
 std::vector<ValidityRange> Ideal::validityRanges(const Vector& x) const {
   std::vector<ValidityRange> ranges;
   if (phaseType_ != PhaseType::vapor && phaseType_ != PhaseType::liquid) return ranges;
+  ranges.reserve(count());
   for (std::size_t i = 0; i < count() && i < x.size(); ++i) {
     double Tmin = 0.0;
     double Tmax = 0.0;
     if (!present(x, i) || !component(i).heatCapacityRange(Tmin, Tmax)) continue;
-    ranges.push_back({.source = component(i).name() + "'s ideal-gas heat capacity",
+    ranges.push_back({.source = component(i).name(),
+                      .sourceDetail = "'s ideal-gas heat capacity",
                       .Tmin = Tmin,
                       .Tmax = Tmax,
                       .meaninglessBelow = true});

@@ -9,7 +9,8 @@ std::string ValidityRange::outside(double T, double P) const {
   if (T >= Tmin && T <= Tmax && P <= Pmax) return "";
   std::ostringstream text;
   text.precision(6);
-  text << "outside the range of validity of " << source << " (" << Tmin << " to " << Tmax << " K";
+  text << "outside the range of validity of " << source << sourceDetail << " (" << Tmin << " to "
+       << Tmax << " K";
   if (std::isfinite(Pmax)) text << ", up to " << Pmax << " Pa";
   text << ")";
   return text.str();

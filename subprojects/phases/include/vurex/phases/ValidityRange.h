@@ -8,18 +8,23 @@
 
 #include <limits>
 #include <string>
+#include <string_view>
 
 namespace Phase {
 
 struct ValidityRange {
-  std::string source; // what the range belongs to: "IAPWS-95", "N2's ideal-gas heat capacity"
-  double Tmin = 0.0;  // K
+  // What the range belongs to, "IAPWS-95" or "N2" + "'s ideal-gas heat
+  // capacity": views of names that outlive the range, joined only for a
+  // state outside, as nearly every state lies inside.
+  std::string_view source;
+  std::string_view sourceDetail = "";
+  double Tmin = 0.0;                                     // K
   double Tmax = std::numeric_limits<double>::infinity(); // K
   double Pmax = std::numeric_limits<double>::infinity(); // Pa
   bool meaninglessBelow = false;                         // a state below Tmin means nothing
 
-  // "outside the range of validity of <source> (<Tmin> to <Tmax> K, up to
-  // <Pmax> Pa)" where (T [K], P [Pa]) lies outside; "" inside.
+  // "outside the range of validity of <source><sourceDetail> (<Tmin> to
+  // <Tmax> K, up to <Pmax> Pa)" where (T [K], P [Pa]) lies outside; "" inside.
   std::string outside(double T, double P) const;
   // Whether a state at T [K] means nothing.
   bool meaningless(double T) const { return meaninglessBelow && T < Tmin; }
