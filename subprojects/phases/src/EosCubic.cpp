@@ -479,7 +479,7 @@ const Interface::State& Interface::stateAt(double T, double beta, Depth depth) {
 }
 
 Value Interface::toValue(const Partials& p, const Value& T, const Value& beta,
-                         const UnitArray& units) {
+                         InternedUnits units) {
   const GenericActive<double>* inputs[variables] = {&T.scalar(),     &beta.scalar(),
                                                     &sumScalars_[0], &sumScalars_[1],
                                                     &sumScalars_[2], &sumScalars_[3]};
@@ -530,7 +530,7 @@ Value Interface::rho_(const Value& beta, const Value& s) {
 Value Interface::eos(const Value& T, const Value& beta, const Value& sumx) {
   VUREX_TRACE(verbosity_, 3, "Phase::EosCubic::Interface::eos",
               "Entered with sumx = " << sumx << " beta = " << beta << " B_ = " << B_);
-  return toValue(stateAt(T, beta, Depth::pressure).P, T, beta, units::pressure);
+  return toValue(stateAt(T, beta, Depth::pressure).P, T, beta, units::interned<units::pressure>());
 }
 
 Interface::StatePartials Interface::toStatePartials(const Partials& p) const {
@@ -625,7 +625,8 @@ bool Interface::criticalPartials(double sumx, CriticalPartials& c) {
 }
 
 Value Interface::dpdbeta(const Value& T, const Value& beta, const Value&) {
-  return toValue(stateAt(T, beta, Depth::volume).dPdbeta, T, beta, units::pressure);
+  return toValue(stateAt(T, beta, Depth::volume).dPdbeta, T, beta,
+                 units::interned<units::pressure>());
 }
 
 // P = n R T / (V - B) - A / ((V + d1 B) (V + d2 B)), V = B / beta, the
@@ -677,11 +678,13 @@ bool Interface::plainPressureRoots(double T, double P, PressureRoots& roots) {
 }
 
 Value Interface::dpdv(const Value& T, const Value& beta, const Value&) {
-  return toValue(stateAt(T, beta, Depth::volume).dPdV, T, beta, units::pressurePerVolume);
+  return toValue(stateAt(T, beta, Depth::volume).dPdV, T, beta,
+                 units::interned<units::pressurePerVolume>());
 }
 
 Value Interface::dpdT(const Value& T, const Value& beta, const Value&) {
-  return toValue(stateAt(T, beta, Depth::volume).dPdT, T, beta, units::pressurePerKelvin);
+  return toValue(stateAt(T, beta, Depth::volume).dPdT, T, beta,
+                 units::interned<units::pressurePerKelvin>());
 }
 
 Value Interface::Tcm(const Value& sumx) {
@@ -694,7 +697,7 @@ Value Interface::Tcm(const Value& sumx) {
   ratio.value *= scale;
   for (double& g : ratio.gradient)
     g *= scale;
-  return toValue(ratio, T_, Value(0.0), units::temperature) / sumx;
+  return toValue(ratio, T_, Value(0.0), units::interned<units::temperature>()) / sumx;
 }
 
 double Interface::pseudoCriticalTemperature() {
@@ -725,7 +728,7 @@ double Interface::plainPseudoCriticalTemperature(double T, const double* amounts
 Value Interface::helmholtz(const Value&, const Value& T, const Value& beta) {
   constexpr const char* self = "Phase::EosCubic::Interface::helmholtz";
   return withCallerTrail(self, [&] {
-    return toValue(stateAt(T, beta, Depth::volume).helmholtz, T, beta, units::adimensional);
+    return toValue(stateAt(T, beta, Depth::volume).helmholtz, T, beta, InternedUnits());
   });
 }
 
@@ -752,22 +755,23 @@ double Interface::amountDerivativeValue(const State& state, int i) const {
 Value Interface::helmholtzi(const Value&, const Value& T, const Value& beta, int i) {
   constexpr const char* self = "Phase::EosCubic::Interface::helmholtzi";
   return withCallerTrail(self, [&] {
-    return toValue(amountDerivative(stateAt(T, beta, Depth::sums), i), T, beta,
-                   units::adimensional);
+    return toValue(amountDerivative(stateAt(T, beta, Depth::sums), i), T, beta, InternedUnits());
   });
 }
 
 Value Interface::helmholtzT(const Value&, const Value& T, const Value& beta) {
   constexpr const char* self = "Phase::EosCubic::Interface::helmholtzT";
   return withCallerTrail(self, [&] {
-    return toValue(stateAt(T, beta, Depth::volume).helmholtzT, T, beta, units::perKelvin);
+    return toValue(stateAt(T, beta, Depth::volume).helmholtzT, T, beta,
+                   units::interned<units::perKelvin>());
   });
 }
 
 Value Interface::helmholtzT2(const Value&, const Value& T, const Value& beta) {
   constexpr const char* self = "Phase::EosCubic::Interface::helmholtzT2";
   return withCallerTrail(self, [&] {
-    return toValue(stateAt(T, beta, Depth::volume).helmholtzT2, T, beta, units::perKelvin2);
+    return toValue(stateAt(T, beta, Depth::volume).helmholtzT2, T, beta,
+                   units::interned<units::perKelvin2>());
   });
 }
 

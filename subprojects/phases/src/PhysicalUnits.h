@@ -26,4 +26,11 @@ inline constexpr UnitArray perKelvin2(0, 0, 0, 0, 0, 0, -2, 0, 0);          // 1
 inline constexpr UnitArray pressurePerKelvin(0, 0, 0, -1, 0, 1, -1, -2, 0); // Pa/K
 inline constexpr UnitArray pressurePerVolume(1, 0, 0, -4, 0, 1, 0, -2, 0);  // Pa*kmol/m3
 
+// The record of one of the sets above, looked up in the unit table once.
+template <const UnitArray& units>
+InternedUnits interned() {
+  static const InternedUnits record(units);
+  return record;
+}
+
 } // namespace Phase::units

@@ -774,6 +774,8 @@ GenericActive<double> fabs(GenericActive<double> x) {
 GenericActive<double> chainRule(double value, const double* partials,
                                 const GenericActive<double>* const* inputs, int n) {
   GenericActive<double> r(value);
+  // Without directions there is no derivative to carry.
+  if (numdir == 0) return r;
   if (numdir <= GenericActive<double>::denseSize) {
     ActiveAccess::denseChain(r, partials, inputs, n);
     return r;

@@ -220,7 +220,7 @@ class Interface : public virtual Diagnostic, public virtual EosInterface {
   const State* denseStateAt(double T, double beta, Depth depth);
   // A result as a solver value with the derivatives of T, beta and the x_i.
   Vurex::Value toValue(const Partials& p, const Vurex::Value& T, const Vurex::Value& beta,
-                       const UnitArray& units);
+                       InternedUnits units);
 
   CubicConstants constants_;
   // The revision of the component list the pure constants were computed
