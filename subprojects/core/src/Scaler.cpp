@@ -86,6 +86,7 @@ void Scaler::setup(Mode mode, double xmin, double xmax, double ymin, double ymax
     break;
   case log:
     requireOneSignedBounds(self, "x", xmin, xmax, "log");
+    logRange_ = std::log(xmax / xmin);
     break;
   default:
     throwUnknownMode(self);
@@ -119,7 +120,7 @@ double Scaler::X(double x) const {
   case rational:
     return ymid_ + p_ * (x - xmid_) / ((x - xmin_) * (xmax_ - x));
   case log:
-    return ymin_ + deltay_ * std::log(x / xmin_) / std::log(xmax_ / xmin_);
+    return ymin_ + deltay_ * std::log(x / xmin_) / logRange_;
   default:
     throwUnknownMode("Scaler::X");
   }
@@ -159,7 +160,7 @@ double Scaler::x(double y) const {
     return xmid_ + (deltax_ / 2.0) * (-a - root);
   }
   case log:
-    return xmin_ * std::exp(std::log(xmax_ / xmin_) * (y - ymin_) / deltay_);
+    return xmin_ * std::exp(logRange_ * (y - ymin_) / deltay_);
   default:
     throwUnknownMode("Scaler::x");
   }
@@ -194,7 +195,7 @@ double Scaler::dX(double x) const {
     return A / (w * w * u) + p_ / (u * w) - A / (u * u * w);
   }
   case log:
-    return deltay_ / (std::log(xmax_ / xmin_) * x);
+    return deltay_ / (logRange_ * x);
   default:
     throwUnknownMode("Scaler::dX");
   }
@@ -225,7 +226,7 @@ double Scaler::dx(double y) const {
     return -p_ / (deltax_ * v * v) * (std::fabs(b) / std::sqrt(b * b + 1.0) - 1.0) * deltax_ / 2.0;
   }
   case log: {
-    const double L = std::log(xmax_ / xmin_);
+    const double L = logRange_;
     return L * xmin_ * std::exp(L * (y - ymin_) / deltay_) / deltay_;
   }
   default:

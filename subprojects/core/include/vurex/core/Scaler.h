@@ -60,5 +60,6 @@ class Scaler {
   double q_ = 0.0;    // exponent of the arctangentpower mode
   double xmid_ = 0.0, ymid_ = 0.0;
   double deltax_ = 0.0, deltay_ = 0.0;
+  double logRange_ = 0.0; // log(xmax / xmin), log mode: taken once, not per value
   std::uint64_t id_ = 0;
 };
