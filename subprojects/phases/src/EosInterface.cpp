@@ -32,11 +32,18 @@ struct ResidualInputs {
 // then handle.
 bool plainResiduals(const ResidualInputs& in, Value& sResidual, Value& hResidual, Value& cpResidual,
                     double& Z) {
-  static const InternedUnits adimensional(units::adimensional), entropy(units::molarEntropy),
-      enthalpy(units::molarEnthalpy), pressure(units::pressure), temperature(units::temperature),
-      perKelvin(units::perKelvin), perKelvin2(units::perKelvin2),
-      pressurePerKelvin(units::pressurePerKelvin), pressurePerVolume(units::pressurePerVolume),
-      molarDensity(units::molarDensity), molarVolume(units::molarVolume);
+  using units::interned;
+  const InternedUnits adimensional = interned<units::adimensional>(),
+                      entropy = interned<units::molarEntropy>(),
+                      enthalpy = interned<units::molarEnthalpy>(),
+                      pressure = interned<units::pressure>(),
+                      temperature = interned<units::temperature>(),
+                      perKelvin = interned<units::perKelvin>(),
+                      perKelvin2 = interned<units::perKelvin2>(),
+                      pressurePerKelvin = interned<units::pressurePerKelvin>(),
+                      pressurePerVolume = interned<units::pressurePerVolume>(),
+                      molarDensity = interned<units::molarDensity>(),
+                      molarVolume = interned<units::molarVolume>();
   if (getNumdir() != 0) return false;
   if (in.R.units() != entropy || in.P.units() != pressure || in.T.units() != temperature ||
       in.sumx.units() != adimensional || in.a.units() != adimensional ||

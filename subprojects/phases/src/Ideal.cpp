@@ -90,15 +90,13 @@ Value slopeAlong(const Value& x, double slope, const UnitArray& units) {
   return Value(chainRule(0.0, &slope, &input, 1), units);
 }
 
-// The units of the mixing sums, interned once.
+// The units of the mixing sums.
 InternedUnits enthalpyUnits() {
-  static const InternedUnits interned(units::molarEnthalpy);
-  return interned;
+  return units::interned<units::molarEnthalpy>();
 }
 
 InternedUnits entropyUnits() {
-  static const InternedUnits interned(units::molarEntropy);
-  return interned;
+  return units::interned<units::molarEntropy>();
 }
 
 // The floor of the vapour pressure as a value in Pa, built once.

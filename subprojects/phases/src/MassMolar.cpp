@@ -164,8 +164,10 @@ void MassMolar::balanceFromX_(Given given) {
 }
 
 bool MassMolar::plainBalanceFromX_(Given given) {
-  static const InternedUnits adimensional(units::adimensional), molarFlow(units::molarFlow),
-      massFlow(units::massFlow), molarMass(units::molarMass);
+  const InternedUnits adimensional = units::interned<units::adimensional>(),
+                      molarFlow = units::interned<units::molarFlow>(),
+                      massFlow = units::interned<units::massFlow>(),
+                      molarMass = units::interned<units::molarMass>();
   if (getNumdir() != 0) return false;
   const auto all = [](const std::vector<Quantity>& v, InternedUnits u) {
     for (const Quantity& q : v)

@@ -1,5 +1,7 @@
 #include "vurex/phases/MassMolarProperties.h"
 
+#include "PhysicalUnits.h"
+
 #include "vurex/utility/CallerTrail.h"
 #include "vurex/utility/Diagnostic.h"
 #include "vurex/utility/Error.h"
@@ -8,29 +10,6 @@ using Vurex::Value;
 using Vurex::Utility::withCallerTrail;
 
 namespace Phase {
-
-namespace {
-
-// The units of the quantities, and of the model's molar density, interned
-// once.
-struct PropertyUnits {
-  InternedUnits molarMass, massFlow, temperature, molarDensity, massDensity, molarVolume,
-      volumeFlow, molarEnthalpy, molarEntropy, specificEnthalpy, specificEntropy;
-};
-
-InternedUnits unitsOf(const char* text) {
-  return Value(1.0, text).units();
-}
-
-const PropertyUnits& propertyUnits() {
-  static const PropertyUnits units{unitsOf("kg/kmol"), unitsOf("kg/s"),   unitsOf("K"),
-                                   unitsOf("kmol/m3"), unitsOf("kg/m3"),  unitsOf("m3/kmol"),
-                                   unitsOf("m3/s"),    unitsOf("J/kmol"), unitsOf("J/kmol/K"),
-                                   unitsOf("J/kg"),    unitsOf("J/kg/K")};
-  return units;
-}
-
-} // namespace
 
 MassMolarProperties::MassMolarProperties(Defaults defaults, int id, Persistency* store,
                                          Node* parent, Node* root)
@@ -48,13 +27,19 @@ void MassMolarProperties::updateVdot_() {
 }
 
 bool MassMolarProperties::plainArithmetic_() const {
-  const PropertyUnits& u = propertyUnits();
-  return getNumdir() == 0 && AMW.units() == u.molarMass && mdot.units() == u.massFlow &&
-         rho.units() == u.massDensity && v.units() == u.molarVolume &&
-         vdot.units() == u.volumeFlow && H.units() == u.molarEnthalpy &&
-         S.units() == u.molarEntropy && Cp.units() == u.molarEntropy &&
-         h.units() == u.specificEnthalpy && s.units() == u.specificEntropy &&
-         g.units() == u.specificEnthalpy && cp.units() == u.specificEntropy;
+  using units::interned;
+  return getNumdir() == 0 && AMW.units() == interned<units::molarMass>() &&
+         mdot.units() == interned<units::massFlow>() &&
+         rho.units() == interned<units::massDensity>() &&
+         v.units() == interned<units::molarVolume>() &&
+         vdot.units() == interned<units::volumeFlow>() &&
+         H.units() == interned<units::molarEnthalpy>() &&
+         S.units() == interned<units::molarEntropy>() &&
+         Cp.units() == interned<units::molarEntropy>() &&
+         h.units() == interned<units::specificEnthalpy>() &&
+         s.units() == interned<units::specificEntropy>() &&
+         g.units() == interned<units::specificEnthalpy>() &&
+         cp.units() == interned<units::specificEntropy>();
 }
 
 void MassMolarProperties::updateMassSpecific_() {
@@ -107,7 +92,8 @@ void MassMolarProperties::calculateProperties(const Value& P, const Value& T, bo
     VUREX_TRACE(verbosity_, 4, self, "rho = " << rho);
     const bool plain = plainArithmetic_();
     const Value& molarDensity = calculate_rho(P, T);
-    const bool plainDensity = plain && molarDensity.units() == propertyUnits().molarDensity;
+    const bool plainDensity =
+        plain && molarDensity.units() == units::interned<units::molarDensity>();
     if (plainDensity)
       rho.scalar() = molarDensity.value() * AMW.value();
     else
@@ -123,7 +109,7 @@ void MassMolarProperties::calculateProperties(const Value& P, const Value& T, bo
     if (writeH) H = calculate_H(P, T);
     S = calculate_S(P, T);
     updateMassSpecific_();
-    if (plain && T.units() == propertyUnits().temperature)
+    if (plain && T.units() == units::interned<units::temperature>())
       g.scalar() = h.value() - T.value() * s.value();
     else
       g = h - T * s;
