@@ -97,6 +97,39 @@ TEST_F(MainJob, RunsTheDefaultCaseAndPrintsOnlyItsStepsAndTheResult) {
   EXPECT_EQ(store_.count("N"), before);
 }
 
+// The build's progress reaches the output while the build runs: the build
+// stub prints a step and waits (at most 20 s) for its progress line to show
+// in the job's output before it goes on.
+TEST_F(MainJob, ShowsTheBuildsProgressWhileTheBuildRuns) {
+  writeExecutable(tree() / "stubs" / "cmake", R"(#!/bin/bash
+case "$*" in *--build*) ;; *) exit 0 ;; esac
+echo '[5/10] Building CXX object a.o'
+for i in $(seq 200); do
+  if grep -qF 'building rivelt [5/10]' "$SHOWN"; then echo seen >"$VERDICT"; exit 0; fi
+  sleep 0.1
+done
+echo 'not seen' >"$VERDICT"
+)");
+  const fs::path shown = tree() / "shown.txt";
+  const fs::path verdict = tree() / "verdict.txt";
+  const char* path = std::getenv("PATH");
+  const Result r = endToEnd::run(
+      "/usr/bin/env",
+      {"PATH=" + (tree() / "stubs").string() + ":" + (path != nullptr ? path : "/usr/bin:/bin"),
+       "SHOWN=" + shown.string(), "VERDICT=" + verdict.string(), "bash", "-c",
+       "exec bash \"$0\" >\"$SHOWN\"", (tree() / "scripts" / "run-default-case").string()},
+      tree());
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(endToEnd::readFile(verdict), "seen\n");
+  const std::vector<std::string> lines = endToEnd::lines(endToEnd::readFile(shown));
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[1], "main job: building rivelt");
+  EXPECT_EQ(lines[2], "main job: building rivelt [5/10]");
+  const fs::path result = lines.back();
+  EXPECT_EQ(endToEnd::run(RIVELT_TEST_PROGRAM, {"remove", result.stem().string()}, tree()).status,
+            0);
+}
+
 // With no data source registered the job sets one up; looking for it
 // neither creates the ini file it looks in nor prints anything.
 TEST_F(MainJob, LooksForTheDataSourceWithoutNoiseOrNewFiles) {
