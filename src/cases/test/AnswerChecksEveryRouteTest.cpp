@@ -36,6 +36,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <regex>
@@ -153,6 +154,63 @@ const std::vector<std::string>& messagesOf(const Model& model, Kind kind) {
   return kind == Kind::warning ? model.warnings() : model.errors();
 }
 
+// A part of a composite unit by the tags that lead to it from the unit.
+VertexBase& partAt(VertexBase& unit, const std::vector<std::string>& tags) {
+  VertexBase* part = &unit;
+  for (const std::string& tag : tags)
+    part = &dynamic_cast<VertexBase&>(*part->children().at(tag));
+  return *part;
+}
+
+// Every part within `unit` that is a unit itself, by its tags from `unit`.
+void partsWithin(VertexBase& unit, std::vector<std::string>& tags,
+                 std::vector<std::vector<std::string>>& found) {
+  for (const auto& [tag, child] : unit.children())
+    if (auto* part = dynamic_cast<VertexBase*>(child.get())) {
+      tags.push_back(tag);
+      found.push_back(tags);
+      partsWithin(*part, tags, found);
+      tags.pop_back();
+    }
+}
+
+// The composite units, each part's efficiency, temperature and pressure
+// that its declared bounds refuse at -1 set there: on both routes the
+// composite is in error with the part's refusal, "part <tag>: " before the
+// part's own words at each level, and its host counts it.
+std::vector<Row> partRefusalRows(std::deque<std::string>& names) {
+  std::vector<Row> rows;
+  for (const char* type :
+       {"MultiCompressorIntercooled1", "MultiCompressorIntercooled3", "CompressionStage",
+        "LiquidRingVacuumPump", "ReboilerCrossFlow", "Zone"}) {
+    Host host(NodeFactory::typeDescriptor(type), fixtures().at(type));
+    std::vector<std::string> tags;
+    std::vector<std::vector<std::string>> parts;
+    partsWithin(*host.unit, tags, parts);
+    for (const std::vector<std::string>& path : parts) {
+      VertexBase& part = partAt(*host.unit, path);
+      for (const char* item : {"theta", "eta", "T", "P"}) {
+        if (!part.hasQuantity(item) || !declaredRefused(part, part.Q(item), -1.0)) continue;
+        std::string text;
+        for (const std::string& tag : path)
+          text += "part " + tag + ": ";
+        names.push_back(std::string(type) + " " + text + item + " = -1");
+        const std::string refused = item;
+        rows.push_back({.name = names.back().c_str(),
+                        .type = type,
+                        .fixture = fixtures().at(type),
+                        .holder = "U",
+                        .kind = Kind::error,
+                        .text = text + item + " = -1: ",
+                        .impossible = [path, refused](VertexBase& unit) {
+                          partAt(unit, path).Q(refused).scalar() = -1.0;
+                        }});
+      }
+    }
+  }
+  return rows;
+}
+
 TEST_F(AnswerChecksEveryRouteTest, TheSameMessageOnGoAndThroughTheFlowsheet) {
   const auto drumAt = [](double T, double P) {
     return [T, P](VertexBase& unit) {
@@ -231,7 +289,7 @@ TEST_F(AnswerChecksEveryRouteTest, TheSameMessageOnGoAndThroughTheFlowsheet) {
            temperature;
   };
   // clang-format off
-  const Row rows[] = {
+  std::vector<Row> rows{
       {.name = "liquid water held at 450 K and 1 bar", .type = "FlashDrum", .fixture = liquidWaterDrum,
        .holder = "OUT1", .kind = Kind::warning, .text = "OUT1: liquid at 450 K and 100000 Pa is above its bubble point",
        .impossible = drumAt(450.0, 1e5)},
@@ -322,6 +380,9 @@ TEST_F(AnswerChecksEveryRouteTest, TheSameMessageOnGoAndThroughTheFlowsheet) {
        .stoppedSolve = "simultaneous convergence failure; largest residual"},
   };
   // clang-format on
+  std::deque<std::string> names; // the rows' names, which stay where they are
+  for (Row& row : partRefusalRows(names))
+    rows.push_back(std::move(row));
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     const TypeDescriptor& d = NodeFactory::typeDescriptor(row.type);

@@ -212,12 +212,20 @@ void collectErrors(const Model& model, const std::string& path, std::vector<std:
 }
 
 // Gives each refused input of the case (InputRefusals) as an error of the
-// part that holds it; whether there was any.
+// part that holds it, and of each composite unit that holds the part
+// (VertexBase::partsSound), innermost first, as their go records it;
+// whether there was any.
 bool refuseInputs(Model& model) {
   const std::vector<Vurex::Core::StoredInputRefusal> refused =
       Vurex::Core::storedInputRefusals(model);
   for (const auto& [part, message] : refused)
     part->addError(message);
+  for (const auto& [part, message] : refused)
+    for (Persistent* node = part->parent(); node != nullptr && node != &model;) {
+      if (auto* composite = dynamic_cast<VertexBase*>(node)) composite->partsSound();
+      Persistent* above = node->parent();
+      node = above == node ? nullptr : above;
+    }
   return !refused.empty();
 }
 

@@ -134,14 +134,19 @@ bool tornStreamsClosed(const std::map<std::string, std::unique_ptr<CutPair>>& cu
 }
 
 // Whether every vertex of `object`'s tree (itself included) has its inputs
-// in their ranges; each input outside is an error of its own vertex.
-bool everyInputInRange(Object& object) {
-  bool inRange = true;
-  if (auto* vertex = dynamic_cast<VertexBase*>(&object)) inRange = vertex->inputsInRange();
+// in their ranges; each input outside is an error of its own vertex, and a
+// composite within `object` whose part refused one is in error with it
+// (VertexBase::partsSound), as its go leaves it. `object` itself is left to
+// its caller: a host counts its units' errors, a composite's go its parts'.
+bool everyInputInRange(Object& object, bool within = false) {
+  auto* vertex = dynamic_cast<VertexBase*>(&object);
+  const bool ownInRange = vertex == nullptr || vertex->inputsInRange();
+  bool partsInRange = true;
   for (const auto& [tag, child] : object.children())
     if (auto* part = dynamic_cast<Object*>(child.get()))
-      inRange = everyInputInRange(*part) && inRange;
-  return inRange;
+      partsInRange = everyInputInRange(*part, true) && partsInRange;
+  if (within && vertex != nullptr && !partsInRange) vertex->partsSound();
+  return ownInRange && partsInRange;
 }
 
 // The streams of `terminator` ("source" outlets, "sink" inlets) that are no
