@@ -464,3 +464,55 @@ TEST_F(AnswerChecksEveryRouteTest, TheSameMessageOnGoAndThroughTheFlowsheet) {
 
 } // namespace
 } // namespace answerchecksroutetest
+
+namespace answerchecksroutetest {
+namespace {
+
+// Whether `model` or a part of it holds a message of the kind that
+// contains `text`.
+bool holdsAnywhere(const Model& model, Kind kind, const std::string& text) {
+  if (holds(messagesOf(model, kind), text)) return true;
+  for (const auto& [tag, child] : model.children())
+    if (const auto* part = dynamic_cast<const Model*>(child.get());
+        part != nullptr && holdsAnywhere(*part, kind, text))
+      return true;
+  return false;
+}
+
+// States where a part of a composite carries only a trace of a flow: a dry
+// gas compressed to 20 bar and cooled leaves no condensate, so the mixer of
+// the condensates mixes nothing, and whatever entropy it generates is
+// round-off of the compressor's flows. Neither route warns of it, nor of
+// anything else.
+TEST_F(AnswerChecksEveryRouteTest, RoundOffOfAPartIsNoWarningOnEitherRoute) {
+  struct Case {
+    const char* name;
+    const char* type;
+    std::function<void(VertexBase&)> set;
+  };
+  const Case rows[] = {
+      {"intercooled compressor to 20 bar", "MultiCompressorIntercooled1",
+       [](VertexBase& unit) { unit.Q("P").set(20e5, "Pa"); }},
+      {"three intercooled stages to 20 bar", "MultiCompressorIntercooled3",
+       [](VertexBase& unit) { unit.Q("P").set(20e5, "Pa"); }},
+  };
+  for (const Case& row : rows) {
+    SCOPED_TRACE(row.name);
+    for (const bool throughGo : {true, false}) {
+      SCOPED_TRACE(throughGo ? "go" : "flowsheet");
+      Host host(NodeFactory::typeDescriptor(row.type), fixtures().at(row.type));
+      host.fs->calculate(0);
+      row.set(*host.unit);
+      host.fs->resetErrors();
+      if (throughGo)
+        host.unit->go(1, 0);
+      else
+        host.fs->calculate(0);
+      EXPECT_FALSE(holdsAnywhere(*host.fs, Kind::error, ""));
+      EXPECT_FALSE(holdsAnywhere(*host.fs, Kind::warning, "negative entropy generation"));
+    }
+  }
+}
+
+} // namespace
+} // namespace answerchecksroutetest

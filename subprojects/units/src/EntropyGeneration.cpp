@@ -104,10 +104,31 @@ bool EntropyAccount::warned(const Model& unit) {
   return false;
 }
 
+namespace {
+
+// Whether `generation` [W/K] is round-off of the entropy flow through a
+// unit that holds `unit`: a part of a composite (the mixer of its
+// condensates) may carry flows that are themselves the composite's
+// round-off, of which its own generation is a large share.
+bool roundOffOfAHolder(const Model& unit, double generation) {
+  for (const Persistent* node = unit.parent(); node != nullptr && node->parent() != node;
+       node = node->parent()) {
+    const auto* holder = dynamic_cast<const Connectivity*>(node);
+    if (holder == nullptr) continue;
+    EntropyAccount outer;
+    outer.streamsOf(*holder);
+    if (outer.known() && generation >= -EntropyAccount::relativeTolerance * outer.throughFlow())
+      return true;
+  }
+  return false;
+}
+
+} // namespace
+
 void EntropyAccount::report(Model& unit, int verbosity, const char* caller,
                             const std::string& cause) const {
   trace(verbosity, caller);
-  if (!negative()) return;
+  if (!negative() || roundOffOfAHolder(unit, generation())) return;
   std::ostringstream text;
   text.precision(4);
   text << unit.fullTag() << warningText << generation() << " W/K ("

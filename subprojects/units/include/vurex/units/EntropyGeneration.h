@@ -15,7 +15,10 @@
 // through the unit warns, naming the unit, the amount and what the unit can
 // tell of the cause. The entropy flow through the unit is the sum over its
 // streams of |mdot s| + |mdot h| / T, so that a reference state at which s
-// is close to 0 does not make round-off look like a fault.
+// is close to 0 does not make round-off look like a fault. A part of a
+// composite unit is judged against the entropy flow through each unit that
+// holds it as well: a generation within relativeTolerance of any of them is
+// round-off, however large a share of the part's own trace of a flow.
 
 #include "vurex/core/Model.h"
 #include "vurex/units/UnitSolverTolerances.h"
