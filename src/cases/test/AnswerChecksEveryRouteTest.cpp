@@ -380,6 +380,28 @@ TEST_F(AnswerChecksEveryRouteTest, TheSameMessageOnGoAndThroughTheFlowsheet) {
        .stoppedSolve = "simultaneous convergence failure; largest residual"},
   };
   // clang-format on
+  // A separator of three outlets, each component split 0.5, 0.3 and 0.2,
+  // then given 1 to every outlet: the splits sum to 3 and are scaled to 1,
+  // which every evaluation of them says, the solve's last as well.
+  const auto splitsOfThree = [](double first, double second, double third) {
+    return [=](VertexBase& unit) {
+      for (int j = 0; j < NCOMPONENTS; ++j) {
+        const std::string component = "][" + std::to_string(j) + "]";
+        unit.Q("outSplit[0" + component).scalar() = first;
+        unit.Q("outSplit[1" + component).scalar() = second;
+        unit.Q("outSplit[2" + component).scalar() = third;
+      }
+    };
+  };
+  Fixture separator = fixtures().at("Separator<3>");
+  separator.prepare = splitsOfThree(0.5, 0.3, 0.2);
+  rows.push_back({.name = "separator whose splits sum to 3",
+                  .type = "Separator<3>",
+                  .fixture = separator,
+                  .holder = "U",
+                  .kind = Kind::warning,
+                  .text = "Splits of component 0 sum to 3: scaled to 1",
+                  .impossible = splitsOfThree(1.0, 1.0, 1.0)});
   std::deque<std::string> names; // the rows' names, which stay where they are
   for (Row& row : partRefusalRows(names))
     rows.push_back(std::move(row));

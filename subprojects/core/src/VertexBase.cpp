@@ -144,6 +144,12 @@ void VertexBase::run(int solutionMode, unsigned level, bool keepNumbersOnError) 
   if (keepNumbersOnError && !errors().empty()) before.restoreFailed(*this);
 }
 
+void VertexBase::go(int solutionMode, unsigned level) {
+  for (EdgeBase* outlet : Vurex::Core::detail::outletsOf(*this))
+    outlet->resetErrors();
+  run(solutionMode, level);
+}
+
 std::vector<double> VertexBase::ownNumbers() const {
   return Vurex::Core::detail::ownNumbers(*this);
 }

@@ -150,10 +150,19 @@ void Separator::calculateResidualsLocal() {
 
 // ---- steps of go ---------------------------------------------------------------------
 
+std::vector<double> Separator::splitsAsScaled_() const {
+  std::vector<double> splits;
+  for (std::size_t i = 0; i + 1 < outSplit.size(); ++i)
+    for (const Quantity& split : outSplit[i])
+      splits.push_back(split.value());
+  return splits;
+}
+
 void Separator::normalize_() {
   constexpr const char* self = "Separator::normalize_";
   withCallerTrail(self, [&] {
     const std::size_t last = outSplit.size() - 1;
+    std::vector<std::string> scaling;
     for (std::size_t j = 0; j < static_cast<std::size_t>(NCOMPONENTS); ++j) {
       Value s(0.0);
       for (std::size_t i = 0; i < last; ++i)
@@ -162,13 +171,23 @@ void Separator::normalize_() {
         const Value t = s + clipped(outSplit[last][j]);
         std::ostringstream text;
         text << "Splits of component " << j << " sum to " << t.value() << ": scaled to 1";
-        addWarning(text.str());
+        scaling.push_back(text.str());
         for (std::vector<Quantity>& splits : outSplit)
           splits[j] /= t;
       } else {
         outSplit[last][j] = 1.0 - s;
       }
     }
+    // The splits scaled before still stand where no split was changed since.
+    if (!scaling.empty()) {
+      scalingWarnings_ = std::move(scaling);
+      scaledSplits_ = splitsAsScaled_();
+    } else if (splitsAsScaled_() != scaledSplits_) {
+      scalingWarnings_.clear();
+      scaledSplits_.clear();
+    }
+    for (const std::string& warning : scalingWarnings_)
+      addWarning(warning);
   });
 }
 

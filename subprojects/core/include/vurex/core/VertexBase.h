@@ -90,8 +90,10 @@ class VertexBase : public virtual Model, public Task, public Calculatable {
   // flowsheet's sequential pass (not) call it (see "Failures" above).
   void run(int solutionMode, unsigned level, bool keepNumbersOnError = true);
   // Computes the vertex as run does; a failure is an error of the vertex,
-  // which keeps its numbers and its outlets' from before.
-  void go(int solutionMode, unsigned level) { run(solutionMode, level); }
+  // which keeps its numbers and its outlets' from before. The outlets'
+  // messages of before go, as a pass of the flowsheet clears them: they
+  // hold what this calculation finds.
+  void go(int solutionMode, unsigned level);
   // The checks of a final state, whatever solved it: here the balances
   // (checkBalance). A vertex with more to check (the state of its outlets,
   // the entropy it generates, the range its correlations hold in) extends

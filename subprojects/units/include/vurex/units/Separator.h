@@ -13,7 +13,9 @@
 // of the clipped splits of all outlets but the last, s > 1 divides every
 // split, the last included, by s plus the last's clipped split; otherwise
 // the last outlet gets 1 - s. Defaults (all 1): two outlets give 1 and 0,
-// three 1/3 each.
+// three 1/3 each. Splits that were scaled keep their warnings for as long
+// as they stand as scaled: every evaluation of the same splits (a solve's
+// residuals, a second go) warns as the one that scaled them did.
 //
 // Pressure options, Pin the lowest inlet pressure (kept in deltaPMax):
 //   "S"  per outlet P = Pin - deltaPstream[i], at least Pin (1 - beta),
@@ -35,6 +37,7 @@
 #include "vurex/persistency/TypeName.h"
 #include "vurex/units/Connectivity.h"
 
+#include <string>
 #include <vector>
 
 class Stream;
@@ -50,7 +53,7 @@ class Separator : public Connectivity, public ObjectiveNleAdVertex {
   // --- Model ----------------------------------------------------------------------
   static constexpr const char* typeName = "Separator";
   const std::string& type() const override { return typeNameOf<Separator>(); }
-  void calculate(int level) override;       // go (1, level)
+  void calculate(int level) override; // go (1, level)
   void setup() override {}
   void initializeNonPersistents() override {}
   // The unit's own objective: the outlets' flash unknowns and residuals.
@@ -128,5 +131,11 @@ class Separator : public Connectivity, public ObjectiveNleAdVertex {
   // Outlet pressures by the option; sets deltaP, P, flowcoefficient.
   void outletPressures_();
 
+  // The given splits (all outlets' but the last, which normalize_ derives
+  // otherwise) as the last scaling left them, with its warnings.
+  std::vector<double> splitsAsScaled_() const;
+
   unsigned outletResidualCount_ = 0;
+  std::vector<double> scaledSplits_;
+  std::vector<std::string> scalingWarnings_;
 };
