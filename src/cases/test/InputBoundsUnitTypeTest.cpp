@@ -10,7 +10,9 @@
 //   taken     the bounds take it: the unit answers or records an error.
 // Either way nothing is thrown out of the unit's go or its flowsheet's
 // calculate, no number of the unit is left NaN or infinite, and a unit that
-// ends with errors keeps the numbers of its calculation before.
+// ends with errors keeps the numbers of its calculation before. Both routes
+// end in error or neither; where neither, the unit, its parts and the
+// streams it feeds hold the same warnings on both.
 //
 // Each type is held by a small host flowsheet that feeds it; a type without
 // a host (the hosts' table says which and why) is checked on go alone
@@ -24,6 +26,7 @@
 #include "vurex/units/Compressor.h"
 #include "vurex/utility/Error.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -88,6 +91,54 @@ void checkOutsideValidity(Host& host, const std::string& path) {
   }
 }
 
+// The messages of `unit` and its parts, and of the streams it feeds: "error
+// <path>: <text>" and "warning <path>: <text>", the path from the unit's
+// flowsheet, sorted.
+void messagesOf(const Model& model, const std::string& path, std::vector<std::string>& found) {
+  for (const std::string& error : model.errors())
+    found.push_back("error " + path + ": " + error);
+  for (const std::string& warning : model.warnings())
+    found.push_back("warning " + path + ": " + warning);
+  for (const auto& [tag, child] : model.children())
+    if (const auto* part = dynamic_cast<const Model*>(child.get()))
+      messagesOf(*part, path + ":" + tag, found);
+}
+std::vector<std::string> unitMessages(const VertexBase& unit) {
+  std::vector<std::string> found;
+  messagesOf(unit, unit.tag(), found);
+  if (const auto* connected = dynamic_cast<const Connectivity*>(&unit))
+    for (const EdgeBase* outlet : connected->connectedOutlets())
+      if (const auto* stream = dynamic_cast<const Model*>(outlet))
+        messagesOf(*stream, stream->tag(), found);
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+// The rows whose go ends in error where the flowsheet's simultaneous solve
+// converges: the unit's own solve, or its outlet's flash of a component at
+// zero fraction, fails to converge. Known departures of go's convergence,
+// not of its messages: their verdicts are not compared.
+bool goFailsToConverge(const std::string& type, const std::string& path, double x) {
+  struct Departure {
+    const char* type;
+    const char* path;
+    double x;
+  };
+  static const Departure departures[] = {
+      {"LiquidRingVacuumPump", "purge", 0.0},
+      {"Column", "RR", 1e30},
+      {"Separator", "outSplit[0][3]", 0.0},
+      {"Separator", "outSplit[1][3]", 0.0},
+      {"MembraneMulti22LinearCoflow", "permeance[4]", 1e30},
+      {"MembraneMulti22LinearCounterflow", "deltaPretentate", 1e30},
+      {"MembraneMulti22LinearCounterflow", "permeance[1]", 1e30},
+      {"MembraneMulti22LinearCounterflow", "permeance[4]", 1e30},
+  };
+  return std::any_of(std::begin(departures), std::end(departures), [&](const Departure& d) {
+    return type == d.type && path == d.path && x == d.x;
+  });
+}
+
 // One row: `path` of the host's unit set to `x` as the store would hold it,
 // the unit calculated through go directly and through its flowsheet.
 void checkRow(VertexBase& unit, const std::function<void()>& calculateHost, const std::string& path,
@@ -109,6 +160,7 @@ void checkRow(VertexBase& unit, const std::function<void()>& calculateHost, cons
   item.scalar() = x;
   unit.resetErrors();
   EXPECT_NO_THROW(unit.go(1, 0));
+  const std::vector<std::string> onGo = unitMessages(unit);
   if (refused) {
     EXPECT_TRUE(namesItem(unit.errors(), path))
         << (unit.errors().empty() ? "no error" : unit.errors().front());
@@ -132,6 +184,21 @@ void checkRow(VertexBase& unit, const std::function<void()>& calculateHost, cons
     }
     if (unit.errors().empty()) {
       EXPECT_EQ(nonFinite(unit, tag), "");
+    }
+    // Both routes in error, or neither; where neither, every warning of
+    // one route on the other.
+    const std::vector<std::string> inFlowsheet = unitMessages(unit);
+    const auto inError = [](const std::vector<std::string>& messages) {
+      return std::any_of(messages.begin(), messages.end(),
+                         [](const std::string& m) { return m.rfind("error ", 0) == 0; });
+    };
+    if (!goFailsToConverge(unit.type(), path, x)) {
+      EXPECT_EQ(inError(inFlowsheet), inError(onGo))
+          << ::testing::PrintToString(onGo) << " on go, " << ::testing::PrintToString(inFlowsheet)
+          << " in the flowsheet";
+    }
+    if (!inError(inFlowsheet) && !inError(onGo)) {
+      EXPECT_EQ(inFlowsheet, onGo);
     }
   }
   item.scalar() = kept;
