@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -138,6 +139,31 @@ TEST_F(CaseTest, InputThatNewRefusesIsRefusedAlikeByEveryRoute) {
       EXPECT_NEAR(made->Q(row.result).value(), answer, 1e-9 * std::fabs(answer));
     }
   }
+}
+
+// A refused input of a part of a composite unit, edited into a calculated
+// case: the part holds the refusal in the words "new" uses, and each unit
+// that holds the part is in error with it ("part <tag>: " before the
+// words at each level), as their go records it; nothing is calculated.
+TEST_F(CaseTest, ARefusedInputOfAPartIsAnErrorOfEachUnitThatHoldsIt) {
+  auto made = newCase("Upgrading");
+  casetest::printed([&] { calculateWithFreshRestart(*made); });
+  made->resetErrors();
+  const double power = made->Q("power").value();
+  made->Q("COMPR:S[0]:C.theta").scalar() = 1.5;
+  casetest::printed([&] { calculateWithFreshRestart(*made); });
+  made->reportMessages();
+  const std::string refusal =
+      "COMPR.S[0].C.theta = 1.5: Isentropic yield must be above 0 and at most 1";
+  const std::vector<std::string> expected{refusal + " @ COMPR:S[0]:C",
+                                          "part C: " + refusal + " @ COMPR:S[0]",
+                                          "part S[0]: part C: " + refusal + " @ COMPR"};
+  std::vector<std::string> errors = made->errors();
+  std::sort(errors.begin(), errors.end());
+  std::vector<std::string> sorted = expected;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(errors, sorted);
+  EXPECT_EQ(made->Q("power").value(), power);
 }
 
 // A homotopy of one fraction alone leaves the composition off 1 at every
