@@ -168,6 +168,10 @@ void MembraneMulti12::makeUserEquations(AssignmentPosition& position) {
   });
 }
 
+bool MembraneMulti12::closesAssignmentsRelatively() const {
+  return true;
+}
+
 void MembraneMulti12::setup() {
   constexpr const char* self = "MembraneMulti12::setup";
   VUREX_TRACE(verbosity_, 3, self, "Entered for " << fullTag());

@@ -15,7 +15,9 @@
 // stage's "stageCutEst" starts at 1 - v^(1/n), v the flowsheet's
 // "stageCut". After every pass "stageCut" is the permeate's molar flow over
 // the feed's. One assignment per stage closes "stageCutEst" on the stage's
-// "stageCut". The arrangement has no recycle, hence no cut.
+// "stageCut". The arrangement has no recycle, hence no cut. Its own go
+// passes until every estimate has closed relative to its stage cut, as its
+// simultaneous solve would close it, or ends with an error.
 
 #include "vurex/flowsheet/FlowSheet.h"
 #include "vurex/persistency/Quantity.h"
@@ -46,6 +48,9 @@ class MembraneMulti12 : public FlowSheet {
   // The stage quantities that pre writes become outputs of the stages; no
   // cut, and the flowsheet's own setup is not run.
   void setup() override;
+  // Its stage cuts may be a few parts per million of the feed: closed
+  // relative to their size on its own go (true).
+  bool closesAssignmentsRelatively() const override;
 
   // --- value items, in declaration order --------------------------------------------------
   // the stage type

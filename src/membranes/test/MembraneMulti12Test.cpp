@@ -295,6 +295,62 @@ TEST_F(MembraneMulti12Test, CascadeStageCutsOfBothModelsDrawTogetherWithMoreStag
   EXPECT_LT(gap[10], gap[2]);
 }
 
+// One go of the cascade as a unit of a host flowsheet ends at the answer the
+// host's simultaneous solve gives, however small its stage cuts: the dry gas
+// at 10 bar through 1 m2 of 1 GPU permeates a few parts per million of its
+// feed, which the passes' absolute error once took as closed after a pass
+// that left the permeate 1 % high.
+TEST_F(MembraneMulti12Test, OneGoEndsAtTheHostsSimultaneousAnswer) {
+  struct Row {
+    const char* typeV;
+    int stages;
+    bool referenceCase; // the reference feed through 100 m2, else the dry gas through 1 m2
+  };
+  // clang-format off
+  const Row rows[] = {
+      {.typeV = "Membrane12Rtsc", .stages = 2,  .referenceCase = false},
+      {.typeV = "Membrane12Cstr", .stages = 2,  .referenceCase = false},
+      {.typeV = "Membrane12Rtsc", .stages = 10, .referenceCase = false},
+      {.typeV = "Membrane12Cstr", .stages = 10, .referenceCase = true},
+      {.typeV = "Membrane12Rtsc", .stages = 10, .referenceCase = true},
+  };
+  // clang-format on
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.typeV) + " " + std::to_string(row.stages) +
+                 (row.referenceCase ? " reference" : " dry gas"));
+    double permeate[2] = {0.0, 0.0};
+    for (const bool throughGo : {true, false}) {
+      auto host = flowsheettest::makeRoot("TestFlowSheet", Defaults("HOST", "host"));
+      host->addUnit(
+          "MembraneMulti12",
+          Defaults("U", "cascade").setInteger("stages", row.stages).setString("typeV", row.typeV));
+      host->addStream("StreamVapor", Defaults("IN1", "feed"), "source", "out", "U", "in1");
+      host->addStream("StreamVapor", Defaults("OUT1", "permeate"), "U", "out1", "sink", "in");
+      host->addStream("StreamVapor", Defaults("OUT2", "retentate"), "U", "out2", "sink", "in");
+      auto& unit = dynamic_cast<MembraneMulti12&>(host->at("U"));
+      auto& in = dynamic_cast<Stream&>(host->at("IN1"));
+      if (row.referenceCase) {
+        setReferencePermeances(unit);
+        unit.A = Value(100.0, "m2");
+        referenceFeed(in);
+      } else {
+        unittest::feed(in, unittest::dryGas(), 1.0, 300.0, 10e5);
+      }
+      host->setup();
+      if (throughGo)
+        unit.go(1, 0);
+      else
+        host->calculate(0);
+      EXPECT_TRUE(unit.errors().empty()) << unit.errors().front();
+      EXPECT_TRUE(host->errors().empty()) << host->errors().front();
+      permeate[throughGo ? 0 : 1] = molarFlow(dynamic_cast<Stream&>(host->at("OUT1")));
+    }
+    EXPECT_GT(permeate[1], 0.0);
+    EXPECT_LT(relativeDifference(permeate[0], permeate[1]), 1e-6)
+        << permeate[0] << " by go, " << permeate[1] << " in the host";
+  }
+}
+
 TEST_F(MembraneMulti12Test, CstrAliasMakesTenCstrStages) {
   auto fs = make(-1, "", "MembraneMulti12<Membrane12Cstr>");
   EXPECT_EQ(fs->type(), "MembraneMulti12");

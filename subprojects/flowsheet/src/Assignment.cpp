@@ -1,5 +1,6 @@
 #include "vurex/flowsheet/Assignment.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "vurex/core/Engineering.h"
@@ -21,6 +22,12 @@ double Assignment::delta() const {
               "[" << tag << "] oldLHS = " << oldLHS << " RHS = " << RHS
                   << " diff = " << difference);
   return d;
+}
+
+double Assignment::relativeDelta() const {
+  const double difference = std::fabs(RHS.value() - oldLHS.value());
+  if (difference == 0.0) return 0.0;
+  return difference / std::max(std::fabs(RHS.value()), std::fabs(oldLHS.value()));
 }
 
 void Assignment::directstep(double damping, double maxRelativeStepChange) {

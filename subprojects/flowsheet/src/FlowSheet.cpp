@@ -113,6 +113,10 @@ bool FlowSheet::closesTornFlowsRelatively() const {
   return false;
 }
 
+bool FlowSheet::closesAssignmentsRelatively() const {
+  return false;
+}
+
 bool FlowSheet::supportsSimultaneous() const {
   return true;
 }

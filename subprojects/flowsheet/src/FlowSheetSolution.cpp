@@ -406,7 +406,11 @@ std::vector<const char*> sequentialShortfalls(bool limitReached, bool stagnant, 
 
 void FlowSheet::solveSequentially_(int level) {
   constexpr const char* self = "FlowSheet::solveSequentially_";
-  const int N = std::max(private_->sequentialIterations_, sequential());
+  // Alone, a flowsheet whose answer is judged by its own passes closes
+  // them as tightly as the simultaneous solve would.
+  const bool relative = closesAssignmentsRelatively() && !simultaneousSolveFollows_();
+  const int N = std::max({private_->sequentialIterations_, sequential(),
+                          relative ? FlowSheetSolveTolerances::relativeClosurePasses : 0});
   VUREX_TRACE(
       verbosity_, 4, self,
       "Calculating sequentially flowsheet with maximum iterations = " << N << " level = " << level);
@@ -421,7 +425,7 @@ void FlowSheet::solveSequentially_(int level) {
     private_->taskGraph().singlePass(1, level);
     post(1, at);
     // Before the step moves the torn streams' inlets on.
-    const bool closed = !embedded || tornStreamsClosed(cuts_, inflow);
+    bool closed = !embedded || tornStreamsClosed(cuts_, inflow);
     AssignmentPosition position = firstAssignment();
     makeSequentialAssembly(position);
     directstep();
@@ -430,6 +434,7 @@ void FlowSheet::solveSequentially_(int level) {
     VUREX_TRACE(verbosity_, 1, self,
                 std::string(static_cast<std::size_t>(level) + 1, '=')
                     << " Iter = " << k << " Error = " << seqErr);
+    if (relative && closed) closed = largestRelativeDelta() <= tornStreamClosure;
     if (seqErr.value() < seqTol.value() && closed) break;
     if (stagnation.ends(seqErr.value(), previous)) break;
     if (std::isnan(seqErr.value())) break;

@@ -3,6 +3,8 @@
 #include "Invariant.h"
 #include "vurex/utility/CallerTrail.h"
 
+#include <algorithm>
+
 using Vurex::Value;
 using Vurex::Flowsheet::requireInvariant;
 using Vurex::Utility::withCallerTrail;
@@ -75,6 +77,13 @@ double SequentialAssembly::deltaseq() const {
   VUREX_TRACE(verbosity_, 4, "SequentialAssembly::deltaseq",
               "Total error of the " << ass_.size() << " Assignments = " << sum);
   return sum;
+}
+
+double SequentialAssembly::largestRelativeDelta() const {
+  double largest = 0.0;
+  for (const auto& assignment : ass_)
+    largest = std::max(largest, assignment->relativeDelta());
+  return largest;
 }
 
 void SequentialAssembly::directstep() {

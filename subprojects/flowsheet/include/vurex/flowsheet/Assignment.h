@@ -19,6 +19,10 @@ class Assignment : public Diagnostic {
 
   // |RHS - oldLHS| / (|0.5 (RHS + oldLHS)| + 1), in SI values.
   double delta() const;
+  // |RHS - oldLHS| / max(|RHS|, |oldLHS|), 0 where the two are equal: the
+  // change of a small value (a stage cut of a few parts per million) as
+  // plainly as that of a large one.
+  double relativeDelta() const;
   // Moves the left side by (RHS - LHS)(1 - damping); unless
   // maxRelativeStepChange is exactly 1 the step is limited to
   // |maxRelativeStepChange x LHS| (limitStep). oldLHS takes the old LHS.

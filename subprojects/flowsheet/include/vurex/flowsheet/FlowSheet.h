@@ -81,6 +81,13 @@ class FlowSheet : public virtual VertexBase,
   // as tightly as they do; where that fails, the answer closed in kmol/s
   // stands with a warning (false: in kmol/s only).
   virtual bool closesTornFlowsRelatively() const;
+  // Whether sequential passes that no simultaneous solve follows (the
+  // flowsheet's own go as a unit) end only once every assignment has also
+  // closed to FlowSheetSolveTolerances::tornStreamClosure of its own size,
+  // within FlowSheetSolveTolerances::relativeClosurePasses passes: the
+  // error seqErr weighs a change of a small value as little as its
+  // round-off (false: seqErr alone, within sequential() passes).
+  virtual bool closesAssignmentsRelatively() const;
 
   // --- building ------------------------------------------------------------------------
   // Creates a unit child of the registered type and adds it to the graph.

@@ -50,6 +50,8 @@ class SequentialAssembly : public virtual Diagnostic {
                       double xmin, double xmax, const Vurex::Value& weight);
   // The sequential error: the sum of delta() of every assignment.
   double deltaseq() const;
+  // The largest relativeDelta() of the assignments, 0 without any.
+  double largestRelativeDelta() const;
   // The direct step of every assignment in list order.
   void directstep();
   // Requires 0 <= c < 1.

@@ -29,6 +29,9 @@ struct FlowSheetSolveTolerances {
   // ends the passes.
   static constexpr double sequentialStagnation = 0.99;
   static constexpr int sequentialStagnantPasses = 10;
+  // The passes a flowsheet that closes its assignments relatively takes at
+  // most on its own (FlowSheet::closesAssignmentsRelatively).
+  static constexpr int relativeClosurePasses = 100;
 
   // ---- torn streams --------------------------------------------------------------------------
   // The iterations without a halving of the largest residual after which the
