@@ -30,7 +30,6 @@
 #include "InputBoundsUnitTypeTable.h"
 
 #include "vurex/flowsheet/FlowSheet.h"
-#include "vurex/phases/PcsaftParameters.h"
 #include "vurex/streams/Stream.h"
 #include "vurex/test/CubicSaturationReference.h"
 
@@ -120,34 +119,7 @@ struct Row {
   std::function<double(double)> quoted = {};
 };
 
-// With Gross and Sadowski's PC-SAFT parameters of the kernel's components
-// (CO2, CH4, H2O, N2, O2), water without its association terms.
-class AnswerChecksEveryRouteTest : public BoundsHostTest {
- protected:
-  void SetUp() override {
-    BoundsHostTest::SetUp();
-    const double parameters[][3] = {{2.0729, 2.7852, 169.21},
-                                    {1.0, 3.7039, 150.03},
-                                    {1.0656, 3.0007, 366.51},
-                                    {1.2053, 3.3130, 90.96},
-                                    {1.1217, 3.2098, 114.96}};
-    int i = 0;
-    for (const auto& [m, sigma, epsk] : parameters) {
-      Phase::PcsaftParameters::m[i] = m;
-      Phase::PcsaftParameters::sigma[i] = sigma;
-      Phase::PcsaftParameters::epsk[i] = epsk;
-      ++i;
-    }
-    Phase::PcsaftParameters::resize(i);
-  }
-  void TearDown() override {
-    for (int i = 0; i < Phase::PcsaftParameters::NC; ++i)
-      Phase::PcsaftParameters::m[i] = Phase::PcsaftParameters::sigma[i] =
-          Phase::PcsaftParameters::epsk[i] = 0.0;
-    Phase::PcsaftParameters::resize(0);
-    BoundsHostTest::TearDown();
-  }
-};
+class AnswerChecksEveryRouteTest : public PcsaftHostTest {};
 
 // The messages of `model` of the row's kind.
 const std::vector<std::string>& messagesOf(const Model& model, Kind kind) {

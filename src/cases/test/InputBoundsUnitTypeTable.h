@@ -11,6 +11,7 @@
 
 #include "vurex/core/VertexBase.h"
 #include "vurex/phases/ActivityParameters.h"
+#include "vurex/phases/PcsaftParameters.h"
 #include "vurex/units/Selector.h"
 #include "vurex/utility/Error.h"
 
@@ -132,6 +133,36 @@ class BoundsHostTest : public casetest::CaseTest {
 
  private:
   std::optional<IdealActivityParameters> activityParameters_;
+};
+
+// A bounds host test with Gross and Sadowski's PC-SAFT parameters of the
+// kernel's components (CO2, CH4, H2O, N2, O2), water without its
+// association terms.
+class PcsaftHostTest : public BoundsHostTest {
+ protected:
+  void SetUp() override {
+    BoundsHostTest::SetUp();
+    const double parameters[][3] = {{2.0729, 2.7852, 169.21},
+                                    {1.0, 3.7039, 150.03},
+                                    {1.0656, 3.0007, 366.51},
+                                    {1.2053, 3.3130, 90.96},
+                                    {1.1217, 3.2098, 114.96}};
+    int i = 0;
+    for (const auto& [m, sigma, epsk] : parameters) {
+      Phase::PcsaftParameters::m[i] = m;
+      Phase::PcsaftParameters::sigma[i] = sigma;
+      Phase::PcsaftParameters::epsk[i] = epsk;
+      ++i;
+    }
+    Phase::PcsaftParameters::resize(i);
+  }
+  void TearDown() override {
+    for (int i = 0; i < Phase::PcsaftParameters::NC; ++i)
+      Phase::PcsaftParameters::m[i] = Phase::PcsaftParameters::sigma[i] =
+          Phase::PcsaftParameters::epsk[i] = 0.0;
+    Phase::PcsaftParameters::resize(0);
+    BoundsHostTest::TearDown();
+  }
 };
 
 // A feed of its own: mole fractions, T [K], P [Pa], mass flow [kg/s] and,

@@ -71,6 +71,10 @@ const Value& Pcsaft::calculate_rho_(const Value& P, const Value& T, const Vector
   constexpr const char* self = "Phase::Pcsaft::calculate_rho_";
   return withCallerTrail(self, [&]() -> const Value& {
     VUREX_TRACE(verbosity_, 3, self, "Entered");
+    // The density and the residual properties are those of the last
+    // pressure: a state read before any pressure at its present packing
+    // fraction (a stream without flow skips its equations) gets it first.
+    if (!(eta_.value() == beta_.value())) calculatePressureEos_(T, x, x.sum(), phaseType_, pmol_);
     rhomol_ = molarDensity();
     calculateResiduals(P, T, x.sum());
     VUREX_TRACE(verbosity_, 4, self, "rho = " << rhomol_);

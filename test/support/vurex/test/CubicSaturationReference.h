@@ -45,41 +45,20 @@ class CubicSaturation {
   // ln phi_i of composition x at T [K], P [Pa] on the vapour (largest Z) or
   // liquid (smallest Z) root.
   std::vector<double> lnPhi(const std::vector<double>& x, double T, double P, bool vapour) const {
-    const double sqrt2 = std::sqrt(2.0);
-    const bool pr = cubic_ == Cubic::pengRobinson;
-    const double d1 = pr ? 1.0 + sqrt2 : 1.0;
-    const double d2 = pr ? 1.0 - sqrt2 : 0.0;
-    const double omegaA = pr ? 0.4572355289 : 0.42747;
-    const double omegaB = pr ? 0.0777960739 : 0.08664;
-    std::vector<double> sqrtA(x.size()), b(x.size());
-    double sa = 0.0;
-    double bm = 0.0;
-    for (std::size_t i = 0; i < x.size(); ++i) {
-      const Critical& c = components_[i];
-      const double m = pr ? 0.37464 + 1.54226 * c.omega - 0.26992 * c.omega * c.omega
-                          : 0.480 + 1.574 * c.omega - 0.176 * c.omega * c.omega;
-      const double alpha = 1.0 + m * (1.0 - std::sqrt(T / c.Tc));
-      sqrtA[i] = std::sqrt(omegaA) * gasConstant * c.Tc / std::sqrt(c.Pc) * alpha;
-      b[i] = omegaB * gasConstant * c.Tc / c.Pc;
-      sa += x[i] * sqrtA[i];
-      bm += x[i] * b[i];
-    }
-    const double A = sa * sa * P / (gasConstant * gasConstant * T * T);
-    const double B = bm * P / (gasConstant * T);
-    // Z^3 + c2 Z^2 + c1 Z + c0 = 0 for (v + d1 b)(v + d2 b) attraction.
-    const double u = d1 + d2;
-    const double w = d1 * d2;
-    const double c2 = (u - 1.0) * B - 1.0;
-    const double c1 = A + (w - u) * B * B - u * B;
-    const double c0 = -(A * B + w * B * B * (B + 1.0));
-    const std::vector<double> Z = realRoots(c2, c1, c0, B);
-    const double z = vapour ? Z.back() : Z.front();
-    const double L = std::log((z + d1 * B) / (z + d2 * B)) / (d1 - d2);
+    const Mixture m = mixture(x, T, P);
+    const double z = compressibility(m, vapour);
+    const double L = std::log((z + m.d1 * m.B) / (z + m.d2 * m.B)) / (m.d1 - m.d2);
     std::vector<double> lnphi(x.size());
     for (std::size_t i = 0; i < x.size(); ++i)
-      lnphi[i] =
-          b[i] / bm * (z - 1.0) - std::log(z - B) - A / B * (2.0 * sqrtA[i] / sa - b[i] / bm) * L;
+      lnphi[i] = m.b[i] / m.bm * (z - 1.0) - std::log(z - m.B) -
+                 m.A / m.B * (2.0 * m.sqrtA[i] / m.sa - m.b[i] / m.bm) * L;
     return lnphi;
+  }
+
+  // The molar density [kmol/m3] of composition x at T [K], P [Pa] on the
+  // vapour (largest Z) or liquid (smallest Z) root.
+  double molarDensity(const std::vector<double>& x, double T, double P, bool vapour) const {
+    return P / (compressibility(mixture(x, T, P), vapour) * gasConstant * T);
   }
 
   // A pure component's saturation pressure [Pa] at T [K] below its critical
@@ -127,6 +106,49 @@ class CubicSaturation {
 
  private:
   static constexpr double gasConstant = 8314.462618; // J/(kmol K), CODATA 2018
+
+  // The one-fluid mixture at T, P: A, B, the sums and the cubic's d1, d2.
+  struct Mixture {
+    std::vector<double> sqrtA, b;
+    double sa = 0.0, bm = 0.0, A = 0.0, B = 0.0, d1 = 0.0, d2 = 0.0;
+  };
+
+  Mixture mixture(const std::vector<double>& x, double T, double P) const {
+    const double sqrt2 = std::sqrt(2.0);
+    const bool pr = cubic_ == Cubic::pengRobinson;
+    const double omegaA = pr ? 0.4572355289 : 0.42747;
+    const double omegaB = pr ? 0.0777960739 : 0.08664;
+    Mixture m;
+    m.d1 = pr ? 1.0 + sqrt2 : 1.0;
+    m.d2 = pr ? 1.0 - sqrt2 : 0.0;
+    m.sqrtA.resize(x.size());
+    m.b.resize(x.size());
+    for (std::size_t i = 0; i < x.size(); ++i) {
+      const Critical& c = components_[i];
+      const double k = pr ? 0.37464 + 1.54226 * c.omega - 0.26992 * c.omega * c.omega
+                          : 0.480 + 1.574 * c.omega - 0.176 * c.omega * c.omega;
+      const double alpha = 1.0 + k * (1.0 - std::sqrt(T / c.Tc));
+      m.sqrtA[i] = std::sqrt(omegaA) * gasConstant * c.Tc / std::sqrt(c.Pc) * alpha;
+      m.b[i] = omegaB * gasConstant * c.Tc / c.Pc;
+      m.sa += x[i] * m.sqrtA[i];
+      m.bm += x[i] * m.b[i];
+    }
+    m.A = m.sa * m.sa * P / (gasConstant * gasConstant * T * T);
+    m.B = m.bm * P / (gasConstant * T);
+    return m;
+  }
+
+  // Z of the vapour (largest) or liquid (smallest) root: Z^3 + c2 Z^2 + c1 Z
+  // + c0 = 0 for (v + d1 b)(v + d2 b) attraction.
+  static double compressibility(const Mixture& m, bool vapour) {
+    const double u = m.d1 + m.d2;
+    const double w = m.d1 * m.d2;
+    const double c2 = (u - 1.0) * m.B - 1.0;
+    const double c1 = m.A + (w - u) * m.B * m.B - u * m.B;
+    const double c0 = -(m.A * m.B + w * m.B * m.B * (m.B + 1.0));
+    const std::vector<double> Z = realRoots(c2, c1, c0, m.B);
+    return vapour ? Z.back() : Z.front();
+  }
 
   double wilsonPressure(std::size_t i, double T) const {
     const Critical& c = components_[i];

@@ -1,0 +1,244 @@
+// Ordinary duties between states inside their models' ranges: a liquid pump,
+// a valve, a compressor and a separator, each alone in a small host, solved
+// by its own go and by the host's calculation (the sequential pass, then the
+// simultaneous solve). Both routes converge with no error, give the same
+// outlets, and each answer is checked against a calculation of its own:
+//
+//   - liquid CO2 through a pump on the Peng-Robinson and Soave-Redlich-Kwong
+//     liquids: the outlet's density against the liquid root of the reference
+//     written from the published equations (vurex/test/CubicSaturationReference.h),
+//     and the pump's energy balance, h out = h in + (P out - P in) / rho in;
+//   - water throttled from 450 K and 10 bar to 1 bar on the IAPWS-95
+//     liquid-vapour stream, against python3-iapws (IAPWS95(T=450, P=1) then
+//     IAPWS95(P=0.1, h=h in)): h 749.196633320 kJ/kg, T out 372.755928897 K,
+//     vapour fraction 0.146932884134, s out 2.192597001 kJ/(kg K);
+//   - a PC-SAFT CO2/CH4 gas and GERG-2004 methane throttled: isenthalpic;
+//     methane compressed at an isentropic yield of 1: isentropic;
+//   - a separator on the PC-SAFT vapour and liquid, one of its outlets
+//     empty or both flowing: every outlet at the separator's T and P, the
+//     duty the feed's enthalpy flow less the outlets'.
+
+#include "InputBoundsUnitTypeTable.h"
+
+#include "vurex/flowsheet/FlowSheet.h"
+#include "vurex/streams/Stream.h"
+#include "vurex/test/CubicSaturationReference.h"
+
+#include <cmath>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ordinarydutiestest {
+namespace {
+
+using namespace inputboundsunittype;
+
+class OrdinaryDutiesEveryRouteTest : public PcsaftHostTest {};
+
+Stream& streamOf(Host& host, const char* tag) {
+  return dynamic_cast<Stream&>(host.fs->at(tag));
+}
+
+double specific(const Stream& s, const char* item) {
+  return s.Q(std::string("Tphase.") + item).value();
+}
+
+// The reference's molar density [kmol/m3] of pure CO2 on a cubic's liquid root.
+double co2LiquidDensity(cubicreference::Cubic cubic, double T, double P) {
+  const cubicreference::CubicSaturation reference(
+      cubic,
+      {{components[0]->Tc().value(), components[0]->Pc().value(), components[0]->omega().value()}});
+  return reference.molarDensity({1.0}, T, P, false);
+}
+
+// The models take R = 8314.4 J/(kmol K), the reference CODATA's
+// 8314.462618: their liquid densities differ by 7.5e-6 of themselves.
+constexpr double densityTolerance = 1e-5;
+
+struct Row {
+  const char* name;
+  const char* type;
+  Fixture fixture;
+  // The checks of the answer against its own calculation.
+  std::function<void(Host&)> check;
+};
+
+// The outlets' T, P, h and s, in order, for the comparison of the routes.
+std::vector<double> outletNumbers(Host& host, int outlets) {
+  std::vector<double> numbers;
+  for (int k = 1; k <= outlets; ++k) {
+    const Stream& out = streamOf(host, ("OUT" + std::to_string(k)).c_str());
+    for (double v : {out.temperature.value(), out.pressure.value(), specific(out, "h"),
+                     specific(out, "s"), specific(out, "mdot")})
+      numbers.push_back(v);
+  }
+  return numbers;
+}
+
+TEST_F(OrdinaryDutiesEveryRouteTest, ConvergeOnEveryRouteToAnAnswerCheckedOnItsOwn) {
+  using cubicreference::Cubic;
+  const std::vector<double> co2{1.0, 0.0, 0.0, 0.0, 0.0};
+  const std::vector<double> methane{0.0, 1.0, 0.0, 0.0, 0.0};
+  const std::vector<double> co2Methane{0.5, 0.5, 0.0, 0.0, 0.0};
+  const auto adiabaticTo = [](double P) {
+    return [P](VertexBase& unit) {
+      unit.S("option") = std::string("PH");
+      unit.Q("P").set(P, "Pa");
+      unit.Q("duty").set(0.0, "W");
+    };
+  };
+  const auto heldAt = [](double T, double P) {
+    return [T, P](VertexBase& unit) {
+      unit.S("option") = std::string("PT");
+      unit.Q("T").set(T, "K");
+      unit.Q("P").set(P, "Pa");
+    };
+  };
+  // A pump's outlet on the reference's liquid root, its enthalpy the feed's
+  // plus the work v dP at the feed's volume.
+  const auto pumpChecks = [](Cubic cubic) {
+    return [cubic](Host& host) {
+      const Stream& in = streamOf(host, "IN1");
+      const Stream& out = streamOf(host, "OUT1");
+      const double M = components[0]->mw().value();
+      for (const Stream* s : {&in, &out}) {
+        const double expected =
+            co2LiquidDensity(cubic, s->temperature.value(), s->pressure.value()) * M;
+        EXPECT_NEAR(specific(*s, "rho"), expected, densityTolerance * expected) << s->tag();
+      }
+      const double work = (out.pressure.value() - in.pressure.value()) / specific(in, "rho");
+      EXPECT_NEAR(specific(out, "h"), specific(in, "h") + work,
+                  1e-9 * std::fabs(specific(in, "h")));
+    };
+  };
+  const auto isenthalpic = [](Host& host) {
+    const double hin = specific(streamOf(host, "IN1"), "h");
+    EXPECT_NEAR(specific(streamOf(host, "OUT1"), "h"), hin, 1e-9 * std::fabs(hin));
+    EXPECT_LT(streamOf(host, "OUT1").temperature.value(),
+              streamOf(host, "IN1").temperature.value());
+  };
+  const auto isentropic = [](Host& host) {
+    const double sin = specific(streamOf(host, "IN1"), "s");
+    EXPECT_NEAR(specific(streamOf(host, "OUT1"), "s"), sin, 1e-9 * std::fabs(sin));
+  };
+  const auto separatorBalance = [](Host& host) {
+    const Stream& in = streamOf(host, "IN1");
+    double outlets = 0.0;
+    for (const char* tag : {"OUT1", "OUT2"}) {
+      const Stream& out = streamOf(host, tag);
+      EXPECT_EQ(out.temperature.value(), host.unit->Q("T").value()) << tag;
+      EXPECT_EQ(out.pressure.value(), host.unit->Q("P").value()) << tag;
+      outlets += specific(out, "mdot") * specific(out, "h");
+    }
+    const double feed = specific(in, "mdot") * specific(in, "h");
+    EXPECT_NEAR(host.unit->Q("duty").value(), feed - outlets, 1e-9 * std::fabs(feed));
+  };
+  const auto pump = [&](const char* streamType, double T, double P,
+                        std::function<void(VertexBase&)> prepare) {
+    return Fixture{.inlets = 1,
+                   .outlets = 1,
+                   .streamType = streamType,
+                   .z = co2,
+                   .T = T,
+                   .P = P,
+                   .prepare = std::move(prepare)};
+  };
+  const auto one = [](const char* streamType, const std::vector<double>& z, double T, double P,
+                      std::function<void(VertexBase&)> prepare) {
+    return Fixture{.inlets = 1,
+                   .outlets = 1,
+                   .streamType = streamType,
+                   .z = z,
+                   .T = T,
+                   .P = P,
+                   .prepare = std::move(prepare)};
+  };
+  // The separator holds its outlets at its own T and P; with its default
+  // splits the whole feed leaves by the first outlet and the second is empty.
+  const auto separator = [](const char* streamType, const std::vector<double>& z, double T,
+                            double P, bool split) {
+    return Fixture{.inlets = 1,
+                   .outlets = 2,
+                   .streamType = streamType,
+                   .z = z,
+                   .T = T,
+                   .P = P,
+                   .prepare = [T, P, split](VertexBase& unit) {
+                     unit.Q("T").set(T - 10.0, "K");
+                     unit.Q("P").set(0.9 * P, "Pa");
+                     if (!split) return;
+                     unit.Q("outSplit[0][0]").set(0.3, "");
+                     unit.Q("outSplit[0][1]").set(0.6, "");
+                   }};
+  };
+  const auto iapws = [](Host& host) {
+    const Stream& in = streamOf(host, "IN1");
+    const Stream& out = streamOf(host, "OUT1");
+    EXPECT_NEAR(specific(in, "h"), 749196.633320, 1e-3);
+    EXPECT_NEAR(out.temperature.value(), 372.755928897, 1e-6);
+    EXPECT_NEAR(out.Q("Vphase.fraction").value(), 0.146932884134, 1e-8);
+    EXPECT_NEAR(specific(out, "s"), 2192.597001, 1e-3);
+  };
+  // clang-format off
+  const Row rows[] = {
+      {"PR liquid CO2 pumped from 250 K and 20 bar to 100 bar", "Pump",
+       pump("StreamPengRobinsonLiquid", 250.0, 2e6, adiabaticTo(1e7)), pumpChecks(Cubic::pengRobinson)},
+      {"PR liquid CO2 pumped from 280 K and 60 bar to 150 bar", "Pump",
+       pump("StreamPengRobinsonLiquid", 280.0, 6e6, adiabaticTo(1.5e7)), pumpChecks(Cubic::pengRobinson)},
+      {"RKS liquid CO2 pumped from 250 K and 20 bar to 100 bar", "Pump",
+       pump("StreamKwongRedlichSoaveLiquid", 250.0, 2e6, adiabaticTo(1e7)), pumpChecks(Cubic::soaveRedlichKwong)},
+      {"RKS liquid CO2 pumped from 280 K and 60 bar to 150 bar", "Pump",
+       pump("StreamKwongRedlichSoaveLiquid", 280.0, 6e6, adiabaticTo(1.5e7)), pumpChecks(Cubic::soaveRedlichKwong)},
+      {"PR liquid CO2 pumped at 250 K to 100 bar", "Pump",
+       pump("StreamPengRobinsonLiquid", 250.0, 2e6, heldAt(250.0, 1e7)),
+       [](Host& host) {
+         const Stream& out = streamOf(host, "OUT1");
+         const double expected = co2LiquidDensity(Cubic::pengRobinson, 250.0, 1e7) * components[0]->mw().value();
+         EXPECT_NEAR(specific(out, "rho"), expected, densityTolerance * expected);
+       }},
+      {"water throttled from 450 K and 10 bar to 1 bar", "FlashDrum",
+       one("StreamIapwsLiquidVapor", water, 450.0, 1e6, adiabaticTo(1e5)), iapws},
+      {"PC-SAFT CO2/CH4 throttled from 50 to 10 bar", "FlashDrum",
+       one("StreamPcsaftVapor", co2Methane, 300.0, 5e6, adiabaticTo(1e6)), isenthalpic},
+      {"GERG-2004 methane throttled from 34 to 10 MPa", "FlashDrum",
+       one("StreamGerg2004Vapor", methane, 300.0, 3.4e7, adiabaticTo(1e7)), isenthalpic},
+      {"GERG-2004 methane compressed from 10 to 34 MPa", "Compressor",
+       one("StreamGerg2004Vapor", methane, 300.0, 1e7,
+           [](VertexBase& unit) { unit.Q("P").set(3.4e7, "Pa"); }), isentropic},
+      {"separator on the PC-SAFT vapour, one outlet empty", "Separator<2>",
+       separator("StreamPcsaftVapor", unittest::dryGas(), 330.0, 3e5, false), separatorBalance},
+      {"separator on the PC-SAFT vapour", "Separator<2>",
+       separator("StreamPcsaftVapor", unittest::dryGas(), 330.0, 3e5, true), separatorBalance},
+      {"separator on the PC-SAFT liquid, one outlet empty", "Separator<2>",
+       separator("StreamPcsaftLiquid", co2, 250.0, 5e6, false), separatorBalance},
+      {"separator on the PC-SAFT liquid", "Separator<2>",
+       separator("StreamPcsaftLiquid", co2Methane, 250.0, 1e7, true), separatorBalance},
+  };
+  // clang-format on
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const TypeDescriptor& d = NodeFactory::typeDescriptor(row.type);
+    std::vector<double> answers[2];
+    for (const bool throughGo : {true, false}) {
+      SCOPED_TRACE(throughGo ? "go" : "flowsheet");
+      std::optional<Host> host;
+      ASSERT_NO_THROW(host.emplace(d, row.fixture));
+      if (throughGo)
+        host->unit->go(1, 0);
+      else
+        host->fs->calculate(0);
+      host->fs->reportMessages();
+      EXPECT_TRUE(host->fs->errors().empty()) << ::testing::PrintToString(host->fs->errors());
+      EXPECT_TRUE(host->unit->errors().empty()) << ::testing::PrintToString(host->unit->errors());
+      row.check(*host);
+      answers[throughGo ? 0 : 1] = outletNumbers(*host, row.fixture.outlets);
+    }
+    for (std::size_t k = 0; k < answers[0].size(); ++k)
+      EXPECT_NEAR(answers[0][k], answers[1][k], 1e-6 * std::fabs(answers[1][k])) << k;
+  }
+}
+
+} // namespace
+} // namespace ordinarydutiestest
