@@ -24,6 +24,7 @@
 #include "vurex/streams/Stream.h"
 #include "vurex/test/CubicSaturationReference.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <optional>
@@ -237,6 +238,46 @@ TEST_F(OrdinaryDutiesEveryRouteTest, ConvergeOnEveryRouteToAnAnswerCheckedOnItsO
     }
     for (std::size_t k = 0; k < answers[0].size(); ++k)
       EXPECT_NEAR(answers[0][k], answers[1][k], 1e-6 * std::fabs(answers[1][k])) << k;
+  }
+}
+
+// A state no root of its kind can hold: liquid CO2 let down by a separator to
+// 298.15 K and 1 atm, far below its vapour pressure (64 bar at 298 K on
+// Peng-Robinson's reference, a like value on PC-SAFT), where the PC-SAFT
+// liquid has no liquid density root. An error naming the cause comes on
+// both routes, the outlet's through go (with the solver's own account of
+// its failure), the flowsheet's through its calculation.
+TEST_F(OrdinaryDutiesEveryRouteTest, AStateWithoutARootOfItsKindNamesTheCauseOnEveryRoute) {
+  const Fixture fixture{.inlets = 1,
+                        .outlets = 2,
+                        .streamType = "StreamPcsaftLiquid",
+                        .z = {1.0, 0.0, 0.0, 0.0, 0.0},
+                        .T = 250.0,
+                        .P = 5e6};
+  const std::string cause =
+      "Flash convergence failure in stream::calculate; phase Tphase: its model has no liquid "
+      "density root at 298.15 K and 101325 Pa";
+  const TypeDescriptor& d = NodeFactory::typeDescriptor("Separator<2>");
+  for (const bool throughGo : {true, false}) {
+    SCOPED_TRACE(throughGo ? "go" : "flowsheet");
+    std::optional<Host> host;
+    ASSERT_NO_THROW(host.emplace(d, fixture));
+    if (throughGo)
+      host->unit->go(1, 0);
+    else
+      host->fs->calculate(0);
+    host->fs->reportMessages();
+    const std::vector<std::string>& errors =
+        throughGo ? streamOf(*host, "OUT1").errors() : host->fs->errors();
+    const auto holds = [&](const std::string& text) {
+      return std::any_of(errors.begin(), errors.end(),
+                         [&](const std::string& e) { return e.find(text) != std::string::npos; });
+    };
+    EXPECT_TRUE(holds(cause)) << ::testing::PrintToString(errors);
+    // Through go the solver's own account of its last residual stays.
+    if (throughGo) {
+      EXPECT_TRUE(holds("largest residual")) << ::testing::PrintToString(errors);
+    }
   }
 }
 

@@ -244,6 +244,10 @@ void Stream::reportFlash_(int code, bool firstAttemptPassed, const FlashVerdict&
   // the verdict on the state the attempts left would repeat it.
   if (!verdict.converged) {
     if (code != noAnswerCode) addError(verdict.message());
+    // Why no attempt could converge, as a flowsheet's failed solve names it:
+    // a phase whose model has no root of its kind at the stream's state.
+    if (const std::string missing = FlashVerdict::missingRoot(*this); !missing.empty())
+      addError(FlashVerdict::failureMessage(missing));
   } else {
     if (!zeroFlow) checkFinalState();
     incrementCalculations();
