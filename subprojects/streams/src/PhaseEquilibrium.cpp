@@ -3,6 +3,7 @@
 
 #include "PhaseEquilibrium.h"
 
+#include "SplitDenominator.h"
 #include "StreamConstants.h"
 
 #include "vurex/components/ListComponents.h"
@@ -468,7 +469,7 @@ double rachfordRice(const std::vector<double>& z, const std::vector<double>& K) 
     slope = 0.0;
     for (std::size_t i = 0; i < z.size(); ++i) {
       if (!(z[i] > 0.0)) continue;
-      const double t = (K[i] - 1.0) / (1.0 + a * (K[i] - 1.0));
+      const double t = (K[i] - 1.0) / splitDenominator(a, K[i]);
       sum -= z[i] * t;
       slope += z[i] * t * t;
     }
@@ -497,7 +498,7 @@ void splitAt(FugacityProbe& probe, const SidedModel& phase0, const SidedModel& p
   point.x.assign(n, 0.0);
   point.y.assign(n, 0.0);
   for (std::size_t i = 0; i < n; ++i) {
-    point.x[i] = z[i] > 0.0 ? z[i] / (1.0 + point.alfa * (K[i] - 1.0)) : 0.0;
+    point.x[i] = z[i] > 0.0 ? z[i] / splitDenominator(point.alfa, K[i]) : 0.0;
     point.y[i] = K[i] * point.x[i];
   }
   normaliseInto(point.y, point.normalised);
@@ -649,7 +650,7 @@ bool LnKSplit::jacobian_(const std::vector<double>& lnK, JacobianMatrix& J) {
   for (std::size_t i : present_) {
     kBelowOne = kBelowOne || K[i] < 1.0;
     kAboveOne = kAboveOne || K[i] > 1.0;
-    const double t = 1.0 + alfa * (K[i] - 1.0);
+    const double t = splitDenominator(alfa, K[i]);
     falling += z_[i] * (K[i] - 1.0) * (K[i] - 1.0) / (t * t);
   }
   Value alfaD(alfa);
@@ -659,12 +660,12 @@ bool LnKSplit::jacobian_(const std::vector<double>& lnK, JacobianMatrix& J) {
   for (int j = 0; j < m; ++j) {
     const std::size_t i = present_[static_cast<std::size_t>(j)];
     KD[i].scalar().setDerivative(j, K[i]);
-    const double t = 1.0 + alfa * (K[i] - 1.0);
+    const double t = splitDenominator(alfa, K[i]);
     if (kBelowOne && kAboveOne) alfaD.scalar().setDerivative(j, z_[i] * K[i] / (t * t) / falling);
   }
   std::vector<Value> x(n, Value(0.0)), y(n, Value(0.0));
   for (std::size_t i : present_) {
-    x[i] = Value(z_[i]) / (Value(1.0) + alfaD * (KD[i] - Value(1.0)));
+    x[i] = Value(z_[i]) / splitDenominator(alfaD, KD[i]);
     y[i] = KD[i] * x[i];
   }
   std::vector<Value> lnphi0, lnphi1;

@@ -1,16 +1,31 @@
 #pragma once
 
 // The denominator 1 + alfa (K - 1) of the vapour-liquid split
-// x_i = z_i / den, y_i = K_i x_i, on any number type that has value().
+// x_i = z_i / den, y_i = K_i x_i, on double and on any number type that has
+// value(). The one place the denominator is written.
+
+#include <cmath>
+#include <type_traits>
 
 namespace Vurex::Streams {
 
 // Written so that no difference of nearly equal terms appears: the first
-// form for alfa near 1 or K < 1, the second for alfa near 0. Always inlined:
-// it runs once per component in every evaluation of the split.
+// form for alfa near 1 or K < 1, the second for alfa near 0. Between the
+// poles of the split (alfa may lie outside [0, 1] there) the denominator is
+// positive, so the magnitude changes only a rounding's sign. Always
+// inlined: it runs once per component in every evaluation of the split.
 template <class Number>
 [[gnu::always_inline]] inline Number splitDenominator(const Number& alfa, const Number& K) {
-  if (alfa.value() > 0.5 || K.value() < 1.0) return fabs((1.0 - alfa) + alfa * K);
+  using std::fabs;
+  double alfaValue, KValue;
+  if constexpr (std::is_arithmetic_v<Number>) {
+    alfaValue = alfa;
+    KValue = K;
+  } else {
+    alfaValue = alfa.value();
+    KValue = K.value();
+  }
+  if (alfaValue > 0.5 || KValue < 1.0) return fabs((1.0 - alfa) + alfa * K);
   return 1.0 + alfa * (K - 1.0);
 }
 
