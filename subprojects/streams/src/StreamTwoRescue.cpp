@@ -39,6 +39,7 @@ namespace {
 
 constexpr double alikeTolerance = FlashTolerances::alikeCompositions;
 constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
+constexpr double inf = std::numeric_limits<double>::infinity();
 
 constexpr double firstTemperatureStep = FlashTolerances::fallbackFirstStep;
 constexpr double largestTemperatureStep = FlashTolerances::fallbackLargestStep;
@@ -1194,6 +1195,10 @@ bool StreamTwo<F>::searchTemperature_() {
     const int mode = this->flashMode_;
     if (temperatureSearched_ || (mode != FlashMode::PH && mode != FlashMode::PS)) return false;
     temperatureSearched_ = true;
+    searched_ = {.coldest = {inf, notANumber, inf, false},
+                 .hottest = {-inf, notANumber, -inf, false},
+                 .positive = false,
+                 .negative = false};
     const Restored<int> keptMode(this->flashMode_);
     const Restored<Value> keptTset(this->Tset_);
     const StallWindowScope stalling(this->solver(), warmStallWindow);
@@ -1215,6 +1220,7 @@ bool StreamTwo<F>::searchTemperature_() {
       lastWarm = start == PtStart::fromAnswer;
       const double g = flashModeResidualAt_(T, mode, start, &lastVerified);
       lastConverged = std::isfinite(g);
+      noteSearched_(T, g, lastVerified);
       heldAny = heldAny || (lastConverged && !lastVerified);
       return g;
     };
@@ -1258,6 +1264,100 @@ bool StreamTwo<F>::searchTemperature_() {
     }
     return false;
   }
+}
+
+template <class F>
+void StreamTwo<F>::noteSearched_(double T, double g, bool verified) {
+  const auto note = [&](SearchedEdge& edge, bool farther, bool fartherUnanswered) {
+    if (std::isfinite(g) && farther) edge = {T, g, edge.unanswered, verified};
+    if (!std::isfinite(g) && fartherUnanswered) edge.unanswered = T;
+  };
+  note(searched_.coldest, T <= searched_.coldest.answered, T < searched_.coldest.unanswered);
+  note(searched_.hottest, T >= searched_.hottest.answered, T > searched_.hottest.unanswered);
+  searched_.positive = searched_.positive || g > 0.0;
+  searched_.negative = searched_.negative || g < 0.0;
+}
+
+namespace {
+
+// The set-point of PH or PS and, from the residual g of
+// flashModeResidualAt_ at an answer, the answer's enthalpy [J/kmol] or
+// entropy [J/(kmol K)]: the residual is (X + offset) / (Xset + offset) - 1,
+// its sign turned where the divisor is negative.
+double setPointValueAt(double g, double set, double offset) {
+  const double divisor = set + offset;
+  const double relative = divisor < 0.0 ? -g : g;
+  return (relative + 1.0) * divisor - offset;
+}
+
+std::string number(double v) {
+  std::ostringstream text;
+  text.precision(6);
+  text << v;
+  return text.str();
+}
+
+} // namespace
+
+template <class F>
+bool StreamTwo<F>::setPointBeyondBounds_() {
+  // A positive residual wants a lower temperature, a negative one a higher.
+  if (searched_.positive == searched_.negative) return false;
+  const bool below = searched_.positive;
+  const SearchedEdge& edge = below ? searched_.coldest : searched_.hottest;
+  const Vurex::Core::SearchRange range = Vurex::Streams::temperatureRange();
+  const double bound = below ? range.lo : range.hi;
+  const bool unansweredBeyond =
+      below ? edge.unanswered < edge.answered : edge.unanswered > edge.answered;
+  if (unansweredBeyond) {
+    failure_ = beyondBoundsReason_(below, edge.answered, edge.residual, false, edge.unanswered);
+    return true;
+  }
+  double g = edge.residual;
+  if (!(edge.answered == bound && edge.verified)) {
+    const Restored<int> keptMode(this->flashMode_);
+    const Restored<Value> keptTset(this->Tset_);
+    g = flashModeResidualAt_(bound, this->flashMode_, PtStart::fresh);
+  }
+  if (!std::isfinite(g)) {
+    failure_ = beyondBoundsReason_(below, edge.answered, edge.residual, false, notANumber);
+    return true;
+  }
+  if (!(below ? g > 0.0 : g < 0.0)) return false;
+  failure_ = beyondBoundsReason_(below, bound, g, true, notANumber);
+  return true;
+}
+
+template <class F>
+std::string StreamTwo<F>::beyondBoundsReason_(bool below, double T, double g, bool atBound,
+                                              double unanswered) const {
+  const bool ph = this->flashMode_ == FlashMode::PH;
+  const double set = ph ? this->Hset_.value() : this->Sset_.value();
+  const double offset = ph ? this->hOffset_.value() : this->sOffset_.value();
+  const std::string unit = ph ? " J/kmol" : " J/(kmol*K)";
+  const std::string side = below ? "below" : "above";
+  const double bound = below ? minimumTemperature.value() : maximumTemperature.value();
+  const std::string boundName =
+      std::string(below ? "lower" : "upper") + " temperature bound " + number(bound) + " K";
+  std::string reason = " the " +
+                       std::string(ph ? "PH set-point enthalpy H" : "PS set-point entropy S") +
+                       " = " + number(set) + unit + " lies " + side;
+  const std::string value = number(setPointValueAt(g, set, offset)) + unit;
+  if (atBound)
+    return reason + " what the model reaches between its temperature bounds: " + side + " " +
+           value + " at the " + boundName;
+  reason += " every answer of the search on the temperature: " + side + " " + value + " at " +
+            number(T) + " K, the " + (below ? "coldest" : "hottest") +
+            " temperature where its PT flash has an answer; it has none ";
+  if (std::isfinite(unanswered) && unanswered != bound)
+    return reason + "at " + number(unanswered) + " K, " + side + " it toward the " + boundName;
+  return reason + "at the " + boundName;
+}
+
+template <class F>
+std::string StreamTwo<F>::solverMessage(int code) {
+  if (code == Stream::noAnswerCode) return FlashVerdict::failureMessage(failure_);
+  return F::solverMessage(code);
 }
 
 template <class F>
@@ -1329,7 +1429,12 @@ bool StreamTwo<F>::rescueFlash_(int& code) {
     case FlashMode::PH:
     case FlashMode::PS:
       // The Newton steps of the caller finish the answer in its own mode.
-      if (splitAtBoilingPoint_() || searchTemperature_() || solveForTemperature_()) code = 0;
+      if (splitAtBoilingPoint_() || searchTemperature_())
+        code = 0;
+      else if (setPointBeyondBounds_())
+        code = Stream::noAnswerCode;
+      else if (solveForTemperature_())
+        code = 0;
       return true;
     default:
       return false;
@@ -1390,6 +1495,11 @@ void StreamTwo<F>::prepareSeed_() {
   template bool StreamTwo<F>::solveForTemperature_();                                              \
   template bool StreamTwo<F>::searchTemperature_();                                                \
   template bool StreamTwo<F>::splitStable_();                                                      \
+  template void StreamTwo<F>::noteSearched_(double, double, bool);                                 \
+  template bool StreamTwo<F>::setPointBeyondBounds_();                                             \
+  template std::string StreamTwo<F>::beyondBoundsReason_(bool, double, double, bool, double)       \
+      const;                                                                                       \
+  template std::string StreamTwo<F>::solverMessage(int);                                           \
   template double StreamTwo<F>::frozenSetPointSlope_(int);                                         \
   template void StreamTwo<F>::fractionBySetPoint_();
 

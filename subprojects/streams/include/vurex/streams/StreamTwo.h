@@ -191,11 +191,14 @@ class StreamTwo : public StreamTwoFluids<F, StreamTwoNames<F>> {
   // component inside its two-phase band split at its boiling point, others
   // solve for the temperature at which the PT answer meets the set-point,
   // by the secant search of searchTemperature_ where it has not run yet in
-  // this calculation, else by a bracketed secant on T from fresh PT
-  // flashes; the Newton solve polishes. Other modes and StreamVl have no
-  // fallback.
+  // this calculation, else (unless its bracket check finds the set-point
+  // beyond the temperature bounds: noAnswerCode) by a bracketed secant on T
+  // from fresh PT flashes; the Newton solve polishes. Other modes and
+  // StreamVl have no fallback.
   bool rescueFlash_(int& code) override;
   bool hasFlashFallback_() const override;
+  // The bracket check's reason for noAnswerCode, else Flash's message.
+  std::string solverMessage(int code) override;
   // An equation-of-state vapour-liquid stream's fresh PT flash starts from
   // the split of the stability test and successive substitution; its fresh
   // PH and PS flashes from the PT answer that searchTemperature_ finds (or,
@@ -255,6 +258,38 @@ class StreamTwo : public StreamTwoFluids<F, StreamTwoNames<F>> {
   // Leaves the PT answer at the set-point's temperature and true, or
   // false. Runs once a calculation.
   bool searchTemperature_();
+  // What searchTemperature_'s PT flashes found on one side: the farthest
+  // temperature [K] on that side with an answer, its residual and whether
+  // the answer was verified, and the farthest where the flash had none.
+  struct SearchedEdge {
+    double answered, residual, unanswered;
+    bool verified;
+  };
+  // Its coldest and hottest, and whether any residual was positive or
+  // negative.
+  struct SearchedSpan {
+    SearchedEdge coldest, hottest;
+    bool positive, negative;
+  };
+  // The residual g (NaN: no answer) of a PT flash of searchTemperature_ at
+  // T [K] noted.
+  void noteSearched_(double T, double g, bool verified);
+  // The bracket check of PH and PS after searchTemperature_ failed. Where
+  // every residual it met had one sign, the set-point lies beyond its
+  // coldest answer (a positive residual) or its hottest. The residual grows
+  // with T: where the answer at the temperature bound on that side has the
+  // same sign, no temperature between the bounds meets the set-point. Where
+  // the search met temperatures beyond that answer without one, or the
+  // flash has none at the bound, the set-point lies beyond every answer
+  // found. Either way failure_ says so, naming the bound, and true. Costs
+  // at most one PT flash, at the bound.
+  bool setPointBeyondBounds_();
+  // The reason of the bracket check's refusal: the set-point lies `below`
+  // (or above) the residual g of the answer at T [K], the bound's where
+  // `atBound`, else the farthest answer, with none at `unanswered` [K]
+  // (NaN: none at the bound).
+  std::string beyondBoundsReason_(bool below, double T, double g, bool atBound,
+                                  double unanswered) const;
   // Whether a split answer (two phases present) is stable: no trial phase
   // lies below the tangent plane of its vapour; true for a single phase.
   // The models stand at the answer afterwards.
@@ -329,6 +364,9 @@ class StreamTwo : public StreamTwoFluids<F, StreamTwoNames<F>> {
   double absentBeta_ = 0.0;
   // Whether searchTemperature_ has run in this calculation (reset by setFlash).
   bool temperatureSearched_ = false;
+  SearchedSpan searched_{};
+  // Why the bracket check refused the set-point (noAnswerCode).
+  std::string failure_;
   // Whether a PT flash of a search on T is under way: its set-point's
   // residual reads the models as the verdict's last evaluation leaves them.
   bool ptOfSearch_ = false;
