@@ -7,6 +7,7 @@
 #include "StreamConstants.h"
 
 #include "vurex/components/ListComponents.h"
+#include "vurex/core/BoundedQuasiNewton.h"
 #include "vurex/core/BracketHalving.h"
 #include "vurex/core/JacobianMatrix.h"
 #include "vurex/core/SolverNleRecipes.h"
@@ -720,6 +721,23 @@ void takeStep(double factor, const std::vector<double>& delta, std::vector<doubl
 
 } // namespace
 
+namespace {
+
+// The substitution's storage at its start from the K-values K of n
+// components: ln K, no step taken, no iterate best yet.
+void startSubstitution(const std::vector<double>& K, std::size_t n, SubstitutionScratch& scratch) {
+  scratch.best.clear();
+  scratch.lnK.resize(n);
+  scratch.delta.assign(n, 0.0);
+  scratch.previous.assign(n, 0.0);
+  for (std::size_t i = 0; i < n; ++i)
+    scratch.lnK[i] = std::log(K[i]);
+  scratch.lastLnK.assign(n, 0.0);
+  scratch.lastStep.assign(n, 0.0);
+}
+
+} // namespace
+
 void successiveSubstitution(FugacityProbe& probe, const SidedModel& phase0,
                             const SidedModel& phase1, const std::vector<double>& z,
                             const std::vector<double>& K, bool ownSideOnly,
@@ -728,27 +746,19 @@ void successiveSubstitution(FugacityProbe& probe, const SidedModel& phase0,
   constexpr double tolerance = FlashTolerances::substitutionTolerance;
   constexpr int accelerateEvery = FlashTolerances::substitutionAccelerateEvery;
   constexpr int stepHalvings = FlashTolerances::splitStepHalvings;
-  const std::size_t n = z.size();
   result.clear();
+  startSubstitution(K, z.size(), scratch);
   // The iterate of the smallest step, where the iteration does not settle.
   SubstitutionResult& best = scratch.best;
-  best.clear();
   std::vector<double>& lnK = scratch.lnK;
   std::vector<double>& delta = scratch.delta;
   std::vector<double>& previous = scratch.previous;
-  lnK.resize(n);
-  delta.assign(n, 0.0);
-  previous.assign(n, 0.0);
-  for (std::size_t i = 0; i < n; ++i)
-    lnK[i] = std::log(K[i]);
   // The last step, taken back by halves where it left a phase without a
   // density root (an accelerated step most often overshoots so); where no
   // half of it has one, Newton's method below goes on from the closest
   // iterate.
   std::vector<double>& lastLnK = scratch.lastLnK;
   std::vector<double>& lastStep = scratch.lastStep;
-  lastLnK.assign(n, 0.0);
-  lastStep.assign(n, 0.0);
   int halvings = 0;
   SplitPoint& point = scratch.point;
   // The acceleration looks at the fed components only.
@@ -839,149 +849,65 @@ class TwoPhaseGibbs {
   std::vector<double> composition_, otherComposition_, lnphiTrial_, lnphiOther_;
 };
 
-double largestMagnitude(const std::vector<double>& v) {
-  double largest = 0.0;
-  for (double x : v)
-    largest = std::max(largest, std::fabs(x));
-  return largest;
+// The Gibbs energy over RT of the feed z in the model of `side`, into G:
+// the split must fall below it. False where the model has no root there.
+bool feedGibbs(FugacityProbe& probe, const SidedModel& side, const std::vector<double>& z,
+               const std::vector<std::size_t>& present, double& G) {
+  std::vector<double> lnphi;
+  if (!probe.lnPhi(side, z, lnphi)) return false;
+  double sum = 0.0;
+  for (std::size_t i : present)
+    sum += z[i];
+  G = 0.0;
+  for (std::size_t i : present)
+    G += z[i] * (std::log(z[i] / sum) + lnphi[i]);
+  return true;
 }
 
-} // namespace
-
-void gibbsMinimisedSplit(FugacityProbe& probe, const SidedModel& phase0, const SidedModel& phase1,
-                         const std::vector<double>& z, const std::vector<double>& W, int trialSide,
-                         double tolerance, SubstitutionResult& result) {
-  constexpr int steps = FlashTolerances::gibbsMinimisationSteps;
-  constexpr double sufficientDecrease = FlashTolerances::gibbsSufficientDecrease;
-  // A step goes at most this share of the way to the bound of an amount.
-  constexpr double toBound = 0.9;
-  constexpr int halvings = 60;
-  constexpr double roundingOfEnergy = 64.0 * std::numeric_limits<double>::epsilon();
-  result.clear();
-  std::vector<std::size_t> present;
-  for (std::size_t i = 0; i < z.size(); ++i)
-    if (z[i] > 0.0) present.push_back(i);
+// The start of the minimisation in a: the trial's direction W, scaled down
+// by halves until the energy falls below the feed's (a trial below the
+// tangent plane lowers it for small amounts), with G and its gradient
+// there; false where none does.
+bool gibbsStart(TwoPhaseGibbs& gibbs, const std::vector<double>& z,
+                const std::vector<std::size_t>& present, const std::vector<double>& W, double feedG,
+                std::vector<double>& a, double& G, std::vector<double>& gradient) {
+  constexpr double scaleFloor = FlashTolerances::gibbsStartScaleFloor;
+  constexpr double smallestAmount = FlashTolerances::gibbsSmallestAmount;
+  constexpr double amountMargin = FlashTolerances::gibbsAmountMargin;
   const std::size_t m = present.size();
-  if (m == 0 || W.size() != z.size()) return;
-  TwoPhaseGibbs gibbs(probe, trialSide == 0 ? phase0 : phase1, trialSide == 0 ? phase1 : phase0, z,
-                      present);
-  // The feed's own Gibbs energy: the split must fall below it.
-  double feedG = 0.0;
-  {
-    std::vector<double> lnphi;
-    const SidedModel& side = trialSide == 0 ? phase1 : phase0;
-    if (!probe.lnPhi(side, z, lnphi)) return;
-    double sum = 0.0;
-    for (std::size_t i : present)
-      sum += z[i];
-    for (std::size_t i : present)
-      feedG += z[i] * (std::log(z[i] / sum) + lnphi[i]);
-  }
-  // The trial's direction, scaled down until the energy falls below the
-  // feed's: a trial below the tangent plane lowers it for small amounts.
   std::vector<double> w(m);
   double wSum = 0.0;
   for (std::size_t k = 0; k < m; ++k) {
     w[k] = std::max(W[present[k]], 0.0);
     wSum += w[k];
   }
-  if (!(wSum > 0.0)) return;
+  if (!(wSum > 0.0)) return false;
   double scale = std::numeric_limits<double>::infinity();
   for (std::size_t k = 0; k < m; ++k) {
     w[k] /= wSum;
     if (w[k] > 0.0) scale = std::min(scale, z[present[k]] / w[k]);
   }
-  std::vector<double> a(m), g(m), trialA(m), trialG(m);
-  double G = std::numeric_limits<double>::infinity();
-  bool started = false;
-  for (double s = 0.5 * scale; s > 1e-12 * scale; s *= 0.5) {
+  a.resize(m);
+  G = std::numeric_limits<double>::infinity();
+  for (double s = 0.5 * scale; s > scaleFloor * scale; s *= 0.5) {
     for (std::size_t k = 0; k < m; ++k)
-      a[k] = std::clamp(s * w[k], 1e-300, z[present[k]] * (1.0 - 1e-15));
-    if (gibbs.evaluate(a, G, g) && G < feedG) {
-      started = true;
-      break;
-    }
+      a[k] = std::clamp(s * w[k], smallestAmount, z[present[k]] * (1.0 - amountMargin));
+    if (gibbs.evaluate(a, G, gradient) && G < feedG) return true;
   }
-  if (!started) return;
-  // The inverse Hessian, first that of an ideal mixture's diagonal.
-  std::vector<double> H(m * m, 0.0);
-  const auto idealInverse = [&] {
-    std::fill(H.begin(), H.end(), 0.0);
-    for (std::size_t k = 0; k < m; ++k) {
-      const double b = z[present[k]] - a[k];
-      H[k * m + k] = 1.0 / (1.0 / a[k] + 1.0 / b);
-    }
-  };
-  idealInverse();
-  std::vector<double> d(m), s(m), y(m), Hy(m);
-  int step = 0;
-  for (; step < steps && !(largestMagnitude(g) < tolerance); ++step) {
-    double slope = 0.0;
-    for (std::size_t r = 0; r < m; ++r) {
-      d[r] = 0.0;
-      for (std::size_t c = 0; c < m; ++c)
-        d[r] -= H[r * m + c] * g[c];
-      slope += d[r] * g[r];
-    }
-    if (!(slope < 0.0)) {
-      // Not a descent direction: start again from the ideal curvature.
-      idealInverse();
-      slope = 0.0;
-      for (std::size_t r = 0; r < m; ++r) {
-        d[r] = -H[r * m + r] * g[r];
-        slope += d[r] * g[r];
-      }
-    }
-    double t = 1.0;
-    for (std::size_t k = 0; k < m; ++k) {
-      const double b = z[present[k]] - a[k];
-      if (d[k] < 0.0) t = std::min(t, toBound * a[k] / -d[k]);
-      if (d[k] > 0.0) t = std::min(t, toBound * b / d[k]);
-    }
-    double trialEnergy = 0.0;
-    bool accepted = false;
-    for (int h = 0; h < halvings; ++h, t *= 0.5) {
-      for (std::size_t k = 0; k < m; ++k)
-        trialA[k] = a[k] + t * d[k];
-      if (!gibbs.evaluate(trialA, trialEnergy, trialG)) continue;
-      // Close to the minimum the energy moves by less than its rounding:
-      // there a step that shrinks the gradient stands for a decrease.
-      const bool withinRounding = std::fabs(trialEnergy - G) <= roundingOfEnergy * std::fabs(G) &&
-                                  largestMagnitude(trialG) < largestMagnitude(g);
-      if (trialEnergy <= G + sufficientDecrease * t * slope || withinRounding) {
-        accepted = true;
-        break;
-      }
-    }
-    if (!accepted) break;
-    double sy = 0.0;
-    for (std::size_t k = 0; k < m; ++k) {
-      s[k] = trialA[k] - a[k];
-      y[k] = trialG[k] - g[k];
-      sy += s[k] * y[k];
-    }
-    a.swap(trialA);
-    g.swap(trialG);
-    G = trialEnergy;
-    if (!(sy > 0.0)) continue;
-    // BFGS update of the inverse Hessian.
-    double yHy = 0.0;
-    for (std::size_t r = 0; r < m; ++r) {
-      Hy[r] = 0.0;
-      for (std::size_t c = 0; c < m; ++c)
-        Hy[r] += H[r * m + c] * y[c];
-      yHy += y[r] * Hy[r];
-    }
-    for (std::size_t r = 0; r < m; ++r)
-      for (std::size_t c = 0; c < m; ++c)
-        H[r * m + c] += (sy + yHy) * s[r] * s[c] / (sy * sy) - (Hy[r] * s[c] + s[r] * Hy[c]) / sy;
-  }
-  // The iterate's split; its phases' models left at its densities.
-  double G0 = 0.0;
-  if (!gibbs.evaluate(a, G0, g)) return;
+  return false;
+}
+
+// The split of the amounts a of the trial's phase into result; the phases'
+// models left at its densities. False where a phase has no root there.
+bool gibbsSplitInto(TwoPhaseGibbs& gibbs, const std::vector<double>& z,
+                    const std::vector<std::size_t>& present, const std::vector<double>& a,
+                    int trialSide, double tolerance, SubstitutionResult& result) {
+  double G = 0.0;
+  std::vector<double> gradient;
+  if (!gibbs.evaluate(a, G, gradient)) return false;
   double A = 0.0;
-  for (std::size_t k = 0; k < m; ++k)
-    A += a[k];
+  for (double amount : a)
+    A += amount;
   double total = 0.0;
   for (std::size_t i : present)
     total += z[i];
@@ -993,9 +919,52 @@ void gibbsMinimisedSplit(FugacityProbe& probe, const SidedModel& phase0, const S
   result.K.assign(z.size(), 1.0);
   for (std::size_t i : present)
     result.K[i] = result.y[i] / result.x[i];
-  result.change = largestMagnitude(g);
+  result.change = Vurex::Core::BoundedQuasiNewton::largestMagnitude(gradient);
   result.converged = result.change < tolerance;
-  result.steps = step;
+  return true;
+}
+
+} // namespace
+
+void gibbsMinimisedSplit(FugacityProbe& probe, const SidedModel& phase0, const SidedModel& phase1,
+                         const std::vector<double>& z, const std::vector<double>& W, int trialSide,
+                         double tolerance, SubstitutionResult& result) {
+  using Vurex::Core::BoundedQuasiNewton;
+  result.clear();
+  std::vector<std::size_t> present;
+  for (std::size_t i = 0; i < z.size(); ++i)
+    if (z[i] > 0.0) present.push_back(i);
+  const std::size_t m = present.size();
+  if (m == 0 || W.size() != z.size()) return;
+  const SidedModel& trial = trialSide == 0 ? phase0 : phase1;
+  const SidedModel& other = trialSide == 0 ? phase1 : phase0;
+  TwoPhaseGibbs gibbs(probe, trial, other, z, present);
+  double feedG = 0.0;
+  if (!feedGibbs(probe, other, z, present, feedG)) return;
+  std::vector<double> a, gradient;
+  double G = 0.0;
+  if (!gibbsStart(gibbs, z, present, W, feedG, a, G, gradient)) return;
+  // Each amount between 0 and the feed's.
+  std::vector<double> upper(m);
+  for (std::size_t k = 0; k < m; ++k)
+    upper[k] = z[present[k]];
+  BoundedQuasiNewton minimiser(std::vector<double>(m, 0.0), upper,
+                               {.gradientTolerance = tolerance,
+                                .maxSteps = FlashTolerances::gibbsMinimisationSteps,
+                                .sufficientDecrease = FlashTolerances::gibbsSufficientDecrease});
+  // The inverse Hessian starts as that of an ideal mixture: the diagonal
+  // of 1 / (1 / a_i + 1 / b_i), b the other phase's amounts.
+  const auto idealCurvature = [&](const std::vector<double>& x, std::vector<double>& diagonal) {
+    for (std::size_t k = 0; k < m; ++k) {
+      const double b = upper[k] - x[k];
+      diagonal[k] = 1.0 / (1.0 / x[k] + 1.0 / b);
+    }
+  };
+  const auto energy = [&](const std::vector<double>& x, double& value, std::vector<double>& g) {
+    return gibbs.evaluate(x, value, g);
+  };
+  const BoundedQuasiNewton::Result end = minimiser.minimise(energy, idealCurvature, a, G, gradient);
+  if (gibbsSplitInto(gibbs, z, present, a, trialSide, tolerance, result)) result.steps = end.steps;
 }
 
 // ---- storage handed from stream to stream -----------------------------------------------------

@@ -289,10 +289,9 @@ void successiveSubstitution(FugacityProbe& probe, const SidedModel& phase0,
 
 // The split that minimises the Gibbs energy of the two phases, from an
 // unstable feed's trial phase W (tangent-plane distance below 0) in the
-// model of `trialSide` (0 or 1): quasi-Newton steps (BFGS) in the amounts
-// of that phase, each shortened to keep every amount inside (0, z_i) and
-// backtracked until the Gibbs energy falls, from a small amount of the
-// trial, which lowers it below the feed's. Every step lowers the Gibbs
+// model of `trialSide` (0 or 1): the bounded quasi-Newton minimiser of the
+// core (BFGS) in the amounts of that phase, each inside (0, z_i), from a
+// small amount of the trial, which lowers it below the feed's. Every step lowers the Gibbs
 // energy, so the search cannot circle as substitution can near a critical
 // point or settle on a split with a fraction outside [0, 1]. Converged
 // where every ln of the fugacities' ratio is below `tolerance`; otherwise

@@ -385,9 +385,7 @@ namespace {
 // A liquid trial's share of the split's liquid beside the component it is
 // made nearly pure of.
 constexpr double nearlyPureRemainder = 0.1;
-// The largest difference of an answer's liquid from its seed's in which the
-// seed's split is the answer's (Newton's steps move it by less).
-constexpr double seededSplitWidth = 1e-3;
+constexpr double seededSplitWidth = FlashTolerances::seededSplitWidth;
 
 // Whether the liquid x is mostly a component other than the feed's largest.
 bool liquidOfAMinorComponent(const std::vector<double>& z, const std::vector<double>& x) {
@@ -717,6 +715,26 @@ void lowestSplitBesideItsTrials(FugacityProbe& probe, const SidedModel (&sides)[
 // An unstable feed split from its trials into seed.K and the phases'
 // compositions, the phases' models at their densities; the split's vapour
 // fraction in alfa. False where the substitution ends too far from an answer.
+// The models of both phases at the densities of the split's compositions.
+// A split found on any root can hold the denser phase in the vapour's
+// model: the same split, its phases exchanged.
+void placeSplitPhases(FugacityProbe& probe, const SidedModel (&sides)[2],
+                      std::vector<double>& ignored, SubstitutionResult& split) {
+  const auto placeBoth = [&] {
+    if (!probe.lnPhi(sides[0], split.y, ignored, true)) probe.lnPhi(sides[0], split.y, ignored);
+    const double rho0 = molarDensity(sides[0]);
+    if (!probe.lnPhi(sides[1], split.x, ignored, true)) probe.lnPhi(sides[1], split.x, ignored);
+    return rho0 > molarDensity(sides[1]);
+  };
+  if (placeBoth()) {
+    std::swap(split.x, split.y);
+    for (double& K : split.K)
+      K = 1.0 / K;
+    split.alfa = 1.0 - split.alfa;
+    placeBoth();
+  }
+}
+
 bool splitFromTrials(FugacityProbe& probe, const SidedModel (&sides)[2], double T,
                      const TrialFindings& found, FlashScratch::Seed& seed,
                      std::vector<TrialStart>& starts, ThirdPhaseTest& third, double& alfa) {
@@ -759,23 +777,7 @@ bool splitFromTrials(FugacityProbe& probe, const SidedModel (&sides)[2], double 
   // closest iterate starts the Newton steps that follow.
   if (!split.converged && !(split.change < substitutionSeedChange)) return false;
   lowestSplitBesideItsTrials(probe, sides, T, found, seed, starts, split, third);
-  // The densities of the split's compositions.
-  std::vector<double>& ignored = seed.lnphi;
-  const auto placeBoth = [&] {
-    if (!probe.lnPhi(sides[0], split.y, ignored, true)) probe.lnPhi(sides[0], split.y, ignored);
-    const double rho0 = molarDensity(sides[0]);
-    if (!probe.lnPhi(sides[1], split.x, ignored, true)) probe.lnPhi(sides[1], split.x, ignored);
-    return rho0 > molarDensity(sides[1]);
-  };
-  // A split found on any root can hold the denser phase in the vapour's
-  // model: the same split, its phases exchanged.
-  if (placeBoth()) {
-    std::swap(split.x, split.y);
-    for (double& K : split.K)
-      K = 1.0 / K;
-    split.alfa = 1.0 - split.alfa;
-    placeBoth();
-  }
+  placeSplitPhases(probe, sides, seed.lnphi, split);
   K.assign(split.K.begin(), split.K.end());
   seed.composition0.assign(split.y.begin(), split.y.end());
   seed.composition1.assign(split.x.begin(), split.x.end());
@@ -1185,6 +1187,27 @@ bool setPointMet(const Vurex::Core::SecantEnd& end) {
   return end.finite && std::fabs(end.fx) < FlashTolerances::residualTolerance;
 }
 
+// The search of searchTemperature_ on from `from` [K] with every answer
+// verified, from a fresh PT flash (lastConverged, which `residual` reads,
+// cleared); true where it meets the set-point on an answer `stableEnd`
+// accepts. A split the warm starts carried off the stable branch again:
+// once more from a fresh answer where it ended.
+template <class Residual, class LowerSlope, class StableEnd>
+bool metFromFresh(double from, bool& lastConverged, const Residual& residual,
+                  const LowerSlope& lowerSlope, const Vurex::Core::SearchRange& range,
+                  const StableEnd& stableEnd) {
+  for (int pass = 0; pass < 2; ++pass) {
+    lastConverged = false;
+    const double g = residual(from);
+    const Vurex::Core::SecantEnd next = secantFrom(from, g, residual, lowerSlope, range);
+    // The PT answer of the last point evaluated is in place.
+    if (!setPointMet(next)) return false;
+    if (stableEnd()) return true;
+    from = next.x;
+  }
+  return false;
+}
+
 } // namespace
 
 template <class F>
@@ -1195,10 +1218,7 @@ bool StreamTwo<F>::searchTemperature_() {
     const int mode = this->flashMode_;
     if (temperatureSearched_ || (mode != FlashMode::PH && mode != FlashMode::PS)) return false;
     temperatureSearched_ = true;
-    searched_ = {.coldest = {inf, notANumber, inf, false},
-                 .hottest = {-inf, notANumber, -inf, false},
-                 .positive = false,
-                 .negative = false};
+    forgetSearched_();
     const Restored<int> keptMode(this->flashMode_);
     const Restored<Value> keptTset(this->Tset_);
     const StallWindowScope stalling(this->solver(), warmStallWindow);
@@ -1208,15 +1228,7 @@ bool StreamTwo<F>::searchTemperature_() {
     bool heldAny = false;  // an answer of the search left unverified
     bool lastWarm = false; // the last answer started from the one before
     const auto residual = [&](double T) {
-      // A split starts the next from its K-values, fraction and densities, a
-      // single phase from its density with the other phase held absent.
-      const double alfa = this->alfa_.value();
-      const bool split = absentPhase_ < 0 && alfa > FlashTolerances::vanishedFraction &&
-                         alfa < 1.0 - FlashTolerances::vanishedFraction;
-      const PtStart start = !lastConverged    ? PtStart::fresh
-                            : split           ? PtStart::fromAnswer
-                            : holdSinglePhase ? PtStart::heldPhase
-                                              : PtStart::fresh;
+      const PtStart start = searchStart_(lastConverged, holdSinglePhase);
       lastWarm = start == PtStart::fromAnswer;
       const double g = flashModeResidualAt_(T, mode, start, &lastVerified);
       lastConverged = std::isfinite(g);
@@ -1251,19 +1263,31 @@ bool StreamTwo<F>::searchTemperature_() {
     } else if (!std::isfinite(g0) || !heldAny) {
       return false;
     }
-    // A split the warm starts carried off the stable branch again: once
-    // more from a fresh answer where it ended.
-    for (int pass = 0; pass < 2; ++pass) {
-      lastConverged = false;
-      const double g = residual(from);
-      const Vurex::Core::SecantEnd next = secantFrom(from, g, residual, lowerSlope, range);
-      // The PT answer of the last point evaluated is in place.
-      if (!setPointMet(next)) return false;
-      if (!lastWarm || splitStable_()) return true;
-      from = next.x;
-    }
-    return false;
+    const auto stableEnd = [&] { return !lastWarm || splitStable_(); };
+    return metFromFresh(from, lastConverged, residual, lowerSlope, range, stableEnd);
   }
+}
+
+template <class F>
+typename StreamTwo<F>::PtStart StreamTwo<F>::searchStart_(bool lastConverged,
+                                                          bool holdSinglePhase) const {
+  // A split starts the next from its K-values, fraction and densities, a
+  // single phase from its density with the other phase held absent.
+  const double alfa = this->alfa_.value();
+  const bool split = absentPhase_ < 0 && alfa > FlashTolerances::vanishedFraction &&
+                     alfa < 1.0 - FlashTolerances::vanishedFraction;
+  return !lastConverged    ? PtStart::fresh
+         : split           ? PtStart::fromAnswer
+         : holdSinglePhase ? PtStart::heldPhase
+                           : PtStart::fresh;
+}
+
+template <class F>
+void StreamTwo<F>::forgetSearched_() {
+  searched_ = {.coldest = {inf, notANumber, inf, false},
+               .hottest = {-inf, notANumber, -inf, false},
+               .positive = false,
+               .negative = false};
 }
 
 template <class F>
@@ -1494,6 +1518,8 @@ void StreamTwo<F>::prepareSeed_() {
   template bool StreamTwo<F>::ptAnswer_(bool);                                                     \
   template bool StreamTwo<F>::solveForTemperature_();                                              \
   template bool StreamTwo<F>::searchTemperature_();                                                \
+  template typename StreamTwo<F>::PtStart StreamTwo<F>::searchStart_(bool, bool) const;            \
+  template void StreamTwo<F>::forgetSearched_();                                                   \
   template bool StreamTwo<F>::splitStable_();                                                      \
   template void StreamTwo<F>::noteSearched_(double, double, bool);                                 \
   template bool StreamTwo<F>::setPointBeyondBounds_();                                             \

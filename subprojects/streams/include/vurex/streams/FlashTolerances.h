@@ -106,6 +106,12 @@ struct FlashTolerances {
   // sufficient decrease.
   static constexpr int gibbsMinimisationSteps = 500;
   static constexpr double gibbsSufficientDecrease = 1e-4;
+  // Its start: the trial's direction scaled down by halves, at most to this
+  // share of the scale that takes the first amount to the feed's, each
+  // amount at least the smallest and at most the feed's less its margin.
+  static constexpr double gibbsStartScaleFloor = 1e-12;
+  static constexpr double gibbsSmallestAmount = 1e-300;
+  static constexpr double gibbsAmountMargin = 1e-15;
   // Newton's method on ln K after it: its step limit.
   static constexpr int splitNewtonSteps = 30;
   // The halvings of a step of either that leaves a phase without a root.
@@ -157,6 +163,9 @@ struct FlashTolerances {
   // The largest change of ln K in a step of a successive substitution that
   // does not settle for which its closest iterate still seeds the split.
   static constexpr double substitutionSeedChange = 1e-3;
+  // The largest difference of an answer's liquid from its seed's in which
+  // the seed's split is the answer's (Newton's steps move it by less).
+  static constexpr double seededSplitWidth = 1e-3;
 
   // ---- the boiling point of a single fluid component ----------------------------------------
   // Its search: the first and largest steps [K] from the start, the

@@ -271,9 +271,14 @@ class StreamTwo : public StreamTwoFluids<F, StreamTwoNames<F>> {
     SearchedEdge coldest, hottest;
     bool positive, negative;
   };
+  // Where the next PT flash of searchTemperature_ starts: fresh after one
+  // without an answer, else from a split's answer, or a single phase held
+  // (while `holdSinglePhase`).
+  PtStart searchStart_(bool lastConverged, bool holdSinglePhase) const;
   // The residual g (NaN: no answer) of a PT flash of searchTemperature_ at
-  // T [K] noted.
+  // T [K] noted; what was noted forgotten.
   void noteSearched_(double T, double g, bool verified);
+  void forgetSearched_();
   // The bracket check of PH and PS after searchTemperature_ failed. Where
   // every residual it met had one sign, the set-point lies beyond its
   // coldest answer (a positive residual) or its hottest. The residual grows
