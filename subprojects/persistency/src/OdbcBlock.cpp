@@ -1,5 +1,7 @@
 #include "OdbcBlock.h"
 
+#include <cmath>
+
 #include "vurex/persistency/ErrorOdbc.h"
 #include "vurex/persistency/Quantity.h"
 #include "vurex/persistency/Type.h"
@@ -47,10 +49,24 @@ void readVectors(const std::vector<VectorRow<T>>& rows, const Table& table, cons
   }
 }
 
+// "Could not read VALUE field in <table> table (<path>, node <nid>)": a
+// stored value that is no finite double (NULL, a text, a blob, an infinity,
+// a NaN), named by the item that would have read it.
+[[noreturn]] void refuseValue(const char* table, const Item& item, const std::string& element,
+                              int nid) {
+  const std::string text = "Could not read VALUE field in " + std::string(table) + " table (" +
+                           item.fullTag() + element + ", node " + std::to_string(nid) + ")";
+  throw ErrorOdbc(readFunction, text.c_str());
+}
+
+// A store of the element `i` of a quantity vector or matrix of the node `nid`.
 template <class ItemType>
-void storeQuantity(ItemType& item, std::size_t i, const std::optional<double>& value) {
-  if (!value) throw ErrorOdbc(readFunction, "Could not read VALUE field in QVV table");
-  item[i] = Vurex::Value(*value, item.unit());
+auto quantityStore(int nid) {
+  return [nid](ItemType& item, std::size_t i, const std::optional<double>& value) {
+    if (!value || !std::isfinite(*value))
+      refuseValue("QVV", item, "[" + std::to_string(i) + "]", nid);
+    item[i] = Vurex::Value(*value, item.unit());
+  };
 }
 
 } // namespace
@@ -101,13 +117,14 @@ void read(const std::vector<StringRow>& rows, const StringTable& table) {
   }
 }
 
-void read(const std::vector<QuantityRow>& rows, const QuantityTable& table, int verbosity) {
+void read(const std::vector<QuantityRow>& rows, const QuantityTable& table, int verbosity,
+          int nid) {
   if (table.empty()) return;
   for (const QuantityRow& row : rows) {
     if (!row.tag) throw ErrorOdbc(readFunction, "Could not read TAG field in Q table");
     const auto found = table.find(*row.tag);
     if (found == table.end()) continue;
-    if (!row.value) throw ErrorOdbc(readFunction, "Could not read VALUE field in Q table");
+    if (!row.value || !std::isfinite(*row.value)) refuseValue("Q", *found->second, "", nid);
     // Written with the default verbosities too.
     if (!row.input)
       VUREX_TRACE(verbosity, -100, readFunction, "impossible to read INPUT for " << *row.tag);
@@ -118,7 +135,7 @@ void read(const std::vector<QuantityRow>& rows, const QuantityTable& table, int 
   }
 }
 
-void read(const std::vector<VectorRow<int>>& rows, const IntegerVectorTable& table) {
+void read(const std::vector<VectorRow<int>>& rows, const IntegerVectorTable& table, int) {
   readVectors(rows, table, "IV",
               [](IntegerVector& item, std::size_t i, const std::optional<int>& value) {
                 if (!value)
@@ -127,21 +144,21 @@ void read(const std::vector<VectorRow<int>>& rows, const IntegerVectorTable& tab
               });
 }
 
-void read(const std::vector<VectorRow<std::string>>& rows, const StringVectorTable& table) {
+void read(const std::vector<VectorRow<std::string>>& rows, const StringVectorTable& table, int) {
   readVectors(rows, table, "SV",
               [](StringVector& item, std::size_t i, const std::optional<std::string>& value) {
                 item[i] = value.value_or("");
               });
 }
 
-void read(const std::vector<VectorRow<double>>& rows, const QuantityVectorTable& table) {
+void read(const std::vector<VectorRow<double>>& rows, const QuantityVectorTable& table, int nid) {
   if (table.empty()) return;
-  readVectors(rows, table, "QV", storeQuantity<QuantityVector>);
+  readVectors(rows, table, "QV", quantityStore<QuantityVector>(nid));
 }
 
-void read(const std::vector<VectorRow<double>>& rows, const QuantityMatrixTable& table) {
+void read(const std::vector<VectorRow<double>>& rows, const QuantityMatrixTable& table, int nid) {
   if (table.empty()) return;
-  readVectors(rows, table, "QM", storeQuantity<QuantityMatrix>);
+  readVectors(rows, table, "QM", quantityStore<QuantityMatrix>(nid));
 }
 
 } // namespace OdbcBlock

@@ -86,16 +86,17 @@ class Image : public StoreImage {
 
 namespace OdbcBlock {
 
-// Reads of the items of a table from the value rows of one NID, with the
-// same results and failures as the reads from the data source.
+// Reads of the items of a table from the value rows of the node `nid`, with
+// the same results and failures as the reads from the data source. A number
+// that is no finite double fails the read, naming its item and `nid`.
 void read(const std::vector<IntegerRow>& rows, const IntegerTable& table);
 void read(const std::vector<StringRow>& rows, const StringTable& table);
 // `verbosity` is the store's (a missing INPUT is reported at any level).
-void read(const std::vector<QuantityRow>& rows, const QuantityTable& table, int verbosity);
-void read(const std::vector<VectorRow<int>>& rows, const IntegerVectorTable& table);
-void read(const std::vector<VectorRow<std::string>>& rows, const StringVectorTable& table);
-void read(const std::vector<VectorRow<double>>& rows, const QuantityVectorTable& table);
-void read(const std::vector<VectorRow<double>>& rows, const QuantityMatrixTable& table);
+void read(const std::vector<QuantityRow>& rows, const QuantityTable& table, int verbosity, int nid);
+void read(const std::vector<VectorRow<int>>& rows, const IntegerVectorTable& table, int nid);
+void read(const std::vector<VectorRow<std::string>>& rows, const StringVectorTable& table, int nid);
+void read(const std::vector<VectorRow<double>>& rows, const QuantityVectorTable& table, int nid);
+void read(const std::vector<VectorRow<double>>& rows, const QuantityMatrixTable& table, int nid);
 
 // A data source keeps a text only up to its first U+0000, so such a value
 // would come back cut: it is refused (ErrorRunTime naming the item) before

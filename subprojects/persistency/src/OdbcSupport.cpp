@@ -103,8 +103,10 @@ std::optional<double> parseDouble(const char* text) {
 
 std::string exactReal(const std::string& column, bool exactText) {
   if (!exactText) return column;
-  // SQLite's printf gives "0.0e+00" for NULL, hence the test.
-  return "iif(" + column + " IS NULL, NULL, printf('%!.20e', " + column + "))";
+  // SQLite's printf gives "0.0e+00" for NULL, a text or a blob: anything but
+  // a number reads as NULL, which no read takes for a number.
+  return "iif(typeof(" + column + ") IN ('real', 'integer'), printf('%!.20e', " + column +
+         "), NULL)";
 }
 
 std::optional<bool> getBit(const OdbcHandle& statement, SQLUSMALLINT column, const char* function,

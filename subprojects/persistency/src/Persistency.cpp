@@ -42,21 +42,10 @@ std::string Persistency::readString(int nid, const std::string& tag) {
 }
 
 void sanitizeDouble(double& x) {
-  constexpr double halfMax = 8.988465674311579e307;      // half the largest double
-  constexpr double tiny = 1.1125369292536007e-308;       // 2^-1023
-  constexpr double smallNormal = 4.450147717014403e-308; // 2^-1021
-  if (!std::isfinite(x) && x > 0) {
-    x = halfMax;
-  }
-  if (!std::isfinite(x) && x < 0) {
-    x = -halfMax;
-  }
+  constexpr double halfMax = 8.988465674311579e307; // half the largest double
   if (std::isnan(x)) {
     x = 0.0;
-  }
-  if (0 < x && x < tiny) {
-    x = smallNormal;
-  } else if (-tiny < x && x < 0) {
-    x = -smallNormal;
+  } else if (std::isinf(x)) {
+    x = x > 0 ? halfMax : -halfMax;
   }
 }

@@ -26,11 +26,12 @@ void requireNoNul(const char* function, const TagTable<Item>& table) {
   if constexpr (textual<Item>) OdbcBlock::requireNoNul(function, table);
 }
 
-// The items of `table` from `rows` (`verbosity` for the quantities' traces).
+// The items of `table` from `rows` of the node `nid` (`verbosity` for the
+// quantities' traces).
 template <class Row, class Table>
-void readRows(const std::vector<Row>& rows, const Table& table, int verbosity) {
+void readRows(const std::vector<Row>& rows, const Table& table, int verbosity, int nid) {
   if constexpr (std::is_same_v<Table, QuantityTable>)
-    OdbcBlock::read(rows, table, verbosity);
+    OdbcBlock::read(rows, table, verbosity, nid);
   else
     OdbcBlock::read(rows, table);
 }
@@ -99,13 +100,13 @@ void PersistencyOdbc::readScalarTable(int nid, const TagTable<Item>& table) {
   requireOpen(readFunction);
   constexpr auto rows = OdbcTables::Scalar<Item>::rows;
   if (const OdbcBlock::Image* block = blockHolding(nid)) {
-    readRows(block->valuesOf(nid).*rows, table, verbosity_);
+    readRows(block->valuesOf(nid).*rows, table, verbosity_, nid);
     return;
   }
   if (table.empty()) return;
   OdbcTables::Values values;
   OdbcTables::selectScalars<Item>(session(readFunction), nidIs("NID", nid), values);
-  readRows(values[nid].*rows, table, verbosity_);
+  readRows(values[nid].*rows, table, verbosity_, nid);
 }
 
 template <class Item>
@@ -113,13 +114,13 @@ void PersistencyOdbc::readVectorTable(int nid, const TagTable<Item>& table) {
   requireOpen(readFunction);
   constexpr auto rows = OdbcTables::Vector<Item>::rows;
   if (const OdbcBlock::Image* block = blockHolding(nid)) {
-    OdbcBlock::read(block->valuesOf(nid).*rows, table);
+    OdbcBlock::read(block->valuesOf(nid).*rows, table, nid);
     return;
   }
   if (table.empty()) return;
   OdbcTables::Values values;
   OdbcTables::selectVectors<Item>(session(readFunction), nidIs("H.NID", nid), values);
-  OdbcBlock::read(values[nid].*rows, table);
+  OdbcBlock::read(values[nid].*rows, table, nid);
 }
 
 void PersistencyOdbc::read(int nid, const IntegerTable& table) {

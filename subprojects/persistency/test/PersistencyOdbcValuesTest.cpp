@@ -266,6 +266,8 @@ TEST_F(OdbcStoreTest, NumbersRoundTripBitForBit) {
                             -4.450147717014403e-308,
                             2.2250738585072014e-308,
                             1.1125369292536007e-308,
+                            4.9406564584124654e-324, // the smallest subnormal
+                            -1e-310,
                             8.988465674311579e307,
                             -8.988465674311579e307,
                             1.7976931348623157e308,
@@ -330,53 +332,66 @@ TEST_F(OdbcStoreTest, RandomNumbersRoundTripBitForBit) {
     }
     return values;
   };
-  // An update sanitises elements, which changes the smallest subnormals.
-  const auto expectAllSame = [&](const QuantityMatrix& actual, const std::vector<Value>& expected,
-                                 bool sanitised) {
+  // Finite numbers, subnormals included, come back as written.
+  const auto expectAllSame = [&](const QuantityMatrix& actual, const std::vector<Value>& expected) {
     ASSERT_EQ(actual.size(), expected.size());
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-      double x = expected[i].value();
-      if (sanitised) sanitizeDouble(x);
-      expectSame(actual[i].value(), x);
-    }
+    for (std::size_t i = 0; i < expected.size(); ++i)
+      expectSame(actual[i].value(), expected[i].value());
   };
   auto tree = makeTree("case", 0);
   tree->qm.value() = draw(600);
   const int id = tree->insert(*store);
-  expectAllSame(restoreTree(*store, id)->qm, tree->qm.value(), false);
+  expectAllSame(restoreTree(*store, id)->qm, tree->qm.value());
   for (std::size_t n : {600, 400}) {
     SCOPED_TRACE(n);
     tree->qm.value() = draw(n);
     tree->update(*store);
-    expectAllSame(restoreTree(*store, id)->qm, tree->qm.value(), true);
+    expectAllSame(restoreTree(*store, id)->qm, tree->qm.value());
   }
 }
 
-// A stored NULL is no number: a NULL quantity or element fails the read
-// with its text, a NULL time stamp reads as 0.
+// A stored value that is no finite number (NULL; in SQLite a text, an empty
+// text or a blob; an infinity or a NaN, which PostgreSQL can hold) is never
+// read as a number: the read fails naming the item and its node.
 TEST_F(OdbcStoreTest, NullNumbersAreNeverReadAsNumbers) {
   struct Case {
-    const char* nulling;
-    const char* failure;
+    const char* table; // Q, QVV or QMV
+    const char* value; // SQL
+    bool sqliteOnly;   // PostgreSQL keeps no text or blob in a number column
+    bool postgresOnly; // SQLite keeps a NaN as NULL
   };
   const Case cases[] = {
-      {"UPDATE Q SET VALUE = NULL WHERE TAG = 'T'", "Could not read VALUE field in Q table"},
-      {"UPDATE QVV SET VALUE = NULL", "Could not read VALUE field in QVV table"},
-      {"UPDATE QMV SET VALUE = NULL", "Could not read VALUE field in QVV table"},
+      {"Q", "NULL", false, false},      {"QVV", "NULL", false, false},
+      {"QMV", "NULL", false, false},    {"Q", "'nan'", true, false},
+      {"Q", "'abc'", true, false},      {"Q", "''", true, false},
+      {"Q", "x'0102'", true, false},    {"QVV", "'abc'", true, false},
+      {"QMV", "x'0102'", true, false},  {"Q", "9e999", true, false},
+      {"Q", "-9e999", true, false},     {"QVV", "9e999", true, false},
+      {"Q", "'Infinity'", false, true}, {"Q", "'-Infinity'", false, true},
+      {"Q", "'NaN'", false, true},      {"QVV", "'NaN'", false, true},
   };
   RawDatabase raw;
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.nulling);
+    if (raw.isPostgreSQL() ? c.sqliteOnly : c.postgresOnly) continue;
+    SCOPED_TRACE(std::string(c.table) + " = " + c.value);
     // A failed read leaves the statement open: each case has a store of its
     // own, as each operation of a kernel has.
     store = std::make_unique<PersistencyOdbc>("persistency");
     store->purgeAll();
     auto tree = makeTree("case", 0);
     const int id = tree->insert(*store);
-    raw.exec(c.nulling);
+    const std::string table = c.table;
+    const std::string where = table == "Q"     ? " WHERE TAG = 'T'"
+                              : table == "QVV" ? " WHERE ID = (SELECT MIN(ID) FROM QVV)"
+                                               : " WHERE ID = (SELECT MIN(ID) FROM QMV)";
+    raw.exec("UPDATE " + table + " SET VALUE = " + c.value + where);
+    const std::string named = table == "Q"     ? "(case:T, node " + std::to_string(id) + ")"
+                              : table == "QVV" ? "(case:qv[0], node " + std::to_string(id) + ")"
+                                               : "(case:qm[0], node " + std::to_string(id) + ")";
+    const std::string failure = "Could not read VALUE field in " +
+                                std::string(table == "Q" ? "Q" : "QVV") + " table " + named;
     const std::string message = messageOf([&] { restoreTree(*store, id); });
-    EXPECT_NE(message.find(std::string("error in call to ") + c.failure + "\n"), std::string::npos)
-        << message;
+    EXPECT_NE(message.find("error in call to " + failure + "\n"), std::string::npos) << message;
   }
 
   store = std::make_unique<PersistencyOdbc>("persistency");
@@ -403,8 +418,8 @@ TEST_F(OdbcStoreTest, NumbersTheDatabaseCannotHoldAreNeverWritten) {
       {-inf, -8.988465674311579e307, -8.988465674311579e307, -8.988465674311579e307},
       {nan, 0.0, 0.0, 0.0},
       {-nan, 0.0, 0.0, 0.0},
-      {1e-310, 4.450147717014403e-308, 1e-310, 4.450147717014403e-308},
-      {-5e-324, -4.450147717014403e-308, -5e-324, -4.450147717014403e-308},
+      {1e-310, 1e-310, 1e-310, 1e-310},
+      {-5e-324, -5e-324, -5e-324, -5e-324},
   };
   RawDatabase raw;
   for (const Case& c : cases) {

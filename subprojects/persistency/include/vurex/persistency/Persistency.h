@@ -183,6 +183,7 @@ class BlockRead {
 
 // Replaces in place a number that a database cannot be relied on to store:
 // +-inf become +-8.988465674311579e307 (half the largest double), NaN becomes
-// 0, and magnitudes below 2^-1023 (except 0) become +-2^-1021. Every other
-// number is left unchanged. Stores apply it to quantities before writing.
+// 0. Every finite number, subnormals included, is left unchanged: a stored
+// value is read back as it was written. Stores apply it to quantities before
+// writing; a read refuses what is not a finite number.
 void sanitizeDouble(double& x);
