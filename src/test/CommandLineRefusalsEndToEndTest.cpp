@@ -446,7 +446,8 @@ TEST_F(CommandLineRefusals, InputsNoUnitCanHaveAreRefusedAtNew) {
 // A stored case whose input was changed behind the program's back to a
 // value no unit can have: the calculation ends, with the case's id, and the
 // unit's error names the input with the words "new" refuses it with; a port that is no word and
-// number stops the case from being read, with a message naming it. No signal in any of them.
+// number, or a number that is no finite double, stops the case from being read, with a message
+// naming it. No signal in any of them.
 TEST_F(CommandLineRefusals, ImpossibleStoredInputsAreErrorsNotSignals) {
   struct Row {
     const char* name;
@@ -474,8 +475,10 @@ TEST_F(CommandLineRefusals, ImpossibleStoredInputsAreErrorsNotSignals) {
        .message = "eta = 1e+30: Electric yield must be above 0 and at most 1"},
       {.name = "second module's share 1 beside the third's 1/3000", .type = "Ferlan2010Fig11", .node = "stored", .table = "Q", .item = "k2", .value = "1", .status = -1,
        .message = "k2 + k3 = 1.00033: Fraction of total area to module II and Fraction of total area to module III must sum to at most 1"},
-      {.name = "retentate drop infinite", .type = "Test<Membrane12Rtsc>", .node = "stored:GM", .table = "Q", .item = "deltaPretentate", .value = onPostgresql() ? "'Infinity'" : "9e999", .status = -1,
-       .message = "GM.deltaPretentate = inf: a quantity must be a finite number @ GM"},
+      // No double the store can give: the case is not read, and nothing is
+      // written back over the value.
+      {.name = "retentate drop infinite", .type = "Test<Membrane12Rtsc>", .node = "stored:GM", .table = "Q", .item = "deltaPretentate", .value = onPostgresql() ? "'Infinity'" : "9e999", .status = 175,
+       .message = "Could not read VALUE field in Q table (stored:GM:deltaPretentate, node 3)"},
       {.name = "port with a blank", .type = "KernelTestPlant", .node = "stored:F1", .table = "S", .item = "toPort", .value = "'in 1'", .status = 175,
        .message = "Flowsheet connectivity error: M1 Unparseable port [ 1]"},
   };

@@ -7,7 +7,8 @@
 // stored rows afterwards (the probed row itself excepted: it holds what the
 // user wrote). Of a list or matrix of quantities the first element is
 // probed. The probes are 0, a negative value, 1e30 and an infinity; a
-// NaN has no stored form (SQLite keeps it as NULL, which the read refuses).
+// NaN has no stored form (SQLite keeps it as NULL). An infinity, as a NULL,
+// is no double the store can give: the read refuses it, naming the item.
 // Runs against the data source "persistency" of the ini file that ODBCINI
 // names (SQLite: the infinity is written as the literal 9e999).
 
@@ -142,6 +143,18 @@ TEST_F(StoredInputBoundsUnitTypeTest, EveryInputOfEveryFedUnitTypeOutsideItsRang
         ++rows;
         stored.write(*host.unit, path, probe.literal);
         try {
+          if (!std::isfinite(probe.value)) {
+            try {
+              restored(store, id);
+              ADD_FAILURE() << "read";
+            } catch (const Error& e) {
+              EXPECT_NE(e.message().find("Could not read VALUE field in Q"), std::string::npos)
+                  << e.message();
+              EXPECT_NE(e.message().find(":U:" + tag), std::string::npos) << e.message();
+            }
+            stored.write(*host.unit, path, keptLiteral);
+            continue;
+          }
           auto read = restored(store, id);
           auto& unit = dynamic_cast<VertexBase&>(read->at("U"));
           Vurex::Value& item = unit.Q(path);
