@@ -2,9 +2,9 @@
 // (the left side of one of its equations, a stage's share of its module's
 // inputs, a flow of a stream whose total flow is such a left side) are
 // refused, naming what they derive from; the inputs they derive from are
-// taken. A study refuses the same inputs as its controlled variables, in the
-// same words. The expected texts are the cases' equations as their sources
-// write them.
+// taken. So are numbers the case calculates (its outputs). A study refuses
+// the same inputs as its controlled variables, in the same words. The
+// expected texts are the cases' equations as their sources write them.
 
 #include "DerivedInputs.h"
 #include "CaseTestSupport.h"
@@ -25,6 +25,7 @@ using casetest::newCase;
 using Vurex::User::detail::applyQuantitySettings;
 using Vurex::User::detail::derivedInputsOf;
 using Vurex::User::detail::refuseDerivedVariables;
+using Vurex::User::detail::refuseOutputVariables;
 
 struct Row {
   const char* type;
@@ -61,6 +62,16 @@ const Row rows[] = {
     {"Benchmark", "AirToICE.Tphase.ndotcomps[3]", 0.05, "AirToICE.Tphase.ndotcomps[3] = 0.05: not an input: the case derives it from AirToICE.Tphase.mdot (Set AirToICE flow so that residual oxygen mass fraction in FlueGas is 0.01)"},
     {"Benchmark", "AirToICE.T", 300.0, ""},
     {"Benchmark", "BiogasClean.Tphase.ndot", 0.007, ""},
+    // What the case calculates is no input.
+    {"Test2", "recovery[0]", 0.5, "recovery[0] = 0.5: not an input: the case calculates it"},
+    {"Test2", "purity[1]", 0.9, "purity[1] = 0.9: not an input: the case calculates it"},
+    {"Test2", "RETENTATE.T", 300.0, "RETENTATE.T = 300: not an input: the case calculates it"},
+    {"Test2", "GM.stageCut", 0.3, "GM.stageCut = 0.3: not an input: the case calculates it"},
+    {"Tavesk2010Fig2", "power", 1e5, "power = 100000: not an input: the case calculates it"},
+    {"Ferlan2010Fig7aCounterflow", "GM.GM3.stageCut", 0.1, "GM.GM3.stageCut = 0.1: not an input: the case calculates it"},
+    // A feed's mass flow on the other basis of its mole flow is kept.
+    {"Test2", "FEED.Tphase.mdot", 0.02, ""},
+    {"Test2", "FEED.T", 330.0, ""},
 };
 // clang-format on
 
@@ -88,8 +99,10 @@ TEST_F(CaseTest, NewRefusesTheInputsTheCaseDerivesAndTakesThoseTheyDeriveFrom) {
     });
     // A study's controlled variable, checked on a case as "new" made it.
     auto studied = newCase(row.type);
-    const std::string byStudy =
-        raisedBy([&] { refuseDerivedVariables(*studied, {row.path}, "study"); });
+    const std::string byStudy = raisedBy([&] {
+      refuseDerivedVariables(*studied, {row.path}, "study");
+      refuseOutputVariables(*studied, {row.path}, "study");
+    });
     if (row.refusal.empty()) {
       EXPECT_EQ(byNew, "");
       EXPECT_EQ(byStudy, "");

@@ -140,6 +140,23 @@ std::string inputRefusal(const Object& owner, const std::string& leaf, const std
   return "";
 }
 
+std::string outputRefusal(const Object& owner, const std::string& leaf,
+                          const Vurex::Value& quantity) {
+  if (quantity.input() || !quantity.output()) return "";
+  // The other basis of a flow or a composition, as a stream's balance takes it.
+  static const std::pair<const char*, const char*> bases[] = {{"mdot", "ndot"}, {"w", "x"}};
+  const auto element = indexedLeaf(leaf);
+  const std::string name = element ? element->first : leaf;
+  for (const auto& [mass, moles] : bases) {
+    if (name != mass) continue;
+    const std::string other =
+        element ? std::string(moles) + "[" + std::to_string(element->second) + "]" : moles;
+    const auto found = owner.quantities().find(other);
+    if (found != owner.quantities().end() && found->second->input()) return "";
+  }
+  return "not an input: the case calculates it";
+}
+
 std::string compositionRefusal(const Object& owner, const std::string& name,
                                const std::string& vectorPath) {
   const long long n = elementsOf(owner, name);

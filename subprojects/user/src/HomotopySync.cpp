@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "DerivedInputs.h"
+#include "QuantitySettings.h"
 #include "StoredOptions.h"
 #include "Support.h"
 #include "vurex/core/Homotopy.h"
@@ -29,6 +30,7 @@ int homotopySync(Case& theCase, const HomotopyInput& input) {
     for (const HomotopyInput::Variable& variable : input.controlled)
       paths.push_back(variable.path);
     detail::refuseDerivedVariables(*model, paths, function);
+    detail::refuseOutputVariables(*model, paths, function);
     Homotopy homotopy(input);
     homotopy.setModel(model);
     VUREX_USER_TRACE(0, function, "Launch homotopy");

@@ -3,10 +3,12 @@
 #include <cctype>
 #include <cmath>
 #include <iomanip>
+#include <memory>
 #include <optional>
 #include <set>
 #include <sstream>
 
+#include "vurex/core/CaseLike.h"
 #include "vurex/core/InputRefusals.h"
 #include "vurex/core/Model.h"
 #include "vurex/core/QuantityPath.h"
@@ -82,7 +84,9 @@ void applyQuantitySettings(Model& model, const std::map<std::string, double>& qu
     Vurex::Value& quantity = named.value();
     const std::string why = Core::inputRefusal(owner, named.leaf(), path, quantity, number);
     if (!why.empty()) refuse(why);
-    if (const std::string notInput = derivedRefusal(named, derived); !notInput.empty()) {
+    std::string notInput = derivedRefusal(named, derived);
+    if (notInput.empty()) notInput = Core::outputRefusal(owner, named.leaf(), quantity);
+    if (!notInput.empty()) {
       std::ostringstream text;
       text << path << " = " << number << ": " << notInput;
       refuse(text.str());
@@ -109,4 +113,17 @@ void applyQuantitySettings(Model& model, const std::map<std::string, double>& qu
       stream->totalPhase()->calculateX(balanceKeeping(*stream, given));
   }
 }
+void refuseOutputVariables(const Model& model, const std::vector<std::string>& paths,
+                           const char* function) {
+  if (paths.empty()) return;
+  // The flags of a case as "new" makes it, not those the store holds.
+  const std::unique_ptr<Model> like = Core::newCaseLike(model);
+  for (const std::string& path : paths) {
+    const Core::QuantityPath named(*like, path, function);
+    const std::string why = Core::outputRefusal(named.owner(), named.leaf(), named.value());
+    if (!why.empty())
+      throw ErrorRunTime(function, ("controlled variable " + path + ": " + why).c_str());
+  }
+}
+
 } // namespace Vurex::User::detail

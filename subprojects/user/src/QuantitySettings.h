@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "DerivedInputs.h"
 
@@ -30,7 +31,16 @@ namespace Vurex::User::detail {
 // differences (Sign::difference: drops, approaches, balances) keep any sign.
 //
 // A path of `derived`, an input the case sets itself, is refused as "not an
-// input", with what it derives from.
+// input", with what it derives from; a number the case calculates (an
+// output: a recovery, a purity, a power) as "not an input: the case
+// calculates it".
 void applyQuantitySettings(Model& model, const std::map<std::string, double>& quantities,
                            const DerivedInputs& derived = {});
+
+// Raises ErrorRunTime from `function`, before a study calculates anything,
+// for the first of its controlled variables (`paths`) that names a number a
+// case like `model` calculates: "controlled variable recovery[0]: not an
+// input: the case calculates it".
+void refuseOutputVariables(const Model& model, const std::vector<std::string>& paths,
+                           const char* function);
 } // namespace Vurex::User::detail

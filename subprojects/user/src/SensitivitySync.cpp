@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "DerivedInputs.h"
+#include "QuantitySettings.h"
 #include "StoredOptions.h"
 #include "Support.h"
 #include "vurex/core/Model.h"
@@ -35,6 +36,7 @@ SensitivityResult sensitivitySync(Case& theCase, const SensitivityInput& input, 
     for (const SensitivityInput::ControlledVariable& variable : input.controlled)
       paths.push_back(variable.path);
     detail::refuseDerivedVariables(*model, paths, function);
+    detail::refuseOutputVariables(*model, paths, function);
     study = std::make_unique<Sensitivity>(input, resultsFile);
     study->setModel(model);
     VUREX_USER_TRACE(0, function, "Launch sensitivity");

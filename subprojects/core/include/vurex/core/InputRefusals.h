@@ -44,6 +44,15 @@ bool isComposition(const std::string& name);
 std::string inputRefusal(const Object& owner, const std::string& leaf, const std::string& path,
                          const Vurex::Value& quantity, double number);
 
+// "not an input: the case calculates it" where `quantity`, the item `leaf` of
+// `owner`, is a number the case calculates (flagged an output and not an
+// input: a recovery, a purity, a power, a product stream's state); empty for
+// an input. A stream's flow or composition on the other basis of one that is
+// an input (mdot of ndot, w of x) counts as an input: given, it is the one
+// kept.
+std::string outputRefusal(const Object& owner, const std::string& leaf,
+                          const Vurex::Value& quantity);
+
 // "<vectorPath> sums to <sum>: a composition must sum to 1" for the
 // composition `name` of `owner`; empty when it sums to 1.
 std::string compositionRefusal(const Object& owner, const std::string& name,
