@@ -563,6 +563,22 @@ const OptionRow optionRows[] = {
      R"(the case: option typeX = "Nonsense" is not admitted: typeX takes one of )"},
     {"fewer one-side stages", "Test<MembraneMulti12<Membrane12Rtsc>>", "GM", "I", "stages", "3",
      R"(the parts of GM do not follow its options \(stages = 3, typeV = "Membrane12Rtsc"\): GM\.GM([4-9]|10) is stored beyond them)"},
+    {"more stages of the second module", "Tavesk2010Fig2", "GMB", "I", "stages", "12",
+     R"(the parts of GMB do not follow its options \(stages = 12, typeV = "Membrane12Rtsc"\): GMB\.GM1[12] is not stored)"},
+    // The case joins its tee with two outlets, as "new" admits it.
+    {"tee of one outlet", "Upgrading", "TEE", "I", "nOutlets", "1",
+     R"(TEE: option nOutlets = 1 is outside its range: an integer from 2 to 2)"},
+    {"tee of three outlets", "Upgrading", "TEE", "I", "nOutlets", "3",
+     R"(TEE: option nOutlets = 3 is outside its range: an integer from 2 to 2)"},
+    {"stage model of the first module", "Quorin2010Fig6b", "MODULE1", "S", "typeV", "'Membrane12Rtsc'",
+     R"(the parts of MODULE1 do not follow its options \(stages = 10, typeV = "Membrane12Rtsc"\): MODULE1\.GM1 is a Membrane12Cstr where the options give a Membrane12Rtsc)"},
+    {"stage model of a capture module", "Ferlan2010Fig7a", "GM", "S", "typeV", "'Membrane12Rtsc'",
+     R"(the parts of GM do not follow its options \(stages = 10, typeV = "Membrane12Rtsc"\): GM\.GM1 is a Membrane12Cstr where the options give a Membrane12Rtsc)"},
+    {"stage model of an upgrading module", "Upgrading", "GMB", "S", "typeV", "'Membrane12Rtsc'",
+     R"(the parts of GMB do not follow its options \(stages = 10, typeV = "Membrane12Rtsc"\): GMB\.GM1 is a Membrane12Cstr where the options give a Membrane12Rtsc)"},
+    // A multi-stage module as the stages of a multi-stage module.
+    {"multi-stage stages", "Ferlan2010Fig11", "GM2", "S", "typeV", "'MembraneMulti12<Membrane12Cstr>'",
+     R"(the options of the case build no case \(GM2: typeV = "MembraneMulti12<Membrane12Cstr>"\): recursive unit type MembraneMulti12<Membrane12Cstr>)"},
 };
 // clang-format on
 

@@ -20,6 +20,8 @@ struct Registry {
   std::map<std::string, Defaults> presets;
   std::vector<TypeDescriptor> descriptors;
   std::map<std::string, TypeDescriptor> listed; // types that declare part options
+  // Of those types, each part type's options as the case admits them.
+  std::map<std::string, std::map<std::string, TypeDescriptor>> parts;
   std::map<std::string, NodeCreator> creators;
 };
 
@@ -161,8 +163,14 @@ const Option& partOption(const std::vector<Option>& options, const PartOption& d
 void NodeFactory::declarePartOptions(const std::string& type,
                                      const std::vector<PartOption>& options) {
   TypeDescriptor listed = typeDescriptor(type);
+  std::map<std::string, TypeDescriptor> parts;
   for (const PartOption& declared : options) {
     const TypeDescriptor& part = typeDescriptor(declared.part);
+    TypeDescriptor& admitted =
+        parts
+            .try_emplace(declared.part, declared.part, "", "", false, std::vector<IntegerOption>{},
+                         std::vector<StringOption>{}, std::vector<QuantityOption>{}, "")
+            .first->second;
     if (const int* value = std::get_if<int>(&declared.value)) {
       listed.integerOptions.push_back(partOption(part.integerOptions, declared));
       listed.integerOptions.back().value = *value;
@@ -170,13 +178,16 @@ void NodeFactory::declarePartOptions(const std::string& type,
         listed.integerOptions.back().min = declared.range->first;
         listed.integerOptions.back().max = declared.range->second;
       }
+      admitted.integerOptions.push_back(listed.integerOptions.back());
     } else {
       listed.stringOptions.push_back(partOption(part.stringOptions, declared));
       listed.stringOptions.back().value = std::get<std::string>(declared.value);
       if (declared.enumerator) listed.stringOptions.back().enumerator = *declared.enumerator;
+      admitted.stringOptions.push_back(listed.stringOptions.back());
     }
   }
   storage().listed.insert_or_assign(type, std::move(listed));
+  storage().parts.insert_or_assign(type, std::move(parts));
 }
 
 std::unique_ptr<Node> NodeFactory::create(const std::string& type, Defaults defaults, int id,
@@ -243,6 +254,15 @@ const TypeDescriptor& NodeFactory::listedDescriptor(const std::string& type) {
   const Registry& r = storage();
   const auto it = r.listed.find(type);
   return it == r.listed.end() ? typeDescriptor(type) : it->second;
+}
+
+const TypeDescriptor* NodeFactory::partDescriptor(const std::string& type,
+                                                  const std::string& part) {
+  const Registry& r = storage();
+  const auto parts = r.parts.find(type);
+  if (parts == r.parts.end()) return nullptr;
+  const auto found = parts->second.find(part);
+  return found == parts->second.end() ? nullptr : &found->second;
 }
 
 namespace {

@@ -33,11 +33,14 @@ std::string placeOf(const Object& object, const Model& model) {
 }
 
 // Each option of `object` and its parts held outside what its type admits,
-// or what the case's type admits for the options its parts read (as "new"
-// checks an option given for the whole case).
+// or what the case's type admits for the options it takes from parts of that
+// type (as "new" checks an option given for the whole case: a tee of two
+// outlets exactly).
 void collectUndeclared(const Object& object, const Model& model,
                        std::vector<std::string>& problems) {
-  for (const TypeDescriptor* declared : {declaredOptions(object), declaredOptions(model)}) {
+  const TypeDescriptor* byCase =
+      &object == &model ? nullptr : NodeFactory::partDescriptor(model.type(), object.type());
+  for (const TypeDescriptor* declared : {declaredOptions(object), byCase}) {
     if (declared == nullptr) continue;
     const std::size_t before = problems.size();
     for (const IntegerOption& option : declared->integerOptions)
@@ -96,6 +99,54 @@ std::string discrepancy(const Core::TreeDifference& difference, const Model& mod
   return place + " holds other items than they give";
 }
 
+// The options of `object` and its parts whose value is not the one the case's
+// type lists for them ("MODULE1: typeV = "MembraneMulti12<Membrane12Rtsc>""):
+// those that were given or edited.
+void collectChosen(const Object& object, const Model& model, std::vector<std::string>& chosen) {
+  const TypeDescriptor* listed = &object == &model
+                                     ? declaredOptions(model)
+                                     : NodeFactory::partDescriptor(model.type(), object.type());
+  if (listed != nullptr) {
+    for (const IntegerOption& option : listed->integerOptions)
+      if (const auto held = object.integers().find(option.name);
+          held != object.integers().end() && held->second->value() != option.value)
+        chosen.push_back(placeOf(object, model) + ": " + option.name + " = " +
+                         std::to_string(held->second->value()));
+    for (const StringOption& option : listed->stringOptions)
+      if (const auto held = object.strings().find(option.name);
+          held != object.strings().end() && held->second->value() != option.value)
+        chosen.push_back(placeOf(object, model) + ": " + option.name + " = \"" +
+                         held->second->value() + "\"");
+  }
+  for (const auto& [tag, child] : object.children())
+    if (const auto* part = dynamic_cast<const Object*>(child.get()))
+      collectChosen(*part, model, chosen);
+}
+
+constexpr const char* notRebuilt =
+    "a stored case is not rebuilt when an option is changed or a part removed in the store: make "
+    "a new case with the options";
+
+// A new case like `model`; an error of making it (options that build no case,
+// as a module type for the stages of a module that is itself multi-stage) is
+// a refusal naming the options chosen.
+std::unique_ptr<Model> caseLike(const Model& model) {
+  try {
+    return Core::newCaseLike(model);
+  } catch (const Error& error) {
+    std::vector<std::string> chosen;
+    collectChosen(model, model, chosen);
+    std::string text = "the options of the case build no case";
+    if (!chosen.empty()) text += " (" + joined(chosen, ", ") + ")";
+    // What failed, without the error's kind ("Generic Run-Time error: ").
+    std::string cause = error.cause();
+    if (const std::size_t kind = cause.find(" error: "); kind != std::string::npos)
+      cause.erase(0, kind + 8);
+    text += ": " + cause + "; " + notRebuilt;
+    throw ErrorRunTime(self, text.c_str());
+  }
+}
+
 } // namespace
 
 void refuseEditedOptions(const Model& model) {
@@ -103,7 +154,7 @@ void refuseEditedOptions(const Model& model) {
   collectUndeclared(model, model, problems);
   if (!problems.empty()) throw ErrorRunTime(self, joined(problems, "; ").c_str());
 
-  const std::unique_ptr<Model> fresh = Core::newCaseLike(model);
+  const std::unique_ptr<Model> fresh = caseLike(model);
   const Core::TreeDifference difference = Core::firstDifference(model, *fresh);
   if (difference.part == nullptr) return;
   // A part of another type is its parent's choice.
@@ -113,9 +164,7 @@ void refuseEditedOptions(const Model& model) {
   const std::vector<std::string> held = heldOptions(*owner);
   std::string text = "the parts of " + placeOf(*owner, model) + " do not follow its options";
   if (!held.empty()) text += " (" + joined(held, ", ") + ")";
-  text += ": " + discrepancy(difference, model) +
-          "; a stored case is not rebuilt when an option is changed or a part removed in the "
-          "store: make a new case with the options";
+  text += ": " + discrepancy(difference, model) + "; " + notRebuilt;
   throw ErrorRunTime(self, text.c_str());
 }
 

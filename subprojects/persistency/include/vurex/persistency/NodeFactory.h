@@ -92,6 +92,10 @@ class NodeFactory {
   // then those declared for its parts (declarePartOptions) with the values
   // the case gives them, each from its part's definition.
   static const TypeDescriptor& listedDescriptor(const std::string& type);
+  // The options that a case of `type` takes from its parts of type `part`
+  // (declarePartOptions), with the ranges and enumerators the case admits;
+  // null where it declares none for that part type.
+  static const TypeDescriptor* partDescriptor(const std::string& type, const std::string& part);
   // The descriptor of `type` listing the options that a tree of that type,
   // created while `reads` recorded, read: those `type` lists, then those
   // that the unit and flowsheet types created in the tree list (an alias's
