@@ -168,8 +168,12 @@ TEST_F(CaseTest, NewRefusesWhatTheCalculationRefusesAndEveryNumberThatIsNotFinit
         if (refused(b, probe)) {
           EXPECT_NE(why.find(path + " = "), std::string::npos) << why;
           EXPECT_EQ(b.item->value(), kept);
+        } else if (!why.empty()) {
+          // A number the case calculates is no input, in its range or not.
+          EXPECT_NE(why.find(": not an input: the case calculates it"), std::string::npos) << why;
+          EXPECT_TRUE(b.item->output() && !b.item->input()) << why;
+          EXPECT_EQ(b.item->value(), kept);
         } else {
-          EXPECT_EQ(why, "");
           b.item->scalar() = kept;
         }
       }
