@@ -1,6 +1,7 @@
 #include "vurex/phases/EosCubic.h"
 
 #include "PhysicalUnits.h"
+#include "ResidualProperties.h"
 
 #include "vurex/components/ListComponents.h"
 #include "vurex/core/CubicRoots.h"
@@ -629,22 +630,20 @@ Value Interface::dpdbeta(const Value& T, const Value& beta, const Value&) {
                  units::interned<units::pressure>());
 }
 
-// P = n R T / (V - B) - A / ((V + d1 B) (V + d2 B)), V = B / beta, the
-// volume derivative of the residual energy above in closed form.
-bool Interface::plainPressure(double T, double beta, double& P, double& slope) {
-  const double n = sums_[0];
-  const double B = sums_[1];
-  const double sqrtA = sums_[2] - std::sqrt(T) * sums_[3];
-  const double A = sqrtA * sqrtA;
-  const double R = constants_.R;
-  const double V = B / beta;
-  const double free = V - B;
-  const double attraction = (V + constants_.d1 * B) * (V + constants_.d2 * B);
-  P = n * R * T / free - A / attraction;
-  const double dPdV =
-      -n * R * T / (free * free) +
-      A * (2.0 * V + (constants_.d1 + constants_.d2) * B) / (attraction * attraction);
-  slope = dPdV * (-V / beta);
+// The pressure and its slope from the residual energy on plain numbers,
+// second order in V alone (eos and dpdbeta take them with their T
+// derivatives: the same within 1e-12 of themselves, last bits apart).
+[[gnu::flatten]] bool Interface::plainPressure(double T, double beta, double& P, double& slope) {
+  using Outer = Hyperdual<double, 1>;
+  using Middle = Dual<double, 1>;
+  const CubicAmountSums<double> sums{sums_[0], sums_[1], sums_[2], sums_[3]};
+  const double V = sums.B / beta;
+  const Outer r = cubicResidualHelmholtz(constants_, Outer(T), Outer::variable(V, 0), sums);
+  Middle rV(r[0]);
+  rV[0] = r.hessian(0, 0);
+  const Middle pressure = constants_.R * Middle(T) * (Middle(sums.n) / Middle::variable(V, 0) - rV);
+  P = pressure.value();
+  slope = pressure[0] * (-V / beta);
   return true;
 }
 
@@ -657,10 +656,10 @@ bool Interface::plainPressureRoots(double T, double P, PressureRoots& roots) {
   if (!plainPressureRisesAbovePseudoCritical()) return false;
   const double n = sums_[0];
   if (!(n > 0.0) || !(P > 0.0) || !(T > 0.0)) return false;
-  const double sqrtA = sums_[2] - std::sqrt(T) * sums_[3];
+  const double A = cubicAttraction(CubicAmountSums<double>{n, sums_[1], sums_[2], sums_[3]}, T);
   const double RT = constants_.R * T;
   const double Bstar = sums_[1] / n * P / RT;
-  const double Astar = sqrtA * sqrtA / (n * n) * P / (RT * RT);
+  const double Astar = A / (n * n) * P / (RT * RT);
   const double u = constants_.d1 + constants_.d2;
   const double w = constants_.d1 * constants_.d2;
   const double c2 = (u - 1.0) * Bstar - 1.0;
@@ -872,10 +871,9 @@ bool Interface::fugacityPartials(double P, double T, double beta, double sumx, i
   return true;
 }
 
-// EosInterface::calculateResiduals' residual properties on dual numbers over
-// the partials' directions, P and sumx:
-//   sVolume = -R T aT - R a,  s = sVolume + sumx R ln Z,  Z = P / (rho R T),
-//   h = R T a + T sVolume + P V - sumx R T,  rho = sumx beta / B,  V = B / beta.
+// EosInterface::calculateResiduals' residual enthalpy and entropy on dual
+// numbers over the partials' directions, P and sumx, with rho = sumx beta / B
+// and V = B / beta.
 template <class Number>
 bool Interface::residualProperties(double P, double T, double beta, double sumx, Number& h,
                                    Number& s) {
@@ -898,10 +896,9 @@ bool Interface::residualProperties(double P, double T, double beta, double sumx,
   rho1 *= Number::variable(beta, 1);
   rho1 /= B;
   const Number V = 1.0 / rho1;
-  const Number Z = Pv / (rho * R * Tv);
-  const Number sVolume = -R * Tv * aT - R * a;
-  s = sVolume + sumxv * R * log(Z);
-  h = R * Tv * a + Tv * sVolume + Pv * V - sumxv * R * Tv;
+  const std::array<Number, 3> energies = residualEnergies(R, Pv, Tv, sumxv, a, aT, rho, V);
+  s = energies[1];
+  h = energies[2];
   return true;
 }
 

@@ -1,11 +1,14 @@
 #include "vurex/phases/EosInterface.h"
 
 #include "PhysicalUnits.h"
+#include "ResidualProperties.h"
 
 #include "vurex/utility/CallerTrail.h"
 #include "vurex/utility/Error.h"
 #include "vurex/utility/SmartEnum.h"
+#include "vurex/value/Formula.h"
 
+#include <array>
 #include <cmath>
 
 using Vurex::Value;
@@ -17,49 +20,6 @@ namespace {
 
 const std::string& phaseTypeName(int phaseType) {
   return Vurex::Utility::PhaseType::entry(phaseType).first;
-}
-
-// The inputs of the residual properties, each in the units their formulas
-// take.
-struct ResidualInputs {
-  const Value &R, &P, &T, &sumx, &a, &aT, &aTT, &dPdT, &dPdV, &rho, &V;
-};
-
-// The residual properties on plain numbers, each operation in the order the
-// dimensioned formulas take it, so that the values are the same to the last
-// bit; false (nothing written) where derivatives are in force or an input
-// has other units than the formulas take, which the dimensioned formulas
-// then handle.
-bool plainResiduals(const ResidualInputs& in, Value& sResidual, Value& hResidual, Value& cpResidual,
-                    double& Z) {
-  using units::interned;
-  const InternedUnits adimensional = interned<units::adimensional>(),
-                      entropy = interned<units::molarEntropy>(),
-                      enthalpy = interned<units::molarEnthalpy>(),
-                      pressure = interned<units::pressure>(),
-                      temperature = interned<units::temperature>(),
-                      perKelvin = interned<units::perKelvin>(),
-                      perKelvin2 = interned<units::perKelvin2>(),
-                      pressurePerKelvin = interned<units::pressurePerKelvin>(),
-                      pressurePerVolume = interned<units::pressurePerVolume>(),
-                      molarDensity = interned<units::molarDensity>(),
-                      molarVolume = interned<units::molarVolume>();
-  if (getNumdir() != 0) return false;
-  if (in.R.units() != entropy || in.P.units() != pressure || in.T.units() != temperature ||
-      in.sumx.units() != adimensional || in.a.units() != adimensional ||
-      in.aT.units() != perKelvin || in.aTT.units() != perKelvin2 ||
-      in.dPdT.units() != pressurePerKelvin || in.dPdV.units() != pressurePerVolume ||
-      in.rho.units() != molarDensity || in.V.units() != molarVolume)
-    return false;
-  const double R = in.R.value(), P = in.P.value(), T = in.T.value(), sumx = in.sumx.value(),
-               a = in.a.value(), aT = in.aT.value(), aTT = in.aTT.value(), dPdT = in.dPdT.value(),
-               dPdV = in.dPdV.value(), rho = in.rho.value(), V = in.V.value();
-  Z = P / (rho * R * T);
-  const double sVolume = -R * T * aT - R * a;
-  sResidual = Value(sVolume + sumx * R * std::log(Z), entropy);
-  hResidual = Value(R * T * a + T * sVolume + P * V - sumx * R * T, enthalpy);
-  cpResidual = Value(-R * T * (T * aTT + 2.0 * aT) - T * dPdT * dPdT / dPdV - sumx * R, entropy);
-  return true;
 }
 
 } // namespace
@@ -300,20 +260,15 @@ void EosInterface::calculateResiduals(const Value& P, const Value& T, const Valu
     const Value dPdV = dpdv(T, beta_, sumx);
     const Value rho = rho_(beta_, sumx);
     const Value V = 1.0 / rho_(beta_, 1.0);
-    double plainZ = 0.0;
-    if (plainResiduals({R, P, T, sumx, a, aT, aTT, dPdT, dPdV, rho, V}, sResidual_, hResidual_,
-                       cpResidual_, plainZ)) {
-      VUREX_TRACE(verbosity_, 4, self,
-                  "beta = " << beta_ << " Z = " << Value(plainZ) << " sResidual_ = " << sResidual_);
-      return;
-    }
-
-    const Value Z = P / (rho * R * T);
-    // Entropy at (T, V) referred to the ideal gas at the same pressure.
-    const Value sVolume = -R * T * aT - R * a;
-    sResidual_ = sVolume + sumx * R * log(Z);
-    hResidual_ = R * T * a + T * sVolume + P * V - sumx * R * T;
-    cpResidual_ = -R * T * (T * aTT + 2.0 * aT) - T * dPdT * dPdT / dPdV - sumx * R;
+    Value Z;
+    const auto residuals = [](const auto& R, const auto& P, const auto& T, const auto& sumx,
+                              const auto& a, const auto& aT, const auto& aTT, const auto& dPdT,
+                              const auto& dPdV, const auto& rho, const auto& V) {
+      const auto [Z, s, h] = residualEnergies(R, P, T, sumx, a, aT, rho, V);
+      return std::array{Z, s, h, residualHeatCapacity(R, T, sumx, aT, aTT, dPdT, dPdV)};
+    };
+    Vurex::evaluateInto(std::array{&Z, &sResidual_, &hResidual_, &cpResidual_}, residuals, R, P, T,
+                        sumx, a, aT, aTT, dPdT, dPdV, rho, V);
     VUREX_TRACE(verbosity_, 4, self,
                 "beta = " << beta_ << " Z = " << Z << " sResidual_ = " << sResidual_);
   });

@@ -7,7 +7,9 @@
 #include "vurex/utility/CallerTrail.h"
 #include "vurex/utility/Diagnostic.h"
 #include "vurex/utility/Error.h"
+#include "vurex/value/Formula.h"
 
+#include <array>
 #include <string>
 
 using Vurex::Value;
@@ -17,19 +19,88 @@ namespace Phase {
 
 namespace {
 
-// A test against 0 that counts a NaN as non-zero.
+// A test against 0 that counts a NaN as non-zero; the units of a formula are
+// those of its path with flows.
 bool isZero(const Value& v) {
   return v.value() == 0.0;
 }
+bool isZero(double v) {
+  return v == 0.0;
+}
+bool isZero(const Vurex::UnitsOnly&) {
+  return false;
+}
+
+// 0, the units kept.
+void clearNumber(Value& v) {
+  v.clear();
+}
+void clearNumber(double& v) {
+  v = 0.0;
+}
+void clearNumber(Vurex::UnitsOnly&) {}
+
+// The formulas of the balances, written once over the number type N
+// (vurex/value/Formula.h); `mass(i)` gives the molar mass of component i.
+
+// mw = sum_i x_i mw_i.
+template <class N, class Fractions, class Mass>
+void molarMassOf(const Fractions& x, const Mass& mass, N& mw) {
+  clearNumber(mw);
+  for (std::size_t i = 0; i < x.size(); ++i)
+    mw += x[i] * mass(i);
+}
+
+// The total not given, from the molar mass: mdot = ndot mw, or
+// ndot = mdot / mw (0 when mw is 0).
+template <class N>
+void otherTotalOf(bool ndotGiven, const N& mw, N& ndot, N& mdot) {
+  if (ndotGiven)
+    mdot = ndot * mw;
+  else if (isZero(mw))
+    clearNumber(ndot);
+  else
+    ndot = mdot / mw;
+}
+
+// fractions_i = flows_i / total, 0 without flow.
+template <class N, class Fractions>
+void fractionsOf(const Fractions& flows, const N& total, Fractions& fractions) {
+  for (std::size_t i = 0; i < fractions.size(); ++i)
+    fractions[i] = isZero(total) ? N(0.0) : flows[i] / total;
+}
+
+// Modes Nx and Mx from fractions x of sum s (not 0): x normalised, AMW and
+// mw their molar mass, the total not given, the component flows and w.
+template <class N, class Fractions, class Mass>
+struct BalanceFromX {
+  Fractions &x, &ndotcomps, &mdotcomps, &w;
+  N &AMW, &mw, &ndot, &mdot;
+
+  void operator()(bool ndotGiven, const N& s, const Mass& mass) {
+    for (std::size_t i = 0; i < x.size(); ++i)
+      x[i] /= s;
+    molarMassOf(x, mass, mw);
+    AMW = mw;
+    otherTotalOf(ndotGiven, AMW, ndot, mdot);
+    for (std::size_t i = 0; i < x.size(); ++i) {
+      ndotcomps[i] = ndot * x[i];
+      mdotcomps[i] = ndotcomps[i] * mass(i);
+    }
+    fractionsOf(mdotcomps, mdot, w);
+  }
+};
 
 void clearAll(std::vector<Quantity>& v) {
   for (Quantity& q : v)
     q.clear();
 }
 
-Value sumOf(const std::vector<Quantity>& v) {
-  Value s = adimensionalZero;
-  for (const Quantity& q : v)
+// The sum of the numbers v, over the number type N.
+template <class N = Value, class Numbers>
+N sumOf(const Numbers& v) {
+  N s(0.0);
+  for (const auto& q : v)
     s += q;
   return s;
 }
@@ -114,9 +185,8 @@ Value& MassMolar::mww() {
 Value& MassMolar::mwx() {
   constexpr const char* self = "Phase::MassMolar::mwx";
   withCallerTrail(self, [&] {
-    mw_.clear();
-    for (std::size_t i = 0; i < x.size(); ++i)
-      mw_ += x.at(i) * componentMolarMass(static_cast<int>(i));
+    molarMassOf(
+        x, [&](std::size_t i) { return componentMolarMass(static_cast<int>(i)); }, mw_);
   });
   VUREX_TRACE(verbosity_, 4, self, "Done, mw_ = " << mw_);
   return mw_;
@@ -125,22 +195,15 @@ Value& MassMolar::mwx() {
 // ---- pieces the mode calculations share ----------------------------------------------------
 
 void MassMolar::otherTotal_(Given given) {
-  if (given == Given::ndot)
-    mdot = ndot * AMW;
-  else if (isZero(AMW))
-    ndot.clear();
-  else
-    ndot = mdot / AMW;
+  otherTotalOf<Value>(given == Given::ndot, AMW, ndot, mdot);
 }
 
 void MassMolar::wFromFlows_() {
-  for (std::size_t i = 0; i < w.size(); ++i)
-    w[i] = isZero(mdot) ? adimensionalZero : mdotcomps[i] / mdot;
+  fractionsOf<Value>(mdotcomps, mdot, w);
 }
 
 void MassMolar::xFromFlows_() {
-  for (std::size_t i = 0; i < x.size(); ++i)
-    x[i] = isZero(ndot) ? adimensionalZero : ndotcomps[i] / ndot;
+  fractionsOf<Value>(ndotcomps, ndot, x);
 }
 
 void MassMolar::balanceFromX_(Given given) {
@@ -153,65 +216,89 @@ void MassMolar::balanceFromX_(Given given) {
     clearAll(w);
     return;
   }
-  divideAll(x, s);
-  AMW = mwx();
-  otherTotal_(given);
-  for (std::size_t i = 0; i < x.size(); ++i) {
-    ndotcomps[i] = ndot * x[i];
-    mdotcomps[i] = ndotcomps[i] * componentMolarMass(static_cast<int>(i));
-  }
-  wFromFlows_();
+  const auto mass = [&](std::size_t i) { return componentMolarMass(static_cast<int>(i)); };
+  using Balance = BalanceFromX<Value, std::vector<Quantity>, decltype(mass)>;
+  Balance{x, ndotcomps, mdotcomps, w, AMW, mw_, ndot, mdot}(given == Given::ndot, s, mass);
+  VUREX_TRACE(verbosity_, 4, "Phase::MassMolar::balanceFromX_", "Done, mw_ = " << mw_);
 }
 
-bool MassMolar::plainBalanceFromX_(Given given) {
-  const InternedUnits adimensional = units::interned<units::adimensional>(),
-                      molarFlow = units::interned<units::molarFlow>(),
-                      massFlow = units::interned<units::massFlow>(),
-                      molarMass = units::interned<units::molarMass>();
-  if (getNumdir() != 0) return false;
-  const auto all = [](const std::vector<Quantity>& v, InternedUnits u) {
-    for (const Quantity& q : v)
-      if (q.units() != u) return false;
-    return true;
-  };
-  if (ndot.units() != molarFlow || mdot.units() != massFlow || AMW.units() != molarMass ||
-      mw_.units() != molarMass || !all(x, adimensional) || !all(w, adimensional) ||
-      !all(ndotcomps, molarFlow) || !all(mdotcomps, massFlow) || ndotcomps.size() < x.size() ||
-      mdotcomps.size() < x.size() || mdotcomps.size() < w.size())
-    return false;
-  molarMasses_.resize(x.size());
-  for (std::size_t i = 0; i < x.size(); ++i) {
-    const Value mw = componentMolarMass(static_cast<int>(i));
-    if (mw.units() != molarMass) return false;
-    molarMasses_[i] = mw.value();
-  }
-  double s = 0.0;
-  for (const Quantity& q : x)
-    s += q.value();
-  if (s == 0.0) return false;
-  for (Quantity& q : x)
-    q.scalar() = q.value() / s;
-  double mw = 0.0;
-  for (std::size_t i = 0; i < x.size(); ++i)
-    mw += x[i].value() * molarMasses_[i];
-  mw_.scalar() = mw;
-  VUREX_TRACE(verbosity_, 4, "Phase::MassMolar::mwx", "Done, mw_ = " << mw_);
-  AMW.scalar() = mw;
-  if (given == Given::ndot)
-    mdot.scalar() = ndot.value() * mw;
-  else if (mw == 0.0)
-    ndot.clear();
-  else
-    ndot.scalar() = mdot.value() / mw;
-  for (std::size_t i = 0; i < x.size(); ++i) {
-    const double flow = ndot.value() * x[i].value();
-    ndotcomps[i].scalar() = flow;
-    mdotcomps[i].scalar() = flow * molarMasses_[i];
-  }
-  const double total = mdot.value();
-  for (std::size_t i = 0; i < w.size(); ++i)
-    w[i].scalar() = total == 0.0 ? 0.0 : mdotcomps[i].value() / total;
+namespace {
+
+// Whether the quantities of v have one set of units, the first's.
+bool uniformUnits(const std::vector<Quantity>& v) {
+  for (const Quantity& q : v)
+    if (q.units() != v.front().units()) return false;
   return true;
+}
+
+} // namespace
+
+// The balance on plain numbers. Every vector has one set of units for all
+// its components, so the units of one component are those of all.
+bool MassMolar::plainBalanceFromX_(Given given) {
+  const std::size_t n = x.size();
+  if (getNumdir() != 0 || n == 0 || ndotcomps.size() != n || mdotcomps.size() != n ||
+      w.size() != n || !uniformUnits(x) || !uniformUnits(ndotcomps) || !uniformUnits(mdotcomps) ||
+      !uniformUnits(w))
+    return false;
+  PlainBalance& p = plainBalance_;
+  const auto load = [](const std::vector<Quantity>& from, std::vector<double>& to) {
+    to.resize(from.size());
+    for (std::size_t i = 0; i < from.size(); ++i)
+      to[i] = from[i].value();
+  };
+  load(x, p.x);
+  const double s = sumOf<double>(p.x);
+  if (s == 0.0 || !plainMolarMasses_() || !plainBalanceUnitsFit_(given)) return false;
+  load(ndotcomps, p.ndotcomps);
+  load(mdotcomps, p.mdotcomps);
+  load(w, p.w);
+  double amw = AMW.value(), mw = mw_.value(), nd = ndot.value(), md = mdot.value();
+  const auto mass = [&](std::size_t i) { return p.mass[i]; };
+  BalanceFromX<double, std::vector<double>, decltype(mass)>{
+      p.x, p.ndotcomps, p.mdotcomps, p.w, amw, mw, nd, md}(given == Given::ndot, s, mass);
+  const auto store = [](const std::vector<double>& from, std::vector<Quantity>& to) {
+    for (std::size_t i = 0; i < from.size(); ++i)
+      to[i].scalar() = from[i];
+  };
+  store(p.x, x);
+  store(p.ndotcomps, ndotcomps);
+  store(p.mdotcomps, mdotcomps);
+  store(p.w, w);
+  AMW.scalar() = amw;
+  mw_.scalar() = mw;
+  ndot.scalar() = nd;
+  mdot.scalar() = md;
+  VUREX_TRACE(verbosity_, 4, "Phase::MassMolar::balanceFromX_", "Done, mw_ = " << mw_);
+  return true;
+}
+
+bool MassMolar::plainMolarMasses_() {
+  PlainBalance& p = plainBalance_;
+  p.mass.resize(x.size());
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    const Value mass = componentMolarMass(static_cast<int>(i));
+    if (i == 0) p.massUnits = mass.units();
+    if (mass.units() != p.massUnits) return false;
+    p.mass[i] = mass.value();
+  }
+  return true;
+}
+
+// The balance of the first component on UnitsOnly.
+bool MassMolar::plainBalanceUnitsFit_(Given given) const {
+  using Vurex::UnitsOnly;
+  using Vurex::formula::fits;
+  using Fractions = std::array<UnitsOnly, 1>;
+  Fractions ux{UnitsOnly::of(x[0])}, un{UnitsOnly::of(ndotcomps[0])},
+      um{UnitsOnly::of(mdotcomps[0])}, uw{UnitsOnly::of(w[0])};
+  UnitsOnly amw = UnitsOnly::of(AMW), mw = UnitsOnly::of(mw_), nd = UnitsOnly::of(ndot),
+            md = UnitsOnly::of(mdot);
+  const auto mass = [&](std::size_t) { return UnitsOnly(plainBalance_.massUnits); };
+  BalanceFromX<UnitsOnly, Fractions, decltype(mass)>{ux, un, um, uw, amw, mw, nd, md}(
+      given == Given::ndot, sumOf<UnitsOnly>(ux), mass);
+  return fits(x[0], ux[0]) && fits(ndotcomps[0], un[0]) && fits(mdotcomps[0], um[0]) &&
+         fits(w[0], uw[0]) && fits(AMW, amw) && fits(mw_, mw) && fits(ndot, nd) && fits(mdot, md);
 }
 
 void MassMolar::balanceFromW_(Given given) {

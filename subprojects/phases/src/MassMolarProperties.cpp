@@ -5,6 +5,7 @@
 #include "vurex/utility/CallerTrail.h"
 #include "vurex/utility/Diagnostic.h"
 #include "vurex/utility/Error.h"
+#include "vurex/value/Formula.h"
 
 using Vurex::Value;
 using Vurex::Utility::withCallerTrail;
@@ -26,31 +27,20 @@ void MassMolarProperties::updateVdot_() {
     vdot = mdot / rho;
 }
 
-bool MassMolarProperties::plainArithmetic_() const {
-  using units::interned;
-  return getNumdir() == 0 && AMW.units() == interned<units::molarMass>() &&
-         mdot.units() == interned<units::massFlow>() &&
-         rho.units() == interned<units::massDensity>() &&
-         v.units() == interned<units::molarVolume>() &&
-         vdot.units() == interned<units::volumeFlow>() &&
-         H.units() == interned<units::molarEnthalpy>() &&
-         S.units() == interned<units::molarEntropy>() &&
-         Cp.units() == interned<units::molarEntropy>() &&
-         h.units() == interned<units::specificEnthalpy>() &&
-         s.units() == interned<units::specificEntropy>() &&
-         g.units() == interned<units::specificEnthalpy>() &&
-         cp.units() == interned<units::specificEntropy>();
-}
+namespace {
+
+// The formulas of the mass-based properties, written once over the number
+// type (vurex/value/Formula.h).
+const auto times = [](const auto& a, const auto& b) { return a * b; };
+const auto per = [](const auto& a, const auto& b) { return a / b; };
+const auto gibbs = [](const auto& h, const auto& T, const auto& s) { return h - T * s; };
+
+} // namespace
 
 void MassMolarProperties::updateMassSpecific_() {
   if (AMW.value() > 0.0) {
-    if (plainArithmetic_()) {
-      h.scalar() = H.value() / AMW.value();
-      s.scalar() = S.value() / AMW.value();
-      return;
-    }
-    h = H / AMW;
-    s = S / AMW;
+    Vurex::evaluateInto(h, per, H, AMW);
+    Vurex::evaluateInto(s, per, S, AMW);
   } else {
     h.clear();
     s.clear();
@@ -90,34 +80,16 @@ void MassMolarProperties::calculateProperties(const Value& P, const Value& T, bo
   constexpr const char* self = "Phase::MassMolarProperties::calculateProperties";
   withCallerTrail(self, [&] {
     VUREX_TRACE(verbosity_, 4, self, "rho = " << rho);
-    const bool plain = plainArithmetic_();
-    const Value& molarDensity = calculate_rho(P, T);
-    const bool plainDensity =
-        plain && molarDensity.units() == units::interned<units::molarDensity>();
-    if (plainDensity)
-      rho.scalar() = molarDensity.value() * AMW.value();
-    else
-      rho = molarDensity * AMW;
+    Vurex::evaluateInto(rho, times, calculate_rho(P, T), AMW);
     VUREX_TRACE(verbosity_, 4, self, "new rho = " << rho);
-    if (plainDensity) {
-      v.scalar() = AMW.value() / rho.value();
-      vdot.scalar() = mdot.value() / rho.value();
-    } else {
-      v = AMW / rho;
-      vdot = mdot / rho;
-    }
+    Vurex::evaluateInto(v, per, AMW, rho);
+    Vurex::evaluateInto(vdot, per, mdot, rho);
     if (writeH) H = calculate_H(P, T);
     S = calculate_S(P, T);
     updateMassSpecific_();
-    if (plain && T.units() == units::interned<units::temperature>())
-      g.scalar() = h.value() - T.value() * s.value();
-    else
-      g = h - T * s;
+    Vurex::evaluateInto(g, gibbs, h, T, s);
     Cp = calculate_Cp(P, T);
-    if (plain)
-      cp.scalar() = Cp.value() / AMW.value();
-    else
-      cp = Cp / AMW;
+    Vurex::evaluateInto(cp, per, Cp, AMW);
   });
 }
 

@@ -18,7 +18,8 @@
 // next three absolute ones (ln phi is a number of order 1). Each model has its
 // tolerances; the departures its correlations make by design are listed as
 // data with their reasons, and a listed departure that no longer departs
-// fails, so the list stays true.
+// fails, so the list stays true. Every property is also the same to the bit
+// with a solver direction in force (on Value) as without (on plain numbers).
 
 #include "ActivitySupport.h"
 #include "PhasesSupport.h"
@@ -121,7 +122,17 @@ struct ModelCase {
   Tolerances tolerance = {};
   std::vector<State> states = {};
   std::vector<Departure> departures = {};
+  // Why the plain numbers of a row may differ from its Value path in the
+  // last bits (null where they are the same to the bit), and by how much
+  // at most (relative).
+  const char* plainDeparture = nullptr;
+  double plainBound = 0.0;
 };
+
+// PC-SAFT and GERG-2004 find their density root on their own plain pressure
+// along density, evaluated apart from their Value path.
+constexpr const char* ownPlainPressure =
+    "the model's plain pressure along density is evaluated apart from its Value path";
 
 // ---- component lists and parameter sets ------------------------------------------
 
@@ -304,9 +315,10 @@ std::vector<ModelCase> modelCases() {
        .departures = idealLiquidDepartures(1.5e-2)},
       {.row = "PhaseUnifac", .setUp = unifac, .tolerance = exact, .states = activityStates(),
        .departures = unifacDepartures()},
-      {.row = "PhasePcsaft", .setUp = pcsaft, .residualR = pcsaftR, .tolerance = eos, .states = cubicStates()},
+      {.row = "PhasePcsaft", .setUp = pcsaft, .residualR = pcsaftR, .tolerance = eos, .states = cubicStates(),
+       .plainDeparture = ownPlainPressure, .plainBound = 1e-12},
       {.row = "PhaseGerg2004", .setUp = fillKernelComponents, .residualR = gergR, .tolerance = eos,
-       .states = cubicStates()},
+       .states = cubicStates(), .plainDeparture = ownPlainPressure, .plainBound = 1e-12},
       {.row = "PhaseVanDerWaals", .tolerance = eos, .states = cubicStates()},
       {.row = "PhasePengRobinson", .tolerance = eos, .states = cubicStates()},
       {.row = "PhaseKwongRedlichSoave", .tolerance = eos, .states = cubicStates()},
@@ -473,6 +485,8 @@ class IdentityChecker {
     ASSERT_TRUE(std::isfinite(e.rho) && std::isfinite(e.H) && std::isfinite(e.S))
         << "no state at " << T << " K, " << P << " Pa";
 
+    expectPlainIsDimensioned(e);
+
     const double hT = 1e-4 * T, hP = 1e-4 * P;
     const double dHdT = fourthOrder([&](double t) { return model_.at(t, P, x).H; }, T, hT);
     const double dSdT = fourthOrder([&](double t) { return model_.at(t, P, x).S; }, T, hT);
@@ -519,6 +533,28 @@ class IdentityChecker {
   }
 
  private:
+  // The formulas written once over their number type give on Values, with a
+  // direction in force, what they give on plain numbers without: every
+  // property to the bit.
+  void expectPlainIsDimensioned(const Evaluation& plain) {
+    Evaluation dimensioned;
+    {
+      ActiveStateScope directions(1);
+      dimensioned = model_.at(state_.T, state_.P, state_.x);
+    }
+    const double bound = case_.plainBound;
+    const auto same = [bound](double a, double b) {
+      return a == b || (std::isnan(a) && std::isnan(b)) ||
+             std::abs(a - b) <= bound * std::max(std::abs(a), 1.0);
+    };
+    EXPECT_PRED2(same, plain.rho, dimensioned.rho) << "rho";
+    EXPECT_PRED2(same, plain.H, dimensioned.H) << "H";
+    EXPECT_PRED2(same, plain.S, dimensioned.S) << "S";
+    EXPECT_PRED2(same, plain.Cp, dimensioned.Cp) << "Cp";
+    for (std::size_t i = 0; i < plain.lnphi.size(); ++i)
+      EXPECT_PRED2(same, plain.lnphi[i], dimensioned.lnphi[i]) << "ln phi " << i;
+  }
+
   static double relativeError(double a, double b) {
     return std::abs(a - b) / std::max({std::abs(a), std::abs(b), 1e-300});
   }

@@ -65,8 +65,8 @@ class EosInterface : public virtual Diagnostic, public MechanicalStability {
   virtual Vurex::Value dpdbeta(const Vurex::Value& T, const Vurex::Value& beta,
                                const Vurex::Value& sumx) = 0;
   // The same pressure [Pa] and dP/dbeta [Pa] on plain numbers, for a model
-  // that has them in closed form: false where it has not (then eos and
-  // dpdbeta). A density root's search calls it at many densities.
+  // that evaluates them without Values: false where it does not (then eos
+  // and dpdbeta). A density root's search calls it at many densities.
   virtual bool plainPressure(double T, double beta, double& P, double& slope);
   // Every reduced density in (0, 1) at which plainPressure equals P [Pa] at
   // T [K], ascending, for a model that has them in closed form (a cubic):

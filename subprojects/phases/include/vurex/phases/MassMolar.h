@@ -87,11 +87,16 @@ class MassMolar : public Mass {
   // Modes Nx and Mx: normalise x, then derive AMW, the other total, the component
   // flows and w; with sum x = 0 everything derived is cleared instead.
   void balanceFromX_(Given given);
-  // balanceFromX_ on plain numbers, where no derivatives are in force and
-  // every quantity already has the units its formula gives: the same steps
-  // in the same order, without a unit check and a temporary per step. False,
-  // with nothing changed, elsewhere and for a sum of x of 0.
+  // balanceFromX_'s formula on plain numbers, where no derivatives are in
+  // force and the units of its results are those of the quantities they
+  // enter. False, with nothing changed, elsewhere and for a sum of x of 0.
   bool plainBalanceFromX_(Given given);
+  // The component molar masses into the scratch below; false unless they
+  // have one set of units.
+  bool plainMolarMasses_();
+  // Whether the units of the balance's results are those of the quantities
+  // they enter.
+  bool plainBalanceUnitsFit_(Given given) const;
   // Modes Nw and Mw: the same from w.
   void balanceFromW_(Given given);
   // The total not given, from AMW: mdot = ndot AMW, or ndot = mdot / AMW (0 when AMW is 0).
@@ -101,6 +106,12 @@ class MassMolar : public Mass {
   // x = ndotcomps / ndot, 0 with no molar flow.
   void xFromFlows_();
 
-  std::vector<double> molarMasses_; // scratch of plainBalanceFromX_, kg/kmol
+  // Scratch of plainBalanceFromX_: the values of the vectors it reads and
+  // writes, the component molar masses and their units.
+  struct PlainBalance {
+    std::vector<double> x, ndotcomps, mdotcomps, w, mass;
+    InternedUnits massUnits;
+  };
+  PlainBalance plainBalance_;
 };
 } // namespace Phase

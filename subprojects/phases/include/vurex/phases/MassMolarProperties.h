@@ -88,9 +88,5 @@ class MassMolarProperties : public MassMolar {
   void updateVdot_();
   // h = H / AMW and s = S / AMW, or both cleared when AMW is not positive.
   void updateMassSpecific_();
-  // Whether the arithmetic of the properties may run on plain numbers: no
-  // derivatives in force and every quantity in the units its formula gives,
-  // so that the same steps give the same values.
-  bool plainArithmetic_() const;
 };
 } // namespace Phase
