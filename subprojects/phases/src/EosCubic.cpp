@@ -630,20 +630,21 @@ Value Interface::dpdbeta(const Value& T, const Value& beta, const Value&) {
                  units::interned<units::pressure>());
 }
 
-// The pressure and its slope from the residual energy on plain numbers,
-// second order in V alone (eos and dpdbeta take them with their T
-// derivatives: the same within 1e-12 of themselves, last bits apart).
-[[gnu::flatten]] bool Interface::plainPressure(double T, double beta, double& P, double& slope) {
-  using Outer = Hyperdual<double, 1>;
-  using Middle = Dual<double, 1>;
-  const CubicAmountSums<double> sums{sums_[0], sums_[1], sums_[2], sums_[3]};
-  const double V = sums.B / beta;
-  const Outer r = cubicResidualHelmholtz(constants_, Outer(T), Outer::variable(V, 0), sums);
-  Middle rV(r[0]);
-  rV[0] = r.hessian(0, 0);
-  const Middle pressure = constants_.R * Middle(T) * (Middle(sums.n) / Middle::variable(V, 0) - rV);
-  P = pressure.value();
-  slope = pressure[0] * (-V / beta);
+// P = n R T / (V - B) - A / ((V + d1 B) (V + d2 B)), V = B / beta, the
+// volume derivative of the residual energy above in closed form.
+bool Interface::plainPressure(double T, double beta, double& P, double& slope) {
+  const double n = sums_[0];
+  const double B = sums_[1];
+  const double A = cubicAttraction(CubicAmountSums<double>{n, B, sums_[2], sums_[3]}, T);
+  const double R = constants_.R;
+  const double V = B / beta;
+  const double free = V - B;
+  const double attraction = (V + constants_.d1 * B) * (V + constants_.d2 * B);
+  P = n * R * T / free - A / attraction;
+  const double dPdV =
+      -n * R * T / (free * free) +
+      A * (2.0 * V + (constants_.d1 + constants_.d2) * B) / (attraction * attraction);
+  slope = dPdV * (-V / beta);
   return true;
 }
 

@@ -167,10 +167,10 @@ TEST_F(EosModel, ErrorsNameTheInstance) {
   }
 }
 
-// The plain pressure and slope a density root's search reads are the
-// pressure and dP/dbeta of the model's own energy (the same energy,
-// differentiated in V alone: last bits apart), on both sides of the critical
-// density, in the negative-pressure loop below it and near close packing.
+// The closed-form pressure and slope a density root's search reads are the
+// pressure and dP/dbeta of the model's own energy (its derivatives by
+// automatic differentiation), on both sides of the critical density, in
+// the negative-pressure loop below it and near close packing.
 TEST_F(EosModel, PlainPressureIsTheModelsOwn) {
   Composition x{0.1, 0.6, 0.05, 0.2, 0.05};
   const struct {
