@@ -56,14 +56,14 @@ void BiogasCase::specifyRecycleEstimate(const char* caller, double flow) {
 void BiogasCase::addAreaSplitAndSelectivity(AssignmentPosition& position, const Value& area,
                                             const Value& ratio, const Value& selectivity) {
   const Value& one = dimensionlessOne();
-  addUserEquation(position, Q("GMA.A"), area / (one + ratio), "Area of module A",
-                  "A / (One + areaRatio)");
-  addUserEquation(position, Q("GMB.A"), ratio * area / (one + ratio), "Area of module B",
-                  "areaRatio * A / (One + areaRatio)");
-  addUserEquation(position, Q("GMA.permeance", 1), Q("GMA.permeance", 0) / selectivity,
-                  "Methane selectivity for module A", "Q(\"GMA.permeance\", 0) / alfa");
-  addUserEquation(position, Q("GMB.permeance", 1), Q("GMB.permeance", 0) / selectivity,
-                  "Methane selectivity for module B", "Q(\"GMB.permeance\", 0) / alfa");
+  addDerivation(position, Q("GMA.A"), area / (one + ratio), "Area of module A",
+                "A / (One + areaRatio)");
+  addDerivation(position, Q("GMB.A"), ratio * area / (one + ratio), "Area of module B",
+                "areaRatio * A / (One + areaRatio)");
+  addDerivation(position, Q("GMA.permeance", 1), Q("GMA.permeance", 0) / selectivity,
+                "Methane selectivity for module A", "Q(\"GMA.permeance\", 0) / alfa");
+  addDerivation(position, Q("GMB.permeance", 1), Q("GMB.permeance", 0) / selectivity,
+                "Methane selectivity for module B", "Q(\"GMB.permeance\", 0) / alfa");
 }
 
 Value BiogasCase::fuelPowerBy(HeatingValues& table, const std::string& tag) {

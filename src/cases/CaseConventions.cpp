@@ -127,6 +127,13 @@ void CaseFlowSheet::addUserEquation(AssignmentPosition& position, Value& lhs, co
                  dimensionlessOne());
 }
 
+void CaseFlowSheet::addDerivation(AssignmentPosition& position, Value& lhs, const Value& rhs,
+                                  const std::string& description, const std::string& rhsText) {
+  const bool made = position == ass_.end();
+  addUserEquation(position, lhs, rhs, description, rhsText);
+  if (made) ass_.back()->derivation = true;
+}
+
 void CaseFlowSheet::runPost(const char* caller, const std::function<void()>& body) {
   VUREX_TRACE(verbosity_, 3, caller, "Entered for " << fullTag());
   withCallerTrail(caller, [&] {

@@ -184,6 +184,11 @@ class CaseFlowSheet : public FlowSheet {
   // lhs := rhs with index 0, no scaling, range 0 to 1, weight the one.
   void addUserEquation(AssignmentPosition& position, Vurex::Value& lhs, const Vurex::Value& rhs,
                        const std::string& description, const std::string& rhsText);
+  // The same for a left side that is a function of inputs alone (an area
+  // from a share of the total, a permeance from a selectivity): derived
+  // again from them before a calculation (FlowSheet::deriveInputs).
+  void addDerivation(AssignmentPosition& position, Vurex::Value& lhs, const Vurex::Value& rhs,
+                     const std::string& description, const std::string& rhsText);
 
   // --- results ------------------------------------------------------------------------------
   // Traces "Entered for <full tag>" (3), runs `body` with the caller's

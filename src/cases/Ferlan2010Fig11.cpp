@@ -134,11 +134,11 @@ void Ferlan2010Fig11::makeUserEquations(AssignmentPosition& position) {
   constexpr const char* self = "Ferlan2010Fig11::makeUserEquations";
   traceUserEquations(self, UserEquationTrace::upperCase);
   withCallerTrail(self, [&] {
-    addUserEquation(position, k1, dimensionlessOne() - k2 - k3,
-                    "Fraction of total area to module I", "One - k2 - k3");
-    addUserEquation(position, Q("GM1.A"), k1 * A, "Area of module I", "k1 * A");
-    addUserEquation(position, Q("GM2.A"), k2 * A, "Area of module II", "k2 * A");
-    addUserEquation(position, Q("GM3.A"), k3 * A, "Area of module III", "k3 * A");
+    addDerivation(position, k1, dimensionlessOne() - k2 - k3, "Fraction of total area to module I",
+                  "One - k2 - k3");
+    addDerivation(position, Q("GM1.A"), k1 * A, "Area of module I", "k1 * A");
+    addDerivation(position, Q("GM2.A"), k2 * A, "Area of module II", "k2 * A");
+    addDerivation(position, Q("GM3.A"), k3 * A, "Area of module III", "k3 * A");
   });
 }
 

@@ -82,10 +82,10 @@ void Quorin2010Fig6b::makeUserEquations(AssignmentPosition& position) {
   constexpr const char* self = "Quorin2010Fig6b::makeUserEquations";
   traceUserEquations(self, UserEquationTrace::upperCase);
   withCallerTrail(self, [&] {
-    addUserEquation(position, k2, dimensionlessOne() - k1, "Fraction of total area to module II",
-                    "One - k1");
-    addUserEquation(position, Q("MODULE1.A"), k1 * A, "Area of module I", "k1 * A");
-    addUserEquation(position, Q("MODULE2.A"), k2 * A, "Area of module II", "k2 * A");
+    addDerivation(position, k2, dimensionlessOne() - k1, "Fraction of total area to module II",
+                  "One - k1");
+    addDerivation(position, Q("MODULE1.A"), k1 * A, "Area of module I", "k1 * A");
+    addDerivation(position, Q("MODULE2.A"), k2 * A, "Area of module II", "k2 * A");
   });
 }
 

@@ -101,12 +101,12 @@ void Upgrading::makeUserEquations(AssignmentPosition& position) {
   traceUserEquations(self, UserEquationTrace::upperCase);
   withCallerTrail(self, [&] {
     addAreaSplitAndSelectivity(position, A, areaRatio, alfa);
-    addUserEquation(position, Q("TEE.outSplit[0]"), splitToIce, "Split to ICE", "splitToIce");
+    addDerivation(position, Q("TEE.outSplit[0]"), splitToIce, "Split to ICE", "splitToIce");
     addUserEquation(position, Q("COMPR.P"), Q("COMPR.P") + Pout - Q("RETEB.P"),
                     "Compressor pressure", "Q(\"COMPR.P\") + Pout - Q(\"RETEB.P\")");
-    addUserEquation(position, Q("GMA.Ppermeate"), Pin, "Module A permeate pressure", "Pin");
-    addUserEquation(position, Q("GMB.Ppermeate"), Pin, "Module B permeate pressure", "Pin");
-    addUserEquation(position, Q("BiogasClean.P"), Pin, "Raw biogas pressure", "Pin");
+    addDerivation(position, Q("GMA.Ppermeate"), Pin, "Module A permeate pressure", "Pin");
+    addDerivation(position, Q("GMB.Ppermeate"), Pin, "Module B permeate pressure", "Pin");
+    addDerivation(position, Q("BiogasClean.P"), Pin, "Raw biogas pressure", "Pin");
   });
 }
 

@@ -209,6 +209,12 @@ void MembraneCascade22<Stage>::collectStageCut_(const char* caller) {
 }
 
 template <class Stage>
+void MembraneCascade22<Stage>::deriveInputs() {
+  markStageInputsAsOutputs_("MembraneCascade22::deriveInputs");
+  FlowSheet::deriveInputs();
+}
+
+template <class Stage>
 void MembraneCascade22<Stage>::markStageInputsAsOutputs_(const char* caller) {
   for (int i = 1; i <= stages.value(); ++i) {
     Stage& gm = stage(i, caller);

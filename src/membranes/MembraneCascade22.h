@@ -54,6 +54,8 @@ class MembraneCascade22 : public FlowSheet {
 
   // The tag of the permeate product, the stream on "out2".
   virtual const std::string& permeateProduct() const = 0;
+  // The stages' inputs that the cascade sets lose their input flag first.
+  void deriveInputs() override;
 
   std::vector<Quantity> permeance; // "permeance[i]" [GPU], handed to every stage
   // membrane area of the cascade [m2]

@@ -188,3 +188,8 @@ void MembraneMulti12::setup() {
     }
   });
 }
+
+void MembraneMulti12::deriveInputs() {
+  setup();
+  FlowSheet::deriveInputs();
+}

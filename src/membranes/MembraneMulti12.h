@@ -51,6 +51,8 @@ class MembraneMulti12 : public FlowSheet {
   // Its stage cuts may be a few parts per million of the feed: closed
   // relative to their size on its own go (true).
   bool closesAssignmentsRelatively() const override;
+  // The stages' inputs that pre sets lose their input flag first.
+  void deriveInputs() override;
 
   // --- value items, in declaration order --------------------------------------------------
   // the stage type

@@ -265,45 +265,28 @@ Failure failureOf(Action&& action) {
 
 } // namespace
 
-void calculateWithFreshRestart(Model& model) {
-  model.resetErrors();
-  // Inputs "new" would refuse, edited in the store or set by a study, give
-  // no answer: nothing is calculated, nothing renormalised or clipped.
-  if (refuseInputs(model)) return;
-  // A case never calculated holds a new case's estimates already: calculating
-  // it again from them would repeat the same calculation.
-  const bool recalculated = !model.isPristine();
-  // Numbers outside their physical range hold a solve where a new case
-  // would not be: whatever the calculation from them ends with, it is made
-  // again from a new case's estimates.
-  const std::string unsound = recalculated ? unsoundStartOf(model, "") : std::string();
-  const NumbersBefore before(model);
-  const KeptNumbers kept(model);
-  const Failure raised = failureOf([&] { model.calculate(0); });
-  if (raised && !recalculated) {
-    kept.settle();
-    std::rethrow_exception(raised.exception);
-  }
-  if (!raised) {
-    kept.flagInfinite();
-    if (!recalculated || (!hasErrors(model) && unsound.empty())) return kept.restoreFailed();
-  }
-  if (!unsound.empty())
-    VUREX_TRACE(model.verbosity(), 1, self,
-                "The numbers " << model.fullTag() << " held are no sound start: " << unsound);
-  // The failed units' numbers stay for a moment: the estimates are what the
-  // first calculation changed.
-  traceFirstOutcome(model, raised.text);
+namespace {
+
+// The calculation again from the estimates of a new case like `model`
+// (`before` says which numbers are estimates); `raised` is what the first
+// calculation raised, none when there was none. Where no new case alike can
+// be made, the first calculation's outcome stands: `calculateOwn` makes it
+// when there was none.
+template <class CalculateOwn>
+void calculateFromNewEstimates(Model& model, const NumbersBefore& before, const KeptNumbers& kept,
+                               const Failure& raised, bool calculatedOwn,
+                               CalculateOwn&& calculateOwn) {
   std::unique_ptr<Model> fresh;
   if (const Failure failed = failureOf([&] { fresh = Vurex::Core::newCaseLike(model); }))
     VUREX_TRACE(model.verbosity(), 1, self,
                 "No new " << model.type() << " to start again from: " << failed.text);
   if (!fresh || Vurex::Core::firstDifference(model, *fresh).part != nullptr) {
-    kept.settle();
     if (fresh)
       VUREX_TRACE(model.verbosity(), 1, self,
                   "A new " << model.type() << " differs from " << model.fullTag()
                            << ": no second calculation from its estimates");
+    if (!calculatedOwn) return calculateOwn();
+    kept.settle();
     if (raised) std::rethrow_exception(raised.exception);
     return;
   }
@@ -326,4 +309,60 @@ void calculateWithFreshRestart(Model& model) {
     model.addError("calculating again from the estimates of a new " + model.type() +
                    " raised: " + failed.text);
   if (estimated) estimated->settle();
+}
+
+} // namespace
+
+void calculateWithFreshRestart(Model& model) {
+  // The numbers a calculation that ended with errors left are no answer to
+  // start from: calculated again, such a case starts as a new case would,
+  // and gives its verdict.
+  const bool failedBefore = hasErrors(model);
+  model.resetErrors();
+  // What the case derives from its inputs is derived again from them before
+  // it is checked or read: a number an earlier calculation derived is no
+  // input and decides nothing.
+  if (auto* vertex = dynamic_cast<VertexBase*>(&model)) vertex->deriveInputs();
+  // Inputs "new" would refuse, edited in the store or set by a study, give
+  // no answer: nothing is calculated, nothing renormalised or clipped.
+  if (refuseInputs(model)) return;
+  // A case never calculated holds a new case's estimates already: calculating
+  // it again from them would repeat the same calculation.
+  const bool recalculated = !model.isPristine();
+  // Numbers outside their physical range hold a solve where a new case
+  // would not be: whatever the calculation from them ends with, it is made
+  // again from a new case's estimates.
+  const std::string unsound = recalculated ? unsoundStartOf(model, "") : std::string();
+  const NumbersBefore before(model);
+  const KeptNumbers kept(model);
+  const auto calculateOwn = [&] {
+    const Failure raised = failureOf([&] { model.calculate(0); });
+    if (!raised) kept.flagInfinite();
+    return raised;
+  };
+  if (recalculated && failedBefore) {
+    VUREX_TRACE(model.verbosity(), 1, self,
+                model.fullTag() << " ended its last calculation with errors");
+    return calculateFromNewEstimates(model, before, kept, Failure{}, false, [&] {
+      if (const Failure raised = calculateOwn()) {
+        kept.settle();
+        std::rethrow_exception(raised.exception);
+      }
+      kept.restoreFailed();
+    });
+  }
+  const Failure raised = calculateOwn();
+  if (raised && !recalculated) {
+    kept.settle();
+    std::rethrow_exception(raised.exception);
+  }
+  if (!raised && (!recalculated || (!hasErrors(model) && unsound.empty())))
+    return kept.restoreFailed();
+  if (!unsound.empty())
+    VUREX_TRACE(model.verbosity(), 1, self,
+                "The numbers " << model.fullTag() << " held are no sound start: " << unsound);
+  // The failed units' numbers stay for a moment: the estimates are what the
+  // first calculation changed.
+  traceFirstOutcome(model, raised.text);
+  calculateFromNewEstimates(model, before, kept, raised, true, [] {});
 }

@@ -150,6 +150,11 @@ void VertexBase::go(int solutionMode, unsigned level) {
   run(solutionMode, level);
 }
 
+void VertexBase::deriveInputs() {
+  for (const auto& [tag, child] : children())
+    if (auto* part = dynamic_cast<VertexBase*>(child.get())) part->deriveInputs();
+}
+
 std::vector<double> VertexBase::ownNumbers() const {
   return Vurex::Core::detail::ownNumbers(*this);
 }

@@ -113,6 +113,7 @@ TEST(FreshRestart, FailedCalculationIsMadeAgainFromTheEstimatesOfANewCase) {
     double estimate, input;     // the state the case holds
     bool raise;                 // diverging raises
     bool calculatedBefore;      // false: a case never calculated
+    bool failedBefore;          // its last calculation ended with errors
     std::vector<double> starts; // the estimate each calculation starts from
     double result;              // 0: not reached
     const char* error;          // the case's one error, or null
@@ -124,16 +125,22 @@ TEST(FreshRestart, FailedCalculationIsMadeAgainFromTheEstimatesOfANewCase) {
                             "Generic Run-Time error: diverged\n";
   // clang-format off
   const Row rows[] = {
-      {"converges from the state held", "FreshRestartProbe", 4.0, 4.0, false, true, {4.0}, 11.0, nullptr, false},
-      {"converges from no sound start", "FreshRestartProbe", -5.0, 4.0, false, true, {-5.0, 1.0}, 11.0, nullptr, false},
-      {"fails, then converges",         "FreshRestartProbe", 50.0, 4.0, false, true, {50.0, 1.0}, 11.0, nullptr, false},
-      {"raises, then converges",        "FreshRestartProbe", 50.0, 4.0, true, true, {50.0, 1.0}, 11.0, nullptr, false},
-      {"fails from both",               "FreshRestartProbe", 50.0, -1.0, false, true, {50.0, 1.0}, 0.0, "diverged", false},
-      {"raises from both",              "FreshRestartProbe", 50.0, -1.0, true, true, {50.0, 1.0}, 0.0, raisedAgain, false},
-      {"no new case to start from",     "UnregisteredProbe", 50.0, 4.0, false, true, {50.0}, 0.0, "diverged", false},
-      {"no new case, raised",           "UnregisteredProbe", 50.0, 4.0, true, true, {50.0}, 0.0, nullptr, true},
-      {"never calculated: once",        "FreshRestartProbe", 50.0, 4.0, false, false, {50.0}, 0.0, "diverged", false},
-      {"never calculated, raised",      "FreshRestartProbe", 50.0, 4.0, true, false, {50.0}, 0.0, nullptr, true},
+      {"converges from the state held", "FreshRestartProbe", 4.0, 4.0, false, true, false, {4.0}, 11.0, nullptr, false},
+      {"converges from no sound start", "FreshRestartProbe", -5.0, 4.0, false, true, false, {-5.0, 1.0}, 11.0, nullptr, false},
+      {"fails, then converges",         "FreshRestartProbe", 50.0, 4.0, false, true, false, {50.0, 1.0}, 11.0, nullptr, false},
+      {"raises, then converges",        "FreshRestartProbe", 50.0, 4.0, true, true, false, {50.0, 1.0}, 11.0, nullptr, false},
+      {"fails from both",               "FreshRestartProbe", 50.0, -1.0, false, true, false, {50.0, 1.0}, 0.0, "diverged", false},
+      {"raises from both",              "FreshRestartProbe", 50.0, -1.0, true, true, false, {50.0, 1.0}, 0.0, raisedAgain, false},
+      {"no new case to start from",     "UnregisteredProbe", 50.0, 4.0, false, true, false, {50.0}, 0.0, "diverged", false},
+      {"no new case, raised",           "UnregisteredProbe", 50.0, 4.0, true, true, false, {50.0}, 0.0, nullptr, true},
+      {"never calculated: once",        "FreshRestartProbe", 50.0, 4.0, false, false, true, {50.0}, 0.0, "diverged", false},
+      {"never calculated, raised",      "FreshRestartProbe", 50.0, 4.0, true, false, true, {50.0}, 0.0, nullptr, true},
+      // What a calculation that ended with errors left is no start: the
+      // estimates of a new case are, at once (the case's own numbers, as the
+      // probe's estimate, kept).
+      {"failed last time",              "FreshRestartProbe", 4.0, 4.0, false, true, true, {4.0}, 11.0, nullptr, false},
+      {"failed last time, fails again", "FreshRestartProbe", 4.0, -1.0, false, true, true, {4.0}, 0.0, "diverged", false},
+      {"failed last time, no new case", "UnregisteredProbe", 4.0, 4.0, false, true, true, {4.0}, 11.0, nullptr, false},
   };
   // clang-format on
   for (const Row& row : rows) {
@@ -146,7 +153,7 @@ TEST(FreshRestart, FailedCalculationIsMadeAgainFromTheEstimatesOfANewCase) {
     model->raise.scalar() = row.raise ? 1.0 : 0.0;
     model->solverSet.scalar() = 1e3; // as a failed solve left it in the store
     if (row.calculatedBefore) model->incrementCalculations();
-    model->addError("left from before");
+    if (row.failedBefore) model->addError("left from before");
     bool raised = false;
     try {
       calculateWithFreshRestart(*model);
@@ -160,8 +167,12 @@ TEST(FreshRestart, FailedCalculationIsMadeAgainFromTheEstimatesOfANewCase) {
       EXPECT_EQ(calls[k].estimate, row.starts[k]) << k;
       EXPECT_EQ(calls[k].input, row.input) << k;
       EXPECT_EQ(calls[k].parameter, 7.0) << k;
-      EXPECT_EQ(calls[k].pristine, k > 0 || !row.calculatedBefore) << k;
-      // The second calculation starts every number the solve sets anew.
+      // A case that failed last time and has a new case to start from is
+      // calculated as that one at once; the second calculation starts every
+      // number the solve sets anew.
+      const bool fromNew = k > 0 || !row.calculatedBefore ||
+                           (row.failedBefore && std::string(row.type) == "FreshRestartProbe");
+      EXPECT_EQ(calls[k].pristine, fromNew) << k;
       EXPECT_EQ(calls[k].solverSet, k > 0 ? 1.0 : 1e3) << k;
     }
     EXPECT_EQ(model->writtenInput.value(), 6.0);

@@ -845,6 +845,33 @@ void FlowSheet::rederiveUserAssignments_() {
   });
 }
 
+void FlowSheet::deriveInputs() {
+  constexpr const char* self = "FlowSheet::deriveInputs";
+  withCallerTrail(self, [&] {
+    AssignmentPosition position = firstAssignment();
+    makeSequentialAssembly(position);
+    // A new flowsheet's left sides are its set-up's starts, which its first
+    // passes move as a new case moves them.
+    if (NITER.value() == -1) return;
+    // As many rounds as derivations: one may take the left side of another.
+    for (std::size_t round = 0; round < ass_.size(); ++round) {
+      position = firstAssignment();
+      makeSequentialAssembly(position);
+      bool moved = false;
+      for (const auto& assignment : ass_) {
+        const double rhs = assignment->RHS.value();
+        if (!assignment->derivation || assignment->LHSP.value() == rhs) continue;
+        VUREX_TRACE(verbosity_, 4, self,
+                    assignment->tag << ": " << assignment->LHSP << " takes " << assignment->RHS);
+        assignment->LHSP.scalar() = rhs;
+        moved = true;
+      }
+      if (!moved) break;
+    }
+  });
+  VertexBase::deriveInputs();
+}
+
 bool FlowSheet::isAssignmentEnabled(AssignmentPosition position) {
   std::size_t i = 0;
   for (auto it = ass_.begin(); it != ass_.end(); ++it, ++i)

@@ -10,10 +10,17 @@
 // 1), however it ends. A case never calculated starts from those estimates
 // already and is calculated once.
 //
-// Before anything is calculated, the case's inputs are checked as "new"
-// checks those it is given (InputRefusals.h): each one refused is an error
-// of the part that holds it, with the message "new" gives, and the case is
-// left as it was.
+// A case that holds errors from its last calculation holds no answer to
+// start from: recalculated, it is calculated from those estimates at once,
+// so that calculating it again gives the verdict it had (a stage found dead
+// stays an error).
+//
+// Before anything is calculated, what the case derives from its inputs is
+// derived again from them (VertexBase::deriveInputs: it is no input, and the
+// number an earlier calculation left there decides nothing); then the
+// case's inputs are checked as "new" checks those it is given
+// (InputRefusals.h): each one refused is an error of the part that holds
+// it, with the message "new" gives, and the case is left as it was.
 //
 // The new case is built from the type of the case, each of its parts taking
 // the options of the same part of the case (OriginalOptions), and set up as

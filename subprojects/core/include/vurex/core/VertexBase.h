@@ -107,6 +107,13 @@ class VertexBase : public virtual Model, public Task, public Calculatable {
   // of quantities), and putting back numbers taken so.
   std::vector<double> ownNumbers() const;
   void restoreOwnNumbers(const std::vector<double>& numbers);
+  // Before a calculation of a case read back or moved by a study: every
+  // number the vertex's tree derives from its inputs (the left side of an
+  // equation, a stage's share of its module) stops counting as an input and,
+  // where it is a function of inputs alone, is derived again from them, so
+  // that no number an earlier calculation derived is read or checked as
+  // given. Here: the same for each part that is a vertex.
+  virtual void deriveInputs();
   // Verifies the vertex's connections.
   virtual bool check() = 0;
   // Recomputes cmdot, mdotin, mdotout, mdotcomps and cduty from the streams.

@@ -34,4 +34,8 @@ class Assignment : public Diagnostic {
   Vurex::Value oldLHS;
   Vurex::Value weight;
   std::string expression;
+  // The left side is a function of inputs alone (a module's area from a
+  // share of the total): derived again from them before a calculation
+  // rather than solved for from where the last one left it.
+  bool derivation = false;
 };

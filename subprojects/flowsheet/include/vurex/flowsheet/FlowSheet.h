@@ -156,6 +156,11 @@ class FlowSheet : public virtual VertexBase,
   // flows, in ascending cut order) and then the user assignments, from
   // `position`; brings "enableAssignment" to one entry per assignment.
   void makeSequentialAssembly(AssignmentPosition& position);
+  // Builds the assignments (their left sides lose the input flag) and, for
+  // a flowsheet calculated before, gives each enabled derivation's left side
+  // its right side worked out from the present inputs, along chains of
+  // derivations; then the same for its parts.
+  void deriveInputs() override;
   // "enableAssignment" entry of the assignment at `position` is 1.
   bool isAssignmentEnabled(AssignmentPosition position) override;
   // The index of the first user assignment (those of the cuts come first),
