@@ -151,7 +151,8 @@ Value CaseFlowSheet::shareOfFeed(const Value& product, const Value& feed) {
   return product / feed;
 }
 
-const Value& CaseFlowSheet::moleFraction(const std::string& stream, int i) {
+Value CaseFlowSheet::moleFraction(const std::string& stream, int i) {
+  if (Q(stream + ":Tphase.ndot").value() == 0.0) return Value(0.0);
   return Q(stream + ":Tphase.x", i);
 }
 

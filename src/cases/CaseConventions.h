@@ -195,9 +195,11 @@ class CaseFlowSheet : public FlowSheet {
   // trail, traces "Done" (4).
   void runPost(const char* caller, const std::function<void()>& body);
   // Component i's molar flow and mole fraction in the total phase of
-  // `stream`.
+  // `stream`. A stream with no flow holds a composition of nothing, which
+  // the route to it leaves as it was: as a product's purity its fractions
+  // are 0.
   const Vurex::Value& componentFlow(const std::string& stream, int i);
-  const Vurex::Value& moleFraction(const std::string& stream, int i);
+  Vurex::Value moleFraction(const std::string& stream, int i);
   // The share of a component's feed flow that a product carries: 0/0 (not
   // a number) when the feed has none of it, whatever round-off of the
   // solution leaves of it in the product.
