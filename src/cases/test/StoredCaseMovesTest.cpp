@@ -25,6 +25,7 @@
 
 #include "CaseCatalogueTable.h"
 #include "CaseTestSupport.h"
+#include "vurex/core/FreshRestart.h"
 #include "vurex/core/HomotopyInput.h"
 #include "vurex/core/Model.h"
 #include "vurex/core/SensitivityInput.h"
@@ -1044,6 +1045,240 @@ TEST_F(StoredCaseMovesTest, FarMovesOfASensitivityRoundEndAsANewCase) {
 
 TEST_F(StoredCaseMovesTest, FarMovesOfAHomotopyEndAsANewCase) {
   expectFarMovesLikeNew(FarRoute::homotopy, "homotopy");
+}
+
+// ---- what an earlier calculation derived decides nothing ------------------------------------
+
+// A new case at the inputs `moves` (paths below the case, SI), calculated as
+// "calculate" calculates a case never calculated: its errors in the words
+// it gives them, or its numbers.
+Outcome freshAt(const std::string& type, const std::vector<FarMove>& moves) {
+  Outcome outcome;
+  try {
+    auto fresh = casetest::newCase(type, casetest::options());
+    for (const FarMove& move : moves)
+      valueOf(*fresh, itemOf(move.path)).scalar() = move.value;
+    quietly([&] {
+      calculateWithFreshRestart(*fresh);
+      fresh->reportMessages();
+      return 0;
+    });
+    outcome.errors = fresh->errors();
+    outcome.model = fresh.get();
+    outcome.owner = std::move(fresh);
+  } catch (const Error& error) {
+    outcome.errors.push_back("raised: " + error.message());
+  }
+  return outcome;
+}
+
+// A stored case that ended with `errors` (model: its numbers) ends as the
+// new case `fresh`: with the same errors in the same words, or with none
+// and every number alike.
+void expectVerdictOf(const Outcome& fresh, const std::vector<std::string>& errors, Object* model) {
+  if (fresh.failed()) {
+    EXPECT_EQ(errors, fresh.errors);
+    return;
+  }
+  ASSERT_TRUE(errors.empty()) << "the new case has none: " << errors.front();
+  ASSERT_NE(model, nullptr);
+  std::vector<InputItem> items;
+  collectInputs(*fresh.model, "", items);
+  expectLikeFresh(*model, *fresh.model, items);
+}
+
+// A share that derives an area (or a split) moved to its ends and back, one
+// value after the other, by one route: each value ends as a new case there.
+// An end derives an area of 0, which a new case refuses in the words of the
+// module; the way back must not carry the 0 an earlier calculation derived.
+struct ShareWalk {
+  const char* type;
+  const char* path;
+  std::vector<double> values;
+};
+
+// clang-format off
+const ShareWalk shareWalks[] = {
+    {"Quorin2010Fig6b", "k1", {1.0, 0.79, 0.0, 0.5}},
+    {"Ferlan2010Fig11", "k3", {0.0, 0.0003333333333333333}},
+    {"Upgrading", "splitToIce", {1.0, 0.2}},
+};
+// clang-format on
+
+void walkShareInTheStore(const ShareWalk& walk, int id) {
+  for (const double value : walk.values) {
+    SCOPED_TRACE(std::string(walk.path) + " = " + std::to_string(value) + " in the store");
+    Store().write(id, itemOf(walk.path), value);
+    Vurex::User::Case stored{Vurex::User::Handle(id)};
+    ASSERT_NE(stored.model(), nullptr);
+    ASSERT_EQ(quietly([&] { return stored.calculateSync(); }), 0);
+    const std::vector<std::string> errors = stored.model()->errors();
+    Vurex::User::Case readBack{Vurex::User::Handle(id)};
+    expectVerdictOf(freshAt(walk.type, {{walk.path, value}}), errors, readBack.model());
+  }
+}
+
+// One sensitivity round at each value in turn, on the case in memory: each
+// round starts from the last converged one.
+void walkShareBySensitivity(const ShareWalk& walk, Vurex::User::Case& stored) {
+  for (const double value : walk.values) {
+    SCOPED_TRACE(std::string(walk.path) + " = " + std::to_string(value) + " by a study round");
+    SensitivityInput input;
+    input.type = stored.model()->type();
+    input.id = stored.id();
+    input.order = "lexicographic";
+    input.timeout = 600.0;
+    input.startinground = 0;
+    SensitivityInput::ControlledVariable variable;
+    variable.path = walk.path;
+    variable.start = value;
+    variable.end = value;
+    variable.points = 1;
+    input.controlled.push_back(variable);
+    input.monitored.push_back({.path = walk.path, .unit = "", .label = ""});
+    int status = -1;
+    SensitivityResult result;
+    quietly([&] {
+      result = Vurex::User::sensitivitySync(stored, input, status);
+      return status;
+    });
+    ASSERT_EQ(status, 0);
+    ASSERT_EQ(result.rows.size(), 1u);
+    const Outcome fresh = freshAt(walk.type, {{walk.path, value}});
+    EXPECT_EQ(static_cast<std::size_t>(result.rows.back().errors), fresh.errors.size());
+    if (!fresh.failed() && result.rows.back().errors == 0)
+      expectVerdictOf(fresh, stored.model()->errors(), stored.model());
+  }
+}
+
+// A homotopy of two points to each value in turn, on the case in memory: one
+// that stops (its last point failed) keeps its last converged point, and
+// the next walks on from there.
+void walkShareByHomotopy(const ShareWalk& walk, Vurex::User::Case& stored) {
+  for (const double value : walk.values) {
+    SCOPED_TRACE(std::string(walk.path) + " = " + std::to_string(value) + " by a homotopy");
+    HomotopyInput input;
+    input.type = stored.model()->type();
+    input.id = stored.id();
+    input.points = 2;
+    const InputItem item = itemOf(walk.path);
+    input.controlled.push_back(
+        {.path = walk.path, .start = valueOf(*stored.model(), item).value(), .end = value});
+    testing::internal::CaptureStderr();
+    quietly([&] { return Vurex::User::homotopySync(stored, input); });
+    const std::string said = testing::internal::GetCapturedStderr();
+    const Outcome fresh = freshAt(walk.type, {{walk.path, value}});
+    const bool reached = valueOf(*stored.model(), item).value() == value;
+    EXPECT_EQ(reached, !fresh.failed()) << said;
+    if (reached && !fresh.failed())
+      expectVerdictOf(fresh, stored.model()->errors(), stored.model());
+  }
+}
+
+TEST_F(StoredCaseMovesTest, SharesAtTheirEndsAndBackEndAsANewCaseOnEveryRoute) {
+  for (const ShareWalk& walk : shareWalks) {
+    SCOPED_TRACE(walk.type);
+    withoutEscape([&] {
+      ASSERT_EQ(quietly([] { return Vurex::User::purge(); }), 0);
+      const int id = created(walk.type, casetest::options());
+      ASSERT_TRUE(calculateStored(id).empty());
+      walkShareInTheStore(walk, id);
+      for (const bool byStudy : {true, false}) {
+        ASSERT_EQ(quietly([] { return Vurex::User::purge(); }), 0);
+        const int studied = created(walk.type, casetest::options());
+        ASSERT_TRUE(calculateStored(studied).empty());
+        Vurex::User::Case stored{Vurex::User::Handle(studied)};
+        ASSERT_NE(stored.model(), nullptr);
+        if (byStudy)
+          walkShareBySensitivity(walk, stored);
+        else
+          walkShareByHomotopy(walk, stored);
+      }
+    });
+  }
+}
+
+// A stored case moved (in one or more steps, each calculated) to inputs
+// where a new case finds a stage dead or full, or back from there, then
+// calculated twice more from what it stored: one verdict every time, that
+// of a new case at its inputs.
+struct RecalculationRow {
+  const char* type;
+  std::vector<std::vector<FarMove>> steps;
+};
+
+// clang-format off
+const RecalculationRow recalculationRows[] = {
+    {"Ferlan2010Fig7a", {{{"GM.Ppermeate", 12250.0}, {"GM.permeance[3]", 6.6928558114569e-11}}}},
+    {"Ferlan2010Fig7a", {{{"GM.Ppermeate", 12250.0}, {"GM.permeance[3]", 6.6928558114569e-11}},
+                         {{"GM.Ppermeate", 24500.0}, {"GM.permeance[3]", 6.6928558114569e-12}}}},
+    {"Quorin2010Fig6b", {{{"k1", 1.0}}}},
+    {"Test<MembraneMulti12<Membrane12Cstr>>", {{{"GM.A", 10000.0}}, {{"GM.A", 35.0}}}},
+};
+// clang-format on
+
+TEST_F(StoredCaseMovesTest, ACaseCalculatedAgainFromItsStoredStateKeepsItsVerdict) {
+  for (const RecalculationRow& row : recalculationRows) {
+    SCOPED_TRACE(row.type);
+    withoutEscape([&] {
+      ASSERT_EQ(quietly([] { return Vurex::User::purge(); }), 0);
+      const int id = created(row.type, casetest::options());
+      ASSERT_TRUE(calculateStored(id).empty());
+      std::vector<FarMove> inputs;
+      std::vector<std::string> first;
+      for (const std::vector<FarMove>& step : row.steps) {
+        for (const FarMove& move : step) {
+          Store().write(id, itemOf(move.path), move.value);
+          inputs.push_back(move);
+        }
+        first = calculateStored(id);
+      }
+      const Outcome fresh = freshAt(row.type, inputs);
+      for (const char* pass : {"second", "third"}) {
+        SCOPED_TRACE(std::string(pass) + " calculation");
+        const std::vector<std::string> errors = calculateStored(id);
+        EXPECT_EQ(errors, first);
+        Vurex::User::Case readBack{Vurex::User::Handle(id)};
+        expectVerdictOf(fresh, errors, readBack.model());
+      }
+    });
+  }
+}
+
+// A product that ends with no flow has purities of 0 (a composition of
+// nothing), whether a new case, the stored case moved in the store or a
+// homotopy got there.
+TEST_F(StoredCaseMovesTest, AnEmptyProductHasPuritiesOfZeroOnEveryRoute) {
+  const char* type = "Test<MembraneMulti12<Membrane12Rtsc>>";
+  const FarMove move{"GM.A", 2e4};
+  const auto expectEmptyAndPure = [](Object& model, const char* route) {
+    SCOPED_TRACE(route);
+    ASSERT_EQ(model.Q("RETENTATE:Tphase.ndot").value(), 0.0);
+    for (int i = 0; i < 5; ++i)
+      EXPECT_EQ(model.Q("purity", i).value(), 0.0) << "purity[" << i << "]";
+  };
+  withoutEscape([&] {
+    const Outcome fresh = freshAt(type, {move});
+    ASSERT_FALSE(fresh.failed()) << fresh.errors.front();
+    expectEmptyAndPure(*fresh.model, "new case");
+    ASSERT_EQ(quietly([] { return Vurex::User::purge(); }), 0);
+    const int id = created(type, casetest::options());
+    ASSERT_TRUE(calculateStored(id).empty());
+    Store().write(id, itemOf(move.path), move.value);
+    ASSERT_TRUE(calculateStored(id).empty());
+    expectEmptyAndPure(*Vurex::User::Case(Vurex::User::Handle(id)).model(), "in the store");
+    const int walked = created(type, casetest::options());
+    ASSERT_TRUE(calculateStored(walked).empty());
+    Vurex::User::Case stored{Vurex::User::Handle(walked)};
+    ASSERT_NE(stored.model(), nullptr);
+    HomotopyInput input;
+    input.type = type;
+    input.id = walked;
+    input.points = 5;
+    input.controlled.push_back({.path = move.path, .start = 20.0, .end = move.value});
+    ASSERT_EQ(quietly([&] { return Vurex::User::homotopySync(stored, input); }), 0);
+    expectEmptyAndPure(*stored.model(), "by a homotopy");
+  });
 }
 
 } // namespace
