@@ -7,6 +7,7 @@
 
 #include "membranes/Membrane22Linear.h"
 #include "membranes/Membrane22Rtsc.h"
+#include "membranes/StageInputEdits.h"
 
 #include "vurex/components/ListComponents.h"
 #include "vurex/persistency/Cast.h"
@@ -210,7 +211,25 @@ void MembraneCascade22<Stage>::collectStageCut_(const char* caller) {
 
 template <class Stage>
 void MembraneCascade22<Stage>::deriveInputs() {
-  markStageInputsAsOutputs_("MembraneCascade22::deriveInputs");
+  constexpr const char* self = "MembraneCascade22::deriveInputs";
+  const std::vector<Stage*>& units = stageUnits_(self);
+  const double share = 1.0 / static_cast<double>(units.size());
+  std::vector<StageInput> inputs = {{"deltaPretentate", (deltaPretentate * share).value(), {}},
+                                    {"deltaPpermeate", (deltaPpermeate * share).value(), {}},
+                                    {"A", (A * share).value(), {}}};
+  for (std::size_t j = 0; j < permeance.size(); ++j)
+    inputs.push_back({"permeance[" + std::to_string(j) + "]", permeance[j].value(), {}});
+  std::vector<Model*> stages;
+  for (Stage* gm : units) {
+    stages.push_back(gm);
+    inputs[0].stages.push_back(&gm->deltaPretentate);
+    inputs[1].stages.push_back(&gm->deltaPpermeate);
+    inputs[2].stages.push_back(&gm->A);
+    for (std::size_t j = 0; j < permeance.size() && j < gm->permeance.size(); ++j)
+      inputs[j + 3].stages.push_back(&gm->permeance[j]);
+  }
+  refuseEditedStageInputs(*this, stages, inputs);
+  markStageInputsAsOutputs_(self);
   FlowSheet::deriveInputs();
 }
 

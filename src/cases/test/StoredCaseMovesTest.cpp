@@ -1281,6 +1281,68 @@ TEST_F(StoredCaseMovesTest, AnEmptyProductHasPuritiesOfZeroOnEveryRoute) {
   });
 }
 
+// A number a module sets on its stages, edited on one stage in the store:
+// refused as "new" refuses it, an error of that stage, with nothing
+// calculated and the number left as written; written back, the case
+// calculates as a new one.
+struct StageEditRow {
+  const char* type;
+  int stages; // 0: the type's own count
+  const char* path;
+  double factor; // the stored number times this
+};
+
+// clang-format off
+const StageEditRow stageEditRows[] = {
+    {"Test<MembraneMulti12<Membrane12Cstr>>", 0, "GM:GM3.A", 25.0},
+    {"Test<MembraneMulti12<Membrane12Cstr>>", 2, "GM:GM1.A", 25.0}, // a tie of two stages
+    {"Test<MembraneMulti12<Membrane12Rtsc>>", 0, "GM:GM1.Ppermeate", 2.0},
+    {"Test2<MembraneMulti22RtscCoflow>", 0, "GM:GM2.A", 25.0},
+    {"Quorin2010Fig6b", 0, "MODULE2:GM4.permeance[1]", 10.0},
+};
+// clang-format on
+
+TEST_F(StoredCaseMovesTest, AStageNumberItsModuleSetsIsRefusedWhenEditedInTheStore) {
+  for (const StageEditRow& row : stageEditRows) {
+    SCOPED_TRACE(std::string(row.type) + " " + row.path);
+    withoutEscape([&] {
+      ASSERT_EQ(quietly([] { return Vurex::User::purge(); }), 0);
+      const Defaults options =
+          row.stages == 0 ? casetest::options() : casetest::options({}, {{"stages", row.stages}});
+      const int id = created(row.type, options);
+      const InputItem item = itemOf(row.path);
+      double kept = 0.0;
+      {
+        const auto stored = calculated(id);
+        ASSERT_NE(stored->model(), nullptr);
+        kept = valueOf(*stored->model(), item).value();
+      }
+      const double value = kept * row.factor;
+      Store().write(id, item, value);
+      const std::string byNew = refusalOfNew(row.type, options, {{pathOfNew(item), value}});
+      {
+        Vurex::User::Case stored{Vurex::User::Handle(id)};
+        ASSERT_NE(stored.model(), nullptr);
+        ASSERT_EQ(quietly([&] { return stored.calculateSync(); }), 0);
+        const std::vector<std::string>& errors = stored.model()->errors();
+        ASSERT_EQ(errors.size(), 1u);
+        const std::string message = errors.front().substr(0, errors.front().find(" @ "));
+        EXPECT_NE(byNew.find(message + "\n"), std::string::npos)
+            << message << " against what new says: " << byNew;
+      }
+      Vurex::User::Case readBack{Vurex::User::Handle(id)};
+      ASSERT_NE(readBack.model(), nullptr);
+      EXPECT_EQ(valueOf(*readBack.model(), item).value(), value);
+      Store().write(id, item, kept);
+      const auto back = calculated(id);
+      ASSERT_NE(back->model(), nullptr);
+      std::vector<InputItem> items;
+      collectInputs(*back->model(), "", items);
+      expectLikeFresh(*back->model(), *freshCase(row.type, options, {}), items);
+    });
+  }
+}
+
 } // namespace
 
 } // namespace storedcasemovestest

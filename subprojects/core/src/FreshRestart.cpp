@@ -321,8 +321,10 @@ void calculateWithFreshRestart(Model& model) {
   model.resetErrors();
   // What the case derives from its inputs is derived again from them before
   // it is checked or read: a number an earlier calculation derived is no
-  // input and decides nothing.
+  // input and decides nothing. One that its part can tell was edited in the
+  // store is refused there, and nothing is calculated.
   if (auto* vertex = dynamic_cast<VertexBase*>(&model)) vertex->deriveInputs();
+  if (hasErrors(model)) return;
   // Inputs "new" would refuse, edited in the store or set by a study, give
   // no answer: nothing is calculated, nothing renormalised or clipped.
   if (refuseInputs(model)) return;

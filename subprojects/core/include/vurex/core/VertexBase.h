@@ -112,7 +112,9 @@ class VertexBase : public virtual Model, public Task, public Calculatable {
   // equation, a stage's share of its module) stops counting as an input and,
   // where it is a function of inputs alone, is derived again from them, so
   // that no number an earlier calculation derived is read or checked as
-  // given. Here: the same for each part that is a vertex.
+  // given; a derived number that the vertex can tell was edited (not what
+  // it derived) is an error of the part that holds it. Here: the same for
+  // each part that is a vertex.
   virtual void deriveInputs();
   // Verifies the vertex's connections.
   virtual bool check() = 0;
