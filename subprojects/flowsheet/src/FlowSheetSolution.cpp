@@ -17,6 +17,7 @@
 
 #include "vurex/components/ListComponents.h"
 #include "vurex/core/EdgeBase.h"
+#include "vurex/core/InputRefusals.h"
 #include "vurex/core/TreeSnapshot.h"
 #include "vurex/flowsheet/CutPair.h"
 #include "vurex/flowsheet/FlowSheet.h"
@@ -845,31 +846,115 @@ void FlowSheet::rederiveUserAssignments_() {
   });
 }
 
+namespace {
+
+// The item of `object`'s tree that is `lhs`: its owner and leaf ("P",
+// "x[0]"); no owner when none is.
+struct Holder {
+  Object* owner = nullptr;
+  std::string leaf;
+};
+Holder holderOf(Object& object, const Value& lhs) {
+  for (const auto& [tag, quantity] : object.quantities())
+    if (static_cast<const Value*>(quantity) == &lhs) return {&object, tag};
+  for (const auto& [tag, vector] : object.quantityVectors())
+    for (std::size_t i = 0; i < vector->value().size(); ++i)
+      if (&vector->value()[i] == &lhs) return {&object, tag + "[" + std::to_string(i) + "]"};
+  for (const auto& [tag, child] : object.children())
+    if (auto* part = dynamic_cast<Object*>(child.get()))
+      if (Holder found = holderOf(*part, lhs); found.owner != nullptr) return found;
+  return {};
+}
+
+// What the part of `object`'s tree that holds `lhs` refuses in `number` as
+// an input of it (InputRefusals); empty when nothing is, or no part holds it.
+std::string refusalOf(Object& object, const Value& lhs, double number) {
+  const Holder holder = holderOf(object, lhs);
+  if (holder.owner == nullptr) return "";
+  return Vurex::Core::inputRefusal(*holder.owner, holder.leaf, holder.leaf, lhs, number);
+}
+
+} // namespace
+
+void FlowSheet::refuseStart_(const Value& lhs) {
+  const Holder holder = holderOf(*this, lhs);
+  if (holder.owner == nullptr) return;
+  const Model& root =
+      isRootOf(*this) ? *this : *my_cast<const Model*>(this->root(), "refuseStart_");
+  const std::string path = Vurex::Core::pathFrom(root, *holder.owner) + holder.leaf;
+  const std::string why =
+      Vurex::Core::inputRefusal(*holder.owner, holder.leaf, path, lhs, lhs.value());
+  if (why.empty()) return;
+  // The unit or stream that holds it, as the input check names it.
+  for (Persistent* node = holder.owner; node != nullptr && node->parent() != node;
+       node = node->parent())
+    if (dynamic_cast<VertexBase*>(node) != nullptr || dynamic_cast<EdgeBase*>(node) != nullptr) {
+      if (auto* part = dynamic_cast<Model*>(node)) return part->addError(why);
+    }
+  addError(why);
+}
+
 void FlowSheet::deriveInputs() {
   constexpr const char* self = "FlowSheet::deriveInputs";
+  try {
+    deriveOwnInputs_(self);
+  } catch (const Error&) {
+    // Equations that cannot be made (an option they refuse) leave the
+    // calculation to raise it, as it does for a case never derived.
+    return;
+  }
+  VertexBase::deriveInputs();
+}
+
+void FlowSheet::deriveOwnInputs_(const char* self) {
   withCallerTrail(self, [&] {
+    // Built here, the assignments take the input flag of their left sides.
+    // A solver's unknown that the store keeps as an input is a start, but
+    // one that no part could take as given (a pressure of 0) is refused as
+    // the input check refuses it.
+    const bool made = ass_.empty();
     AssignmentPosition position = firstAssignment();
     makeSequentialAssembly(position);
+    if (made)
+      for (const auto& assignment : ass_)
+        if (!assignment->derivation && assignment->heldInput) refuseStart_(assignment->LHSP);
     // A new flowsheet's left sides are its set-up's starts, which its first
     // passes move as a new case moves them.
     if (NITER.value() == -1) return;
-    // As many rounds as derivations: one may take the left side of another.
-    for (std::size_t round = 0; round < ass_.size(); ++round) {
+    // The derivations worked out along their chains (as many rounds as
+    // derivations: one may take the left side of another). A left side that
+    // its part refuses at its derived value would be refused there only by
+    // a pass that starts from it, which a solve from the last answer need
+    // not make: then every left side takes its derived value at once, as a
+    // new case's first passes give it; otherwise the solve moves them from
+    // the last answer.
+    std::vector<std::pair<Value*, double>> held;
+    for (const auto& assignment : ass_)
+      if (assignment->derivation) held.emplace_back(&assignment->LHSP, assignment->LHSP.value());
+    for (std::size_t round = 0; round < held.size(); ++round) {
       position = firstAssignment();
       makeSequentialAssembly(position);
       bool moved = false;
       for (const auto& assignment : ass_) {
         const double rhs = assignment->RHS.value();
         if (!assignment->derivation || assignment->LHSP.value() == rhs) continue;
-        VUREX_TRACE(verbosity_, 4, self,
-                    assignment->tag << ": " << assignment->LHSP << " takes " << assignment->RHS);
         assignment->LHSP.scalar() = rhs;
         moved = true;
       }
       if (!moved) break;
     }
+    bool refused = false;
+    for (const auto& [lhs, number] : held)
+      refused = refused || !refusalOf(*this, *lhs, lhs->value()).empty();
+    if (refused) {
+      VUREX_TRACE(verbosity_, 4, self, "Derived values taken at once: one is refused");
+      return;
+    }
+    for (const auto& [lhs, number] : held)
+      lhs->scalar() = number;
+    position = firstAssignment();
+    makeSequentialAssembly(position);
   });
-  VertexBase::deriveInputs();
 }
 
 bool FlowSheet::isAssignmentEnabled(AssignmentPosition position) {

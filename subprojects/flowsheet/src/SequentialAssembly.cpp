@@ -47,6 +47,7 @@ void SequentialAssembly::makeAssignment(AssignmentPosition& position, Value& lhs
       auto assignment = std::make_unique<Assignment>(lhs, rhs, tag);
       assignment->oldLHS = rhs;
       assignment->expression = expand(text, index);
+      assignment->heldInput = lhs.input();
       ass_.push_back(std::move(assignment));
       scalers_.push_back(std::move(scaler));
       lhs.clearInput();

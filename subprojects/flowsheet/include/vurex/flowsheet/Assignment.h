@@ -38,4 +38,7 @@ class Assignment : public Diagnostic {
   // share of the total): derived again from them before a calculation
   // rather than solved for from where the last one left it.
   bool derivation = false;
+  // The left side was flagged an input when the assignment was made (a
+  // solver's unknown as the store keeps it).
+  bool heldInput = false;
 };

@@ -156,10 +156,13 @@ class FlowSheet : public virtual VertexBase,
   // flows, in ascending cut order) and then the user assignments, from
   // `position`; brings "enableAssignment" to one entry per assignment.
   void makeSequentialAssembly(AssignmentPosition& position);
-  // Builds the assignments (their left sides lose the input flag) and, for
-  // a flowsheet calculated before, gives each enabled derivation's left side
-  // its right side worked out from the present inputs, along chains of
-  // derivations; then the same for its parts.
+  // Builds the assignments (their left sides lose the input flag; a
+  // solver's start the store kept as an input is refused where no part could
+  // take it) and, for a flowsheet calculated before, works the derivations
+  // out from the present inputs along their chains: where a part refuses
+  // one derived value, every left side takes its derived value at once;
+  // otherwise they keep the last answer's, for the solve to move. Then the
+  // same for its parts.
   void deriveInputs() override;
   // "enableAssignment" entry of the assignment at `position` is 1.
   bool isAssignmentEnabled(AssignmentPosition position) override;
@@ -209,6 +212,11 @@ class FlowSheet : public virtual VertexBase,
   // (a permeance from a selectivity, a module's area from a total) follows
   // an input changed since the last calculation, before any pass or solve.
   void rederiveUserAssignments_();
+  // An error of the unit or stream that holds `lhs`, a solver's start that
+  // the store keeps as an input, where the input check refuses its number.
+  void refuseStart_(const Vurex::Value& lhs);
+  // deriveInputs for the flowsheet's own assignments, traced as `self`.
+  void deriveOwnInputs_(const char* self);
   // Whether the torn component flows' residuals are relative to the flows
   // (set by the enclosing solve, see closesTornFlowsRelatively).
   bool tornFlowsRelative_ = false;
