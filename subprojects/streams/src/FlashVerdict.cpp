@@ -125,6 +125,25 @@ std::string unstableRootFault(Stream& stream, Phase::Mass& phase, Phase::Generic
   return text.str();
 }
 
+// What a phase whose density misses its model's own pressure at P by `off`
+// (relative, beyond `tolerance`) is told: where its model has no root of
+// its kind, that is the cause.
+std::string offRootFault(Phase::Mass& phase, Phase::Generic& generic,
+                         Phase::MechanicalStability& query, const Value& T, const Value& P,
+                         const Vector& x, const Value& sumx, double off, double tolerance) {
+  std::ostringstream text;
+  text << " phase " << phase.tag();
+  if (hasNoRootOfItsKind(generic, T, P, x)) {
+    text << noRootOfItsKind(generic, T, P);
+    // The search left the model prepared at the normalised fractions.
+    query.pressureDeviation(P, T, x, sumx);
+  } else {
+    text << " density not a root of its model: its pressure is off by " << off
+         << " of P (not within " << tolerance << ")";
+  }
+  return text.str();
+}
+
 // Why a phase of the answer is not on a stable root of its own model, or
 // empty; the largest relative miss of a root into `deviation`.
 std::string densityFault(Stream& stream, double& deviation) {
@@ -143,17 +162,7 @@ std::string densityFault(Stream& stream, double& deviation) {
           return otherKindFault(generic, T, P, x, query, sumx);
         }
         deviation = std::isnan(off) ? off : std::max(deviation, off);
-        std::ostringstream text;
-        text << " phase " << phase.tag();
-        if (hasNoRootOfItsKind(generic, T, P, x)) {
-          text << noRootOfItsKind(generic, T, P);
-          // The search left the model prepared at the normalised fractions.
-          query.pressureDeviation(P, T, x, sumx);
-        } else {
-          text << " density not a root of its model: its pressure is off by " << off
-               << " of P (not within " << FlashVerdict::rootTolerance << ")";
-        }
-        return text.str();
+        return offRootFault(phase, generic, query, T, P, x, sumx, off, FlashVerdict::rootTolerance);
       });
 }
 
@@ -212,8 +221,17 @@ std::string FlashVerdict::rootFault(Stream& stream) {
       [&](Phase::Mass& phase, Phase::Generic& generic, Phase::MechanicalStability& query,
           const Vector& x, const Value& sumx) -> std::string {
         std::string unstable = unstableRootFault(stream, phase, generic, query, x, sumx);
-        if (!unstable.empty() || !stream.holdsRootsOfTheirKind()) return unstable;
-        return otherKindFault(generic, stream.flashTemperature(), stream.P(), x, query, sumx);
+        if (!unstable.empty()) return unstable;
+        // A solve that met its pressure rows to their tolerance may have met
+        // them on the continuation of a corrected pressure (a liquid of a
+        // supercritical fluid, beyond its model's last root): no root at all.
+        const Value& T = stream.flashTemperature();
+        const double off = query.pressureDeviation(stream.P(), T, x, sumx);
+        if (!(off <= FlashVerdict::residualTolerance))
+          return offRootFault(phase, generic, query, T, stream.P(), x, sumx, off,
+                              FlashVerdict::residualTolerance);
+        if (!stream.holdsRootsOfTheirKind()) return {};
+        return otherKindFault(generic, T, stream.P(), x, query, sumx);
       });
 }
 

@@ -42,8 +42,10 @@ struct FlashVerdict : FlashTolerances {
   static FlashVerdict judge(Stream& stream);
   // The part of the verdict on the density roots a solver that holds the
   // flash among equations of its own asks of its answer: why a phase
-  // holding something sits on a mechanically unstable root of its model, or
-  // (in a stream whose phases hold roots of their kind) on a root of another
+  // holding something sits on a mechanically unstable root of its model, on
+  // no root of its model's own pressure (off P by more than
+  // residualTolerance: the continuation of a corrected pressure), or (in a
+  // stream whose phases hold roots of their kind) on a root of another
   // kind or where its model has none of its kind (the reason, with its
   // separating space), or empty.
   static std::string rootFault(Stream& stream);
