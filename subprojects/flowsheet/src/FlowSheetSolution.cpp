@@ -474,12 +474,25 @@ void FlowSheet::solveSimultaneously_(int level) {
   SolverNleRecipesAutomatic& solver = private_->solver_;
   solver.setVerbosity(1);
   solver.resize(static_cast<int>(size()));
+  // Released however the solve ends: the next calculation's flashes start
+  // with no phase held.
+  struct Release {
+    FlowSheet& flowsheet;
+    ~Release() { settleVanishedPhases_(flowsheet, false); }
+  } release{*this};
+  const bool held = holdLonePhases_(*this);
   init(solver.x());
   solver.setMaxIterations(maximumIterations());
   solver.setTolerances(0, 0, FlowSheetSolveTolerances::solverResidual, 0);
   const std::vector<double> start(solver.x(), solver.x() + size());
   int iterations = 0;
   int r = solveToRoundOff_(solver, static_cast<unsigned>(level), iterations);
+  if (held && !(largestScaledResidual_().value < convergedResidual)) {
+    // The answer may lie where a lone component is saturated after all.
+    settleVanishedPhases_(*this, false);
+    std::copy(start.begin(), start.end(), solver.x());
+    r = solveToRoundOff_(solver, static_cast<unsigned>(level), iterations);
+  }
   LargestResidual largest = largestScaledResidual_();
   if (!(largest.value < convergedResidual) && retriesWithLogarithmicFlows()) {
     VUREX_TRACE(verbosity_, 1, self,
@@ -656,6 +669,12 @@ bool FlowSheet::settleVanishedPhases_(FlowSheet& flowsheet, bool settle) {
       stream.releaseVanishedPhase();
   });
   return moved;
+}
+
+bool FlowSheet::holdLonePhases_(FlowSheet& flowsheet) {
+  bool held = false;
+  forEachJudgedStream(flowsheet, [&](Stream& stream) { held = stream.holdLonePhase() || held; });
+  return held;
 }
 
 void FlowSheet::judgeStreams_(FlowSheet& flowsheet) {

@@ -241,6 +241,33 @@ bool StreamTwo<F>::settleVanishedPhase() {
 }
 
 template <class F>
+bool StreamTwo<F>::holdLonePhase() {
+  if constexpr (StreamTwo::isLiquidLiquid || !StreamTwo::hasKValueUnknowns) {
+    return false;
+  } else {
+    if (!splitSolvedFor_()) return false;
+    if (Vurex::Streams::onlyFluidComponent(this->Tphase->fracs()) < 0 && !absentHasNoRoot_())
+      return false;
+    // Held by the stream's own flash: kept through the solve.
+    if (absentPhase_ >= 0) return keepVanishedPhase_ = true;
+    settleVanishedPhase();
+    return keepVanishedPhase_;
+  }
+}
+
+template <class F>
+bool StreamTwo<F>::absentHasNoRoot_() {
+  const std::optional<bool> vanished = vanishedToVapour_();
+  if (!vanished) return false;
+  Phase::Generic* absent = *vanished ? this->phase1_ : this->phase0_;
+  Phase::EosInterface* eos = absent->model().equationOfState();
+  if (eos == nullptr) return false;
+  const Vector x = this->X(absent->phaseIndex());
+  return std::isnan(
+      Phase::stableDensityRootOfAmounts(*eos, absent->phaseType(), this->P_, this->T_, x, true));
+}
+
+template <class F>
 void StreamTwo<F>::carryVanishedPhase(const Stream& source) {
   const auto* held = dynamic_cast<const StreamTwo*>(&source);
   if (held == nullptr || !held->keepVanishedPhase_) return;

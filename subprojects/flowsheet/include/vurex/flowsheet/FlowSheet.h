@@ -284,6 +284,11 @@ class FlowSheet : public virtual VertexBase,
   // every stream of `flowsheet` (and its nested flowsheets) with a flash in
   // the solve; true where one moved.
   static bool settleVanishedPhases_(FlowSheet& flowsheet, bool settle);
+  // Stream::holdLonePhase on the same streams, before the solve: a stream
+  // in one phase where the other cannot be solves as that phase's one-phase
+  // kind would; true where one holds a phase absent. Where the solve does
+  // not converge so, it starts again with every phase free.
+  static bool holdLonePhases_(FlowSheet& flowsheet);
   // Every flowing stream of `flowsheet` and the flowsheets within it judged
   // by its flash's rules; a failure is this flowsheet's error.
   void judgeStreams_(FlowSheet& flowsheet);

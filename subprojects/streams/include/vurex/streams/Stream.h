@@ -164,6 +164,13 @@ class Stream : public EdgeBase, public virtual FlashBase, public StreamInterface
   // The end of the solve that follows settleVanishedPhase: the next
   // set-up of the flash forgets the phase held absent.
   virtual void releaseVanishedPhase() {}
+  // Before a solve that holds this stream's flash among its own equations:
+  // a stream whose flash ended in one phase where the other cannot be (one
+  // fluid component off its saturation, or an absent phase whose model has
+  // no root of its kind) holds the other absent through that solve (until
+  // releaseVanishedPhase), as the one-phase kind of the phase present
+  // would; true where it holds one. Here: none to hold.
+  virtual bool holdLonePhase() { return false; }
   // A copy of `source`'s flash unknowns holds absent the phase `source`
   // holds so after settleVanishedPhase. Here: none to hold.
   virtual void carryVanishedPhase(const Stream& /*source*/) {}

@@ -152,6 +152,11 @@ class StreamTwo : public StreamTwoFluids<F, StreamTwoNames<F>> {
   // the stream's own: the other unknowns are the enclosing solve's.
   bool settleVanishedPhase() override;
   void releaseVanishedPhase() override { keepVanishedPhase_ = false; }
+  // One fluid component's two phases coexist only at its saturation, K = 1:
+  // off it the absent phase has no density root of its kind to solve for,
+  // and its equations would only hold a solve back. So for a mixture whose
+  // absent phase has none at the stream's state.
+  bool holdLonePhase() override;
   void carryVanishedPhase(const Stream& source) override;
   // Stream's pressure rows, that of a phase held absent replaced (above).
   int calculateResidualsEos(std::vector<Vurex::Value>& residuals, int offset) override;
@@ -357,6 +362,10 @@ class StreamTwo : public StreamTwoFluids<F, StreamTwoNames<F>> {
   // Holds phase `absent` (0 or 1) absent at the flash's present K-values
   // and its model's present reduced density (see above).
   void holdAbsent_(int absent);
+  // Whether a phase has vanished (vanishedToVapour_) whose model has no
+  // density root of its kind at the stream's T, P and that phase's
+  // composition.
+  bool absentHasNoRoot_();
 
   // The phase held absent (0 or 1), -1 for none; its K-values' logarithms
   // and reduced density.

@@ -1,0 +1,302 @@
+// A unit gives one answer whichever route solves it: its own go, the
+// sequential pass of a flowsheet that hosts it, and that flowsheet's
+// simultaneous solve. Each row is a unit on a stream kind of an equation of
+// state (Peng-Robinson, Soave-Redlich-Kwong, GERG-2004), two-phase and
+// one-phase, at an inlet of one fluid component (CO2; methane with the
+// kernel's other components at zero fraction) or of two. A two-phase kind in
+// one phase gives the state of the one-phase kind of that phase; a pure
+// component split into two phases sits on its saturation line, where both
+// phases have one Gibbs energy, at the saturation temperature of an
+// independent cubic (CubicSaturationReference.h).
+
+#include "FlowsheetTestSupport.h"
+
+#include "vurex/test/CubicSaturationReference.h"
+#include "vurex/units/FlashDrumBase.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace routeagreementtest {
+namespace {
+
+using namespace flowsheettest;
+
+constexpr double bar = 1e5;
+// Outlet numbers of two routes, and a state against its reference.
+constexpr double agreement = 1e-6;
+
+// Mole fractions over CO2, CH4, H2O, N2, O2.
+const std::vector<double> co2{1, 0, 0, 0, 0};
+const std::vector<double> methane{0, 1, 0, 0, 0};
+const std::vector<double> co2Methane{0.5, 0.5, 0, 0, 0};
+
+enum class Unit { drum, valve, pipe };
+// What the outlet holds: vapour, liquid, or both phases of a pure component.
+enum class Outlet { vapor, liquid, saturated };
+
+struct Family {
+  const char* model; // stream type stem
+  std::optional<cubicreference::Cubic> cubic;
+};
+const Family families[] = {{"StreamPengRobinson", cubicreference::Cubic::pengRobinson},
+                           {"StreamKwongRedlichSoave", cubicreference::Cubic::soaveRedlichKwong},
+                           {"StreamGerg2004", std::nullopt}};
+
+struct Row {
+  Unit unit;
+  const std::vector<double>* z;
+  double T;    // K, inlet
+  double P;    // Pa, inlet
+  double Tout; // K, of a drum
+  double Pout; // Pa, of a drum or a valve
+  Outlet outlet;
+  // The families (bits in the order of `families`) whose two-phase kind
+  // still fails on this row: the flash drum's own enthalpy flash of the
+  // outlet, and the outlet's own flash after it, end without an answer
+  // where the one-phase kind finds one.
+  unsigned open = 0;
+};
+
+std::string label(const Row& row, const std::string& type) {
+  const char* units[] = {"drum PT", "valve", "pipe"};
+  return std::string(units[static_cast<int>(row.unit)]) + " " + type + " from " +
+         std::to_string(row.T) + " K, " + std::to_string(row.P) + " Pa";
+}
+
+// What a route leaves: the outlet's state and every message of the unit,
+// its outlet and its host.
+struct Answer {
+  double T = 0.0, P = 0.0, h = 0.0, s = 0.0;
+  std::set<std::string> messages;
+  bool failed = false;
+  std::vector<double> phaseG; // J/kg, of each phase holding something
+};
+
+// source -> F -> U -> P -> sink, U set by the row.
+class Host {
+ public:
+  Host(const Row& row, const std::string& type) {
+    fs_ = makeRoot("TestFlowSheet", Defaults("FS", "host"));
+    fs_->addUnit(row.unit == Unit::pipe ? "Pipe" : "FlashDrum", Defaults("U", "unit"));
+    fs_->addStream(type, Defaults("F", "feed"), "source", "out", "U", "in");
+    fs_->addStream(type, Defaults("P", "product"), "U", "out", "sink", "in");
+    feed(stream("F"), *row.z, row.unit == Unit::pipe ? 0.1 : 1.0, row.T, row.P);
+    auto& unit = dynamic_cast<FlashDrumBase&>(fs_->at("U"));
+    if (row.unit == Unit::drum) {
+      unit.option = std::string("PT");
+      unit.T = Vurex::Value(row.Tout, "K");
+      unit.P = Vurex::Value(row.Pout, "Pa");
+    } else if (row.unit == Unit::valve) {
+      unit.option = std::string("PH");
+      unit.P = Vurex::Value(row.Pout, "Pa");
+      unit.duty = Vurex::Value(0.0, "W");
+    }
+    fs_->setup();
+  }
+  TestFlowSheet& flowsheet() { return *fs_; }
+  Model& unit() { return dynamic_cast<Model&>(fs_->at("U")); }
+
+  Answer answer() {
+    Answer a;
+    Stream& out = stream("P");
+    a.T = out.temperature.value();
+    a.P = out.pressure.value();
+    a.h = out.totalProperties()->h.value();
+    a.s = out.totalProperties()->s.value();
+    for (const auto* list : {&unit().errors(), &fs_->errors()})
+      for (const std::string& m : *list)
+        a.messages.insert("error: " + m);
+    for (const auto* list : {&unit().warnings(), &out.warnings()})
+      for (const std::string& m : *list)
+        a.messages.insert("warning: " + m);
+    a.failed = !unit().errors().empty() || !fs_->errors().empty();
+    for (Phase::Mass* phase : out.phases()) {
+      auto* p = dynamic_cast<Phase::MassMolarProperties*>(phase);
+      if (p != nullptr && phase->fraction.value() > 1e-8) a.phaseG.push_back(p->g.value());
+    }
+    return a;
+  }
+
+ private:
+  Stream& stream(const std::string& tag) { return dynamic_cast<Stream&>(fs_->at(tag)); }
+  std::unique_ptr<TestFlowSheet> fs_;
+};
+
+enum class Route { go, sequential, simultaneous };
+const char* const routeNames[] = {"go", "sequential", "simultaneous"};
+
+Answer solve(const Row& row, const std::string& type, Route route) {
+  Host host(row, type);
+  switch (route) {
+  case Route::go:
+    host.unit().calculate(0);
+    break;
+  case Route::sequential:
+    host.flowsheet().evaluate(1, 0);
+    break;
+  case Route::simultaneous:
+    host.flowsheet().calculate(0); // a sequential pass, then the simultaneous solve
+    break;
+  }
+  return host.answer();
+}
+
+bool near(double a, double b) {
+  return std::fabs(a - b) <= agreement * std::max(std::fabs(a), std::fabs(b));
+}
+
+bool sameState(const Answer& a, const Answer& b) {
+  return near(a.T, b.T) && near(a.P, b.P) && near(a.h, b.h) && near(a.s, b.s);
+}
+
+// The saturation temperature [K] of the kernel's CO2 at P [Pa] by the
+// independent cubic, bisected on its saturation pressure.
+double referenceSaturation(cubicreference::Cubic cubic, double P) {
+  const cubicreference::CubicSaturation model(
+      cubic,
+      {{components[0]->Tc().value(), components[0]->Pc().value(), components[0]->omega().value()}});
+  double low = 220.0;
+  double high = 300.0;
+  for (int k = 0; k < 200 && high - low > 1e-12 * high; ++k) {
+    const double mid = 0.5 * (low + high);
+    (model.purePressure(0, mid).value_or(0.0) < P ? low : high) = mid;
+  }
+  return 0.5 * (low + high);
+}
+
+constexpr unsigned pr = 1, rks = 2, gerg = 4;
+
+// Runs, rows where every route agrees, where all fail, where only some
+// fail, and answers without an error that miss their reference.
+struct Tally {
+  int runs = 0, agree = 0, allFail = 0, someRoutes = 0, silentlyWrong = 0;
+};
+
+// Every route on every row, through the two-phase kinds the row does not
+// list as `open` (or only those, with `openOnly`), and the one-phase kinds.
+void runTable(const std::vector<Row>& rows, bool openOnly) {
+  using enum Outlet;
+  std::map<std::string, Tally> tallies;
+  for (const Row& row : rows) {
+    for (std::size_t f = 0; f < std::size(families); ++f) {
+      const Family& family = families[f];
+      const bool open = (row.open & (1u << f)) != 0;
+      const std::string onePhase =
+          std::string(family.model) + (row.outlet == liquid ? "Liquid" : "Vapor");
+      const std::string twoPhase = std::string(family.model) + "LiquidVapor";
+      for (const std::string& type : {twoPhase, onePhase}) {
+        if (row.outlet == saturated && type == onePhase) continue;
+        if (openOnly ? !(open && type == twoPhase) : (open && type == twoPhase)) continue;
+        SCOPED_TRACE(label(row, type));
+        Tally& tally = tallies[type];
+        ++tally.runs;
+        Answer answers[3];
+        for (Route route : {Route::go, Route::sequential, Route::simultaneous})
+          answers[static_cast<int>(route)] = solve(row, type, route);
+        const Answer& go = answers[0];
+        bool agree = true;
+        int failed = 0;
+        for (int r = 0; r < 3; ++r) {
+          SCOPED_TRACE(routeNames[r]);
+          failed += answers[r].failed ? 1 : 0;
+          EXPECT_EQ(answers[r].messages, go.messages);
+          EXPECT_FALSE(answers[r].failed) << ::testing::PrintToString(answers[r].messages);
+          if (r > 0 && !answers[r].failed && !go.failed) {
+            EXPECT_TRUE(sameState(answers[r], go))
+                << "T " << answers[r].T << " against " << go.T << ", h " << answers[r].h
+                << " against " << go.h << ", s " << answers[r].s << " against " << go.s;
+          }
+          agree = agree && answers[r].messages == go.messages &&
+                  (answers[r].failed || sameState(answers[r], go));
+        }
+        // The reference of each answer without an error.
+        bool right = true;
+        const auto check = [&](const Answer& a, const Answer& reference) {
+          if (a.failed) return;
+          EXPECT_TRUE(sameState(a, reference)) << "T " << a.T << " against " << reference.T
+                                               << ", h " << a.h << " against " << reference.h;
+          right = right && sameState(a, reference);
+        };
+        if (row.outlet == saturated) {
+          for (const Answer& a : answers) {
+            if (a.failed) continue;
+            ASSERT_EQ(a.phaseG.size(), 2u);
+            EXPECT_TRUE(near(a.phaseG[0], a.phaseG[1])) << a.phaseG[0] << " " << a.phaseG[1];
+            right = right && near(a.phaseG[0], a.phaseG[1]);
+            if (family.cubic) {
+              const double Tsat = referenceSaturation(*family.cubic, row.Pout);
+              EXPECT_NEAR(a.T, Tsat, agreement * Tsat);
+              right = right && near(a.T, Tsat);
+            }
+          }
+        } else if (type == twoPhase) {
+          // The one-phase kind's own go: its answer is this kind's.
+          const Answer reference = solve(row, onePhase, Route::go);
+          ASSERT_FALSE(reference.failed) << ::testing::PrintToString(reference.messages);
+          for (const Answer& a : answers)
+            check(a, reference);
+        }
+        if (failed == 3) {
+          ++tally.allFail;
+        } else if (failed > 0) {
+          ++tally.someRoutes;
+        } else if (agree) {
+          ++tally.agree;
+        }
+        if (failed < 3 && !right) ++tally.silentlyWrong;
+      }
+    }
+  }
+  for (const auto& [type, t] : tallies)
+    std::printf("%-36s runs %2d agree %2d all fail %2d some routes %2d silently wrong %2d\n",
+                type.c_str(), t.runs, t.agree, t.allFail, t.someRoutes, t.silentlyWrong);
+}
+
+// The rows: a unit, its inlet and what its outlet holds.
+const std::vector<Row>& table() {
+  using enum Unit;
+  using enum Outlet;
+  // clang-format off
+  static const std::vector<Row> rows = {
+      // Liquid CO2 let down into its two-phase region, and each phase alone.
+      {valve, &co2,        290.0, 60 * bar, 0.0,   20 * bar, saturated},
+      {valve, &co2,        280.0, 60 * bar, 0.0,   30 * bar, saturated},
+      {drum,  &co2,        300.0, 20 * bar, 300.0, 20 * bar, vapor},
+      {drum,  &co2,        290.0, 60 * bar, 250.0, 60 * bar, liquid},
+      {valve, &co2,        350.0, 60 * bar, 0.0,   20 * bar, vapor,  gerg},
+      {pipe,  &co2,        300.0, 20 * bar, 0.0,   0.0,      vapor,  gerg},
+      {pipe,  &co2,        250.0, 60 * bar, 0.0,   0.0,      liquid, pr | rks | gerg},
+      // Methane, the kernel's other components at zero fraction.
+      {drum,  &methane,    300.0, 10 * bar, 300.0, 10 * bar, vapor},
+      {drum,  &methane,    250.0, 10 * bar, 400.0, 10 * bar, vapor},
+      {valve, &methane,    300.0, 50 * bar, 0.0,   10 * bar, vapor,  gerg},
+      {pipe,  &methane,    300.0, 10 * bar, 0.0,   0.0,      vapor,  gerg},
+      // A mixture of two.
+      {valve, &co2Methane, 300.0, 50 * bar, 0.0,   10 * bar, vapor,  pr | rks | gerg},
+      {drum,  &co2Methane, 300.0, 50 * bar, 320.0, 20 * bar, vapor},
+  };
+  // clang-format on
+  return rows;
+}
+
+TEST_F(FlowsheetTest, EveryRouteGivesAUnitTheSameAnswerOnEveryEquationOfStateKind) {
+  globalVerbosity = 0;
+  runTable(table(), false);
+}
+
+// The two-phase kinds the rows list as open.
+TEST_F(FlowsheetTest, DISABLED_EveryRouteGivesAUnitTheSameAnswerOnTheOpenTwoPhaseKinds) {
+  globalVerbosity = 0;
+  runTable(table(), true);
+}
+
+} // namespace
+} // namespace routeagreementtest
