@@ -58,11 +58,6 @@ struct Row {
   double Tout; // K, of a drum
   double Pout; // Pa, of a drum or a valve
   Outlet outlet;
-  // The families (bits in the order of `families`) whose two-phase kind
-  // still fails on this row: the flash drum's own enthalpy flash of the
-  // outlet, and the outlet's own flash after it, end without an answer
-  // where the one-phase kind finds one.
-  unsigned open = 0;
 };
 
 std::string label(const Row& row, const std::string& type) {
@@ -172,29 +167,23 @@ double referenceSaturation(cubicreference::Cubic cubic, double P) {
   return 0.5 * (low + high);
 }
 
-constexpr unsigned pr = 1, rks = 2, gerg = 4;
-
 // Runs, rows where every route agrees, where all fail, where only some
 // fail, and answers without an error that miss their reference.
 struct Tally {
   int runs = 0, agree = 0, allFail = 0, someRoutes = 0, silentlyWrong = 0;
 };
 
-// Every route on every row, through the two-phase kinds the row does not
-// list as `open` (or only those, with `openOnly`), and the one-phase kinds.
-void runTable(const std::vector<Row>& rows, bool openOnly) {
+// Every route on every row, through the two-phase and one-phase kinds.
+void runTable(const std::vector<Row>& rows) {
   using enum Outlet;
   std::map<std::string, Tally> tallies;
   for (const Row& row : rows) {
-    for (std::size_t f = 0; f < std::size(families); ++f) {
-      const Family& family = families[f];
-      const bool open = (row.open & (1u << f)) != 0;
+    for (const Family& family : families) {
       const std::string onePhase =
           std::string(family.model) + (row.outlet == liquid ? "Liquid" : "Vapor");
       const std::string twoPhase = std::string(family.model) + "LiquidVapor";
       for (const std::string& type : {twoPhase, onePhase}) {
         if (row.outlet == saturated && type == onePhase) continue;
-        if (openOnly ? !(open && type == twoPhase) : (open && type == twoPhase)) continue;
         SCOPED_TRACE(label(row, type));
         Tally& tally = tallies[type];
         ++tally.runs;
@@ -271,16 +260,16 @@ const std::vector<Row>& table() {
       {valve, &co2,        280.0, 60 * bar, 0.0,   30 * bar, saturated},
       {drum,  &co2,        300.0, 20 * bar, 300.0, 20 * bar, vapor},
       {drum,  &co2,        290.0, 60 * bar, 250.0, 60 * bar, liquid},
-      {valve, &co2,        350.0, 60 * bar, 0.0,   20 * bar, vapor,  gerg},
-      {pipe,  &co2,        300.0, 20 * bar, 0.0,   0.0,      vapor,  gerg},
-      {pipe,  &co2,        250.0, 60 * bar, 0.0,   0.0,      liquid, pr | rks | gerg},
+      {valve, &co2,        350.0, 60 * bar, 0.0,   20 * bar, vapor},
+      {pipe,  &co2,        300.0, 20 * bar, 0.0,   0.0,      vapor},
+      {pipe,  &co2,        250.0, 60 * bar, 0.0,   0.0,      liquid},
       // Methane, the kernel's other components at zero fraction.
       {drum,  &methane,    300.0, 10 * bar, 300.0, 10 * bar, vapor},
       {drum,  &methane,    250.0, 10 * bar, 400.0, 10 * bar, vapor},
-      {valve, &methane,    300.0, 50 * bar, 0.0,   10 * bar, vapor,  gerg},
-      {pipe,  &methane,    300.0, 10 * bar, 0.0,   0.0,      vapor,  gerg},
+      {valve, &methane,    300.0, 50 * bar, 0.0,   10 * bar, vapor},
+      {pipe,  &methane,    300.0, 10 * bar, 0.0,   0.0,      vapor},
       // A mixture of two.
-      {valve, &co2Methane, 300.0, 50 * bar, 0.0,   10 * bar, vapor,  pr | rks | gerg},
+      {valve, &co2Methane, 300.0, 50 * bar, 0.0,   10 * bar, vapor},
       {drum,  &co2Methane, 300.0, 50 * bar, 320.0, 20 * bar, vapor},
   };
   // clang-format on
@@ -289,13 +278,7 @@ const std::vector<Row>& table() {
 
 TEST_F(FlowsheetTest, EveryRouteGivesAUnitTheSameAnswerOnEveryEquationOfStateKind) {
   globalVerbosity = 0;
-  runTable(table(), false);
-}
-
-// The two-phase kinds the rows list as open.
-TEST_F(FlowsheetTest, DISABLED_EveryRouteGivesAUnitTheSameAnswerOnTheOpenTwoPhaseKinds) {
-  globalVerbosity = 0;
-  runTable(table(), true);
+  runTable(table());
 }
 
 } // namespace

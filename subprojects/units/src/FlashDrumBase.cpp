@@ -376,8 +376,13 @@ void FlashDrumBase::solveFlash(int solutionMode, unsigned level) {
         code = solver_.solve();
       }
       if (failed() && nreactionEquilibriums.value() == 0 && outletFlashConverges_()) {
+        // An outlet that ended in one phase where the other cannot be is
+        // solved as its one-phase kind would be: the absent phase has
+        // nothing to solve for.
+        myout_->holdLonePhase();
         init(solver_.x());
         code = solver_.solve();
+        myout_->releaseVanishedPhase();
       }
       if (code < 0) addWarning(solver_.message(code));
       if (code > 0) addError(solver_.message(code));

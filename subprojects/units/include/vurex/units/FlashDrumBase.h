@@ -23,7 +23,9 @@
 //      (or a one-phase outlet on a root of another kind than its phase's),
 //      starts afresh from the estimate once; one that still fails (without
 //      equilibrium reactions) starts from the outlet's own flash, which has
-//      its model's starts and fallbacks; an answer still on such a root
+//      its model's starts and fallbacks (an outlet it leaves in one phase
+//      where the other cannot be holds the other absent, as its one-phase
+//      kind would: Stream::holdLonePhase); an answer still on such a root
 //      is an error (FlashVerdict::rootFault);
 //   5. fills the results the option does not fix (alfa, T, duty, deltas)
 //      and checks the vapour fraction of a multi-phase outlet;
