@@ -96,6 +96,16 @@ void forEachJudgedStream(FlowSheet& flowsheet, const Visit& visit) {
   }
 }
 
+// Whether every stream judged at a simultaneous answer passes its flash's
+// verdict (with its stability test) at the present unknowns: a phase held
+// absent through the solve may be one the answer has after all.
+bool verdictsStand(FlowSheet& flowsheet) {
+  bool stand = true;
+  forEachJudgedStream(
+      flowsheet, [&](Stream& stream) { stand = stand && FlashVerdict::judge(stream).converged; });
+  return stand;
+}
+
 constexpr double tornStreamClosure = FlowSheetSolveTolerances::tornStreamClosure;
 
 // The sum of the component flows of a stream's total phase.
@@ -487,8 +497,9 @@ void FlowSheet::solveSimultaneously_(int level) {
   const std::vector<double> start(solver.x(), solver.x() + size());
   int iterations = 0;
   int r = solveToRoundOff_(solver, static_cast<unsigned>(level), iterations);
-  if (held && !(largestScaledResidual_().value < convergedResidual)) {
-    // The answer may lie where a lone component is saturated after all.
+  if (held && !(largestScaledResidual_().value < convergedResidual && verdictsStand(*this))) {
+    // The answer may lie where the phase held absent appears after all (a
+    // lone component saturated, a mixture that has come to split).
     settleVanishedPhases_(*this, false);
     std::copy(start.begin(), start.end(), solver.x());
     r = solveToRoundOff_(solver, static_cast<unsigned>(level), iterations);
