@@ -175,6 +175,21 @@ inline std::vector<Grid> naturalGasGrids() {
           {"natural gas of seven", sevenComponentGas, rectangle(226.0, 246.0, 10, 7e6, 9.6e6, 13)}};
 }
 
+// Gives the components in use, in order, the PC-SAFT parameters of the
+// rows (anything with m, sigma and epsk), k_ij 0.
+template <class Rows>
+void setPcsaftParameters(const Rows& rows) {
+  const int n = static_cast<int>(std::size(rows));
+  Phase::PcsaftParameters::resize(n);
+  int i = 0;
+  for (const auto& row : rows) {
+    Phase::PcsaftParameters::m[i] = row.m;
+    Phase::PcsaftParameters::sigma[i] = row.sigma;
+    Phase::PcsaftParameters::epsk[i] = row.epsk;
+    ++i;
+  }
+}
+
 // The PC-SAFT parameters of the kernel's components (Gross and Sadowski,
 // 2001; water a non-associating stand-in, never in a feed here), k_ij 0.
 inline void setPcsaftParameters() {
@@ -186,12 +201,7 @@ inline void setPcsaftParameters() {
                       {1.0656, 3.0007, 366.51},
                       {1.2053, 3.3130, 90.96},
                       {1.1217, 3.2098, 114.96}};
-  Phase::PcsaftParameters::resize(5);
-  for (int i = 0; i < 5; ++i) {
-    Phase::PcsaftParameters::m[i] = rows[i].m;
-    Phase::PcsaftParameters::sigma[i] = rows[i].sigma;
-    Phase::PcsaftParameters::epsk[i] = rows[i].epsk;
-  }
+  setPcsaftParameters(rows);
 }
 
 // The tables as the kernel leaves them: no component in use, every

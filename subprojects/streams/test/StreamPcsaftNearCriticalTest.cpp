@@ -91,12 +91,7 @@ class NearCriticalPcsaftTest : public ComponentsTest {
     components.add(makeCriticalComponent("ethane", 305.32, 48.72e5, 0.099));
     components.add(new purecomps::N2("N2", true));
     components.add(makeCriticalComponent("n-butane", 425.12, 37.96e5, 0.200));
-    Phase::PcsaftParameters::resize(4);
-    for (int i = 0; i < 4; ++i) {
-      Phase::PcsaftParameters::m[i] = fluids[i].m;
-      Phase::PcsaftParameters::sigma[i] = fluids[i].sigma;
-      Phase::PcsaftParameters::epsk[i] = fluids[i].epsk;
-    }
+    setPcsaftParameters(fluids);
   }
   void TearDown() override {
     clearPcsaftParameters();

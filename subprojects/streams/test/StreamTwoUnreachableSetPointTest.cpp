@@ -47,12 +47,7 @@ class UnreachableSetPointTest : public ComponentsTest {
     components.add(new purecomps::methane("CH4"));
     components.add(makeCriticalComponent("n-butane", 425.12, 37.96e5, 0.200));
     const pcsaftreference::Fluid fluids[] = {pcsaftreference::methane, pcsaftreference::nButane};
-    Phase::PcsaftParameters::resize(2);
-    for (int i = 0; i < 2; ++i) {
-      Phase::PcsaftParameters::m[i] = fluids[i].m;
-      Phase::PcsaftParameters::sigma[i] = fluids[i].sigma;
-      Phase::PcsaftParameters::epsk[i] = fluids[i].epsk;
-    }
+    setPcsaftParameters(fluids);
   }
   void TearDown() override {
     clearPcsaftParameters();

@@ -287,7 +287,8 @@ class FlowSheet : public virtual VertexBase,
   // Stream::holdLonePhase on the same streams, before the solve: a stream
   // in one phase where the other cannot be solves as that phase's one-phase
   // kind would; true where one holds a phase absent. Where the solve does
-  // not converge so, it starts again with every phase free.
+  // not converge so, or a stream's answer fails its flash's verdict, it
+  // starts again with every phase free.
   static bool holdLonePhases_(FlowSheet& flowsheet);
   // Every flowing stream of `flowsheet` and the flowsheets within it judged
   // by its flash's rules; a failure is this flowsheet's error.
