@@ -8,6 +8,7 @@
 #include "vurex/core/Engineering.h"
 #include "vurex/utility/CallerTrail.h"
 #include "vurex/utility/Error.h"
+#include "vurex/utility/KeptByKey.h"
 #include "vurex/utility/SmartEnum.h"
 #include "vurex/value/Dual.h"
 #include "vurex/value/Hyperdual.h"
@@ -72,45 +73,26 @@ void store(const Dual<double, K>& r, Partials& p) {
 // fresh stream's models take them instead of reading every component again.
 // The list's revision names its components, which do not change while it
 // holds; a model's constants follow from its type (alphaSlope) and the
-// constants it was made with. The sums of a unit amount of each component
-// follow from the pure constants and the components in use: the last formed
-// are kept beside them with the list of those components.
-class KeptPureConstants {
- public:
-  struct Key {
-    std::uint64_t revision;
-    std::type_index model;
-    double omegaA, omegaB, R;
-    bool operator==(const Key&) const = default;
-  };
-  struct Entry {
-    Key key;
-    std::vector<CubicConstants::Pure> pure;
-    std::vector<char> usable;
-    std::vector<int> inUseOfSumsPerAmount;
-    std::vector<std::array<double, 4>> sumsPerAmount;
-  };
-
-  Entry* find(const Key& key) {
-    for (Entry& entry : entries_)
-      if (entry.key == key) return &entry;
-    return nullptr;
-  }
-  // The oldest makes room where all are taken.
-  void keep(Entry entry) {
-    if (entries_.size() == capacity) entries_.erase(entries_.begin());
-    entries_.push_back(std::move(entry));
-  }
-
- private:
-  static constexpr std::size_t capacity = 8;
-  std::vector<Entry> entries_;
+// constants it was made with.
+struct PureConstantsKey {
+  std::uint64_t revision;
+  std::type_index model;
+  double omegaA, omegaB, R;
+  bool operator==(const PureConstantsKey&) const = default;
+};
+// The sums of a unit amount of each component follow from the pure
+// constants and the components in use: the last formed are kept beside them,
+// keyed on the list of those components.
+struct KeptConstants {
+  std::vector<CubicConstants::Pure> pure;
+  std::vector<char> usable;
+  Vurex::Utility::KeptByKey<std::vector<int>, std::vector<std::array<double, 4>>> sumsPerAmount;
 };
 
-thread_local KeptPureConstants keptPureConstants;
+thread_local Vurex::Utility::KeptByKey<PureConstantsKey, KeptConstants, 8> keptPureConstants;
 
 // What the kept constants of `model`, made with these constants, are kept by.
-KeptPureConstants::Key keptKey(const Interface& model, double omegaA, double omegaB, double R) {
+PureConstantsKey keptKey(const Interface& model, double omegaA, double omegaB, double R) {
   return {components.revision(), typeid(model), omegaA, omegaB, R};
 }
 
@@ -208,14 +190,18 @@ void Interface::formPureConstants() {
   // Sized here rather than at construction: a model that never evaluates
   // holds no per-component constants.
   sumsPerAmount_.resize(at(NCOMPONENTS));
-  if (const KeptPureConstants::Entry* kept =
-          keptPureConstants.find(keptKey(*this, Omega_a_, Omega_b_, constants_.R))) {
-    constants_.pure = kept->pure;
-    pureUsable_ = kept->usable;
-  } else {
-    formPureConstantsOfComponents();
-    keptPureConstants.keep(
-        {keptKey(*this, Omega_a_, Omega_b_, constants_.R), constants_.pure, pureUsable_, {}, {}});
+  bool formed = false;
+  const KeptConstants& kept = keptPureConstants.findOrFill(
+      keptKey(*this, Omega_a_, Omega_b_, constants_.R), [&](KeptConstants& fresh) {
+        formPureConstantsOfComponents();
+        formed = true;
+        fresh.pure = constants_.pure;
+        fresh.usable = pureUsable_;
+        fresh.sumsPerAmount.clear();
+      });
+  if (!formed) {
+    constants_.pure = kept.pure;
+    pureUsable_ = kept.usable;
   }
   everyPureUsable_ = std::all_of(pureUsable_.begin(), pureUsable_.end(), [](char u) { return u; });
   inUseIsEveryComponent_ = false;
@@ -257,17 +243,23 @@ void Interface::formSums(bool constantsChanged, const double* amounts) {
     return std::array<double, 4>{sums.n, sums.B, sums.constantPart, sums.rootPart};
   };
   if (constantsChanged || constants_.inUse != inUseOfSumsPerAmount_) {
-    KeptPureConstants::Entry* kept =
-        keptPureConstants.find(keptKey(*this, Omega_a_, Omega_b_, constants_.R));
-    if (kept != nullptr && kept->inUseOfSumsPerAmount == constants_.inUse) {
-      sumsPerAmount_ = kept->sumsPerAmount;
-    } else {
+    const auto formPerAmount = [&] {
       for (int i = 0; i < NCOMPONENTS; ++i)
         sumsPerAmount_[at(i)] = sumsOf([&](int j) { return j == i ? 1.0 : 0.0; });
-      if (kept != nullptr) {
-        kept->inUseOfSumsPerAmount = constants_.inUse;
-        kept->sumsPerAmount = sumsPerAmount_;
-      }
+    };
+    // Kept only beside the constants they follow from.
+    KeptConstants* kept = keptPureConstants.find(keptKey(*this, Omega_a_, Omega_b_, constants_.R));
+    if (kept == nullptr) {
+      formPerAmount();
+    } else {
+      bool formed = false;
+      const std::vector<std::array<double, 4>>& perAmount = kept->sumsPerAmount.findOrFill(
+          constants_.inUse, [&](std::vector<std::array<double, 4>>& fresh) {
+            formPerAmount();
+            formed = true;
+            fresh = sumsPerAmount_;
+          });
+      if (!formed) sumsPerAmount_ = perAmount;
     }
     inUseOfSumsPerAmount_ = constants_.inUse;
   }

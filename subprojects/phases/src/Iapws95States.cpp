@@ -6,6 +6,7 @@
 #include "vurex/core/BracketHalving.h"
 #include "vurex/core/IllinoisSecant.h"
 #include "vurex/phases/Iapws95Helmholtz.h"
+#include "vurex/utility/KeptByKey.h"
 
 #include <algorithm>
 #include <cmath>
@@ -138,15 +139,11 @@ double Iapws95States::isobaricHeatCapacity(double delta, double T) {
 double Iapws95States::branchEnd(Branch branch, double T) {
   if (!(T < criticalTemperature)) return 1.0;
   // A flash asks for the ends at one temperature many times over, and each
-  // is a search: the last one of each branch is kept.
-  struct Kept {
-    double T = -1.0;
-    double end = 0.0;
-  };
-  thread_local Kept kept[2];
-  Kept& last = kept[branch == Branch::vapour ? 0 : 1];
-  if (last.T != T) last = {T, searchBranchEnd(branch, T)};
-  return last.end;
+  // is a search: the last one of each branch is kept, keyed on T (water's
+  // constants are fixed).
+  thread_local Vurex::Utility::KeptByKey<double, double> kept[2];
+  return kept[branch == Branch::vapour ? 0 : 1].findOrFill(
+      T, [&](double& end) { end = searchBranchEnd(branch, T); });
 }
 
 double Iapws95States::searchBranchEnd(Branch branch, double T) {

@@ -1,7 +1,9 @@
 #include "vurex/phases/RouteReuse.h"
 
 #include "vurex/components/ListComponents.h"
+#include "vurex/utility/KeptByKey.h"
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -10,13 +12,26 @@ using Vurex::Utility::PhaseType;
 
 namespace Phase {
 
-// The value is built afresh each time: a value takes no other units by
-// assignment. A slot filled in an earlier scope is read as empty.
-struct RouteReuse::Slot {
+namespace {
+
+// What a route's value depends on beyond what its slot stands for (the
+// property, phase type and component): the component list, the outermost
+// scope it was worked out in (each starts with none kept), T and P with
+// their units.
+struct SlotKey {
+  std::uint64_t revision = 0;
+  unsigned long scope = 0;
   double T = 0.0, P = 0.0;
   InternedUnits unitsOfT, unitsOfP;
-  unsigned long scope = 0;
-  std::optional<Value> q;
+  bool operator==(const SlotKey&) const = default;
+};
+
+} // namespace
+
+// The value is built afresh each time: a value takes no other units by
+// assignment.
+struct RouteReuse::Slot {
+  Vurex::Utility::KeptByKey<SlotKey, std::optional<Value>> kept;
 };
 
 namespace {
@@ -55,26 +70,28 @@ RouteReuse::Slot* RouteReuse::slotOf(Property property, PhaseType type, std::siz
   const int t = static_cast<int>(type) - static_cast<int>(PhaseType::vapor);
   if (t < 0 || t >= static_cast<int>(typeCount)) return nullptr;
   const std::size_t n = static_cast<std::size_t>(NCOMPONENTS);
-  // The component list grew inside the scope: nothing is kept for it.
+  // The component list grew inside the scope: no place for it.
   if (i >= n || s.slots.size() != slotCount()) return nullptr;
   const std::size_t route = static_cast<std::size_t>(property) * typeCount;
   return &s.slots[(route + static_cast<std::size_t>(t)) * n + i];
 }
 
-const Value* RouteReuse::read(const Slot& slot, const Value& T, const Value& P) {
-  if (slot.scope != store.scope || !slot.q || !(slot.T == T.value()) || !(slot.P == P.value()) ||
-      slot.unitsOfT != T.units() || slot.unitsOfP != P.units())
-    return nullptr;
-  return &*slot.q;
+namespace {
+
+SlotKey keyOf(const Value& T, const Value& P) {
+  return {components.revision(), store.scope, T.value(), P.value(), T.units(), P.units()};
+}
+
+} // namespace
+
+const Value* RouteReuse::read(Slot& slot, const Value& T, const Value& P) {
+  const std::optional<Value>* q = slot.kept.find(keyOf(T, P));
+  return q == nullptr ? nullptr : &**q;
 }
 
 void RouteReuse::write(Slot& slot, const Value& T, const Value& P, const Value& q) {
-  slot.T = T.value();
-  slot.P = P.value();
-  slot.unitsOfT = T.units();
-  slot.unitsOfP = P.units();
-  slot.scope = store.scope;
-  slot.q.emplace(q);
+  // Called where read found none.
+  slot.kept.keep(keyOf(T, P), [&](std::optional<Value>& kept) { kept.emplace(q); });
 }
 
 } // namespace Phase

@@ -27,6 +27,7 @@
 #include "vurex/core/Engineering.h"
 #include "vurex/phases/PcsaftHelmholtz.h"
 #include "vurex/phases/PcsaftParameters.h"
+#include "vurex/utility/KeptByKey.h"
 #include "vurex/value/Dual.h"
 #include "vurex/value/Hyperdual.h"
 
@@ -50,8 +51,8 @@ class PcsaftEnergy {
   // (then no kept mixture holds).
   bool load() {
     if (!energy_.load()) return false;
-    plain_.valid = false;
-    std::apply([](auto&... kept) { ((kept.valid = false), ...); }, thermal_);
+    plain_.clear();
+    std::apply([](auto&... kept) { (kept.clear(), ...); }, thermal_);
     return true;
   }
   // The energy in its own variables (T, the number density [A^-3], x).
@@ -142,22 +143,25 @@ class PcsaftEnergy {
   }
 
  private:
-  // A mixture kept for one T and composition.
-  template <class Mixture>
-  struct Kept {
-    Mixture mixture;
-    bool valid = false;
+  // What a kept mixture depends on beyond the parameters (a store is the
+  // model's own and forgets all at a load that changes them): T and the
+  // fractions, bit for bit. A State is looked up as it stands; a Key copies it.
+  struct State {
+    double T;
+    const double* x;
+    int n;
+  };
+  struct Key {
     double T = 0.0;
+    int n = 0;
     std::array<double, NC> x{};
-    bool holds(double t, const double* fractions, int n) const {
-      return valid && T == t && PcsaftHelmholtz::sameBits(fractions, x.data(), n);
-    }
-    void keep(double t, const double* fractions, int n) {
-      valid = true;
-      T = t;
-      std::copy(fractions, fractions + n, x.begin());
+    explicit Key(const State& s) : T(s.T), n(s.n) { std::copy(s.x, s.x + s.n, x.begin()); }
+    bool operator==(const State& s) const {
+      return T == s.T && n == s.n && PcsaftHelmholtz::sameBits(s.x, x.data(), n);
     }
   };
+  template <class Mixture>
+  using Kept = Vurex::Utility::KeptByKey<Key, Mixture>;
 
   // call(width) with the fewest of 2, 5 and NC fractions' directions that
   // hold every fraction, as an integral constant.
@@ -237,27 +241,23 @@ class PcsaftEnergy {
   }
 
   const PcsaftHelmholtz::Mixture<double, double>& plainMixture(double T, const double* x) const {
-    if (!plain_.holds(T, x, count())) {
-      energy_.mixture(T, x, plain_.mixture);
-      plain_.keep(T, x, count());
-    }
-    return plain_.mixture;
+    return plain_.findOrFill(
+        State{T, x, count()},
+        [&](PcsaftHelmholtz::Mixture<double, double>& m) { energy_.mixture(T, x, m); });
   }
 
   template <int W>
   const Thermal<W>& thermalMixture(double T, const double* x) const {
     Kept<Thermal<W>>& kept = std::get<Kept<Thermal<W>>>(thermal_);
     const int n = count();
-    if (!kept.holds(T, x, n)) {
+    return kept.findOrFill(State{T, x, n}, [&](Thermal<W>& mixture) {
       Inner<W> fractions[NC];
       for (int i = 0; i < n; ++i)
         fractions[i] = seeded<W>(x[i], 2 + i);
       Vurex::Hyperdual<Inner<W>, 1> t{seeded<W>(T, 0)};
       t[0] = Inner<W>(1.0);
-      energy_.mixture(t, fractions, kept.mixture);
-      kept.keep(T, x, n);
-    }
-    return kept.mixture;
+      energy_.mixture(t, fractions, mixture);
+    });
   }
 
   // At the number density `number` [A^-3], with r1 = d number / d rho of

@@ -5,8 +5,8 @@
 // takes the same value: the phases of one stream all sit at the stream's T
 // and P, and an equation-of-state phase asks for the ideal gas's values
 // whatever its root. Only plain values are kept (no derivative directions in
-// force), and each outermost scope starts with none, so that none is read
-// beyond the component list it was worked out for.
+// force), each keyed on the component list's revision, the outermost scope
+// (each starts with none), T and P with their units.
 
 #include "vurex/utility/SmartEnum.h"
 #include "vurex/value/Value.h"
@@ -45,7 +45,7 @@ class RouteReuse {
   // Null where nothing can be kept: no scope open, derivatives in force, or a
   // phase type without routes.
   static Slot* slotOf(Property property, Vurex::Utility::PhaseType type, std::size_t i);
-  static const Vurex::Value* read(const Slot& slot, const Vurex::Value& T, const Vurex::Value& P);
+  static const Vurex::Value* read(Slot& slot, const Vurex::Value& T, const Vurex::Value& P);
   static void write(Slot& slot, const Vurex::Value& T, const Vurex::Value& P,
                     const Vurex::Value& q);
 };
