@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <tuple>
 #include <utility>
 
 using Vurex::Value;
@@ -276,6 +277,14 @@ TangentPlane::Trial TangentPlane::run(const SidedModel& side, const std::vector<
   Trial trial;
   run(side, W0, stopBelow, ownSideOnly, trial);
   return trial;
+}
+
+void TangentPlane::forget() {
+  probe_ = nullptr;
+  referenceModel_ = nullptr;
+  referenceType_ = 0;
+  for (std::vector<double>* v : {&z_, &d_, &w_, &lnphi_, &step_, &previous_, &plain_})
+    v->clear();
 }
 
 void TangentPlane::run(const SidedModel& side, const std::vector<double>& W0, bool stopBelow,
@@ -975,7 +984,68 @@ namespace {
 // the thread's exit keeps nothing.
 thread_local bool spareScratchGone = false;
 
-// The storage of the streams of this thread that ended, a few at most.
+// ---- a used scratch emptied, its storage kept --------------------------------------------
+// Each leaves its object as a fresh one holds it; vectors keep their capacity.
+
+template <class T>
+void emptied(std::vector<T>& v) {
+  v.clear();
+}
+void emptied(SubstitutionResult& result) {
+  result.clear();
+}
+void emptied(TangentPlane& plane) {
+  plane.forget();
+}
+
+// `object` default again, but for the storage of its vector `members`,
+// emptied.
+template <class T, class... M>
+void freshKeeping(T& object, M T::*... members) {
+  std::tuple<M...> kept{std::move(object.*members)...};
+  object = T{};
+  std::apply([&](M&... storage) { ((storage.clear(), object.*members = std::move(storage)), ...); },
+             kept);
+}
+
+void emptied(SplitPoint& point) {
+  freshKeeping(point, &SplitPoint::x, &SplitPoint::y, &SplitPoint::lnphi0, &SplitPoint::lnphi1,
+               &SplitPoint::r, &SplitPoint::K, &SplitPoint::normalised);
+}
+void emptied(TangentPlane::Trial& trial) {
+  freshKeeping(trial, &TangentPlane::Trial::W);
+}
+void emptied(TrialStart& start) {
+  freshKeeping(start, &TrialStart::W);
+}
+
+void emptied(SubstitutionScratch& s);
+void emptied(FlashScratch::Seed& s);
+
+template <class... M>
+void emptiedEach(M&... members) {
+  (emptied(members), ...);
+}
+
+// The aggregates below hold storage only: each member is emptied in place.
+void emptied(SubstitutionScratch& s) {
+  emptiedEach(s.lnK, s.delta, s.previous, s.lastLnK, s.lastStep, s.point, s.best);
+}
+void emptied(FlashScratch::Seed& s) {
+  emptiedEach(s.z, s.lnphi0, s.lnphi1, s.K, s.composition0, s.composition1, s.lnphi, s.plane,
+              s.trial, s.lowest, s.incipient, s.unstableOn[0], s.unstableOn[1], s.substitution,
+              s.split, s.otherSide, s.fromBoth, s.minimised);
+}
+void emptied(FlashScratch& s) {
+  // The trial starts keep their places, each empty: the next test sizes them.
+  for (TrialStart& start : s.starts)
+    emptied(start);
+  emptiedEach(s.z, s.x, s.y, s.values, s.seed);
+}
+
+// The storage of the streams of this thread that ended, a few at most. A
+// stream takes it emptied: nothing of the stream it served (its feed, trials,
+// K-values, split) reaches the next.
 class SpareScratch {
  public:
   ~SpareScratch() { spareScratchGone = true; }
@@ -984,6 +1054,7 @@ class SpareScratch {
     if (kept_.empty()) return std::make_unique<FlashScratch>();
     std::unique_ptr<FlashScratch> scratch = std::move(kept_.back());
     kept_.pop_back();
+    emptied(*scratch);
     return scratch;
   }
   void keep(std::unique_ptr<FlashScratch> scratch) {

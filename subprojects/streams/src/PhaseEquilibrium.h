@@ -123,6 +123,8 @@ class TangentPlane {
   // comes within 1e-6 of z has found it (the trivial solution) and stops.
   void reset(FugacityProbe& probe, const std::vector<double>& z, const std::vector<double>& lnphiZ,
              const SidedModel* referenceSide = nullptr);
+  // As a fresh plane, its storage kept: no reference, nothing of its runs.
+  void forget();
   // Successive substitution ln W_i = d_i - ln phi_i(w) from W0 with the model
   // `side`, every fifth step extrapolated along the iteration's dominant
   // eigenvalue (a plain step instead where that leaves the trial without a
@@ -303,6 +305,8 @@ void gibbsMinimisedSplit(FugacityProbe& probe, const SidedModel& phase0, const S
 
 // Storage a two-phase stream's seed and verdict reuse from flash to flash:
 // the feed and the answer's compositions (normalised), the trial starts.
+// Handed to another stream, it is emptied member by member (see
+// takeFlashScratch): a member added here is added there.
 struct FlashScratch {
   std::vector<double> z, x, y;
   std::vector<TrialStart> starts;
@@ -321,8 +325,8 @@ struct FlashScratch {
 };
 
 // The storage for a fresh stream: what a stream of this thread left when it
-// ended, where there is one, so that its first flash finds its vectors
-// sized. Every flash fills what it reads, as it does flash to flash.
+// ended, where there is one, emptied, so that its first flash finds its
+// vectors' capacity and nothing of the stream it served.
 std::unique_ptr<FlashScratch> takeFlashScratch();
 // The storage of a stream that ends, kept for the thread's next one.
 void keepFlashScratch(std::unique_ptr<FlashScratch> scratch);
