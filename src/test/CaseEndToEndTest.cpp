@@ -278,6 +278,11 @@ TEST_F(CaseStoreTest, RefusedOptionsEndWithTheErrorAndStoreNothing) {
        .message = {"Generic Run-Time error: recursive unit type Ferlan2010Fig7b\n" + fig7b}},
       {.name = "Fig7b alias in Fig7b", .type = "Ferlan2010Fig7b", .descriptor = R"({"stringOptions":{"typeX":"Ferlan2010Fig7bLinearCounterflow"}})",
        .message = {"Generic Run-Time error: recursive unit type Ferlan2010Fig7bLinearCounterflow\n" + fig7b}},
+      // The stage model the module type names, and another given beside it.
+      {.name = "stage model against the module type", .type = "Tavesk2010Fig2", .descriptor = R"({"stringOptions":{"typeX":"MembraneMulti12<Membrane12Cstr>","typeV":"Membrane12Rtsc"}})",
+       .message = {R"(option typeV = "Membrane12Rtsc" contradicts typeX = "MembraneMulti12<Membrane12Cstr>", which gives typeV = "Membrane12Cstr")", "Called from function: createCase_"}},
+      {.name = "stage model against the case's alias", .type = "Test<MembraneMulti12<Membrane12Rtsc>>", .descriptor = R"({"stringOptions":{"typeV":"Membrane12Cstr"}})",
+       .message = {R"(option typeV = "Membrane12Cstr" contradicts typeT = "MembraneMulti12<Membrane12Rtsc>", which gives typeV = "Membrane12Rtsc")"}},
       {.name = "unregistered module in Fig7b", .type = "Ferlan2010Fig7b", .descriptor = R"({"stringOptions":{"typeX":"NoSuchType"}})",
        .message = {"Object factory error: Unsupported type: type NoSuchType not found\n" + fig7b}},
       {.name = "one-side module in Fig7b", .type = "Ferlan2010Fig7b", .descriptor = R"({"stringOptions":{"typeX":"Membrane12Rtsc"}})",

@@ -577,6 +577,17 @@ const OptionRow optionRows[] = {
      R"(the parts of GM do not follow its options \(stages = 10, typeV = "Membrane12Rtsc"\): GM\.GM1 is a Membrane12Cstr where the options give a Membrane12Rtsc)"},
     {"stage model of an upgrading module", "Upgrading", "GMB", "S", "typeV", "'Membrane12Rtsc'",
      R"(the parts of GMB do not follow its options \(stages = 10, typeV = "Membrane12Rtsc"\): GMB\.GM1 is a Membrane12Cstr where the options give a Membrane12Rtsc)"},
+    // The module type of the case: its modules still hold the stages of
+    // the type it had.
+    {"module type of the case", "Tavesk2010Fig2", "", "S", "typeX", "'MembraneMulti12<Membrane12Cstr>'",
+     R"(option typeV = "Membrane12Rtsc" contradicts typeX = "MembraneMulti12<Membrane12Cstr>", which gives typeV = "Membrane12Cstr"; .*GMA\.GM1 is a Membrane12Rtsc where the options give a Membrane12Cstr)"},
+    {"module type of a test bed", "Test<MembraneMulti12<Membrane12Cstr>>", "", "S", "typeT", "'MembraneMulti12<Membrane12Rtsc>'",
+     R"(option typeV = "Membrane12Cstr" contradicts typeT = "MembraneMulti12<Membrane12Rtsc>", which gives typeV = "Membrane12Rtsc"; .*GM\.GM1 is a Membrane12Cstr where the options give a Membrane12Rtsc)"},
+    // One stage's driving force other than its module gives it.
+    {"driving force of one stage", "Ferlan2010Fig7aCounterflow", "GM:GM3", "S", "drivingForce", "'outlet'",
+     R"(the parts of the case do not follow its options \(.*drivingForce = "bounded".*\): GM\.GM3 holds drivingForce = "outlet" where they give "bounded")"},
+    {"driving force of a stage where the sweep's is the same", "Ferlan2010Fig7b", "GM:GM4", "S", "drivingForce", "'outlet'",
+     R"(GM\.GM4 holds drivingForce = "outlet" where they give "mean")"},
     // A multi-stage module as the stages of a multi-stage module.
     {"multi-stage stages", "Ferlan2010Fig11", "GM2", "S", "typeV", "'MembraneMulti12<Membrane12Cstr>'",
      R"(the options of the case build no case \(GM2: typeV = "MembraneMulti12<Membrane12Cstr>"\): recursive unit type MembraneMulti12<Membrane12Cstr>)"},
@@ -639,6 +650,41 @@ TEST_F(StoredCaseMovesTest, OptionEditedInTheStoreIsRefusedByName) {
       // Written back as it was, the case calculates again.
       store.writeOption(id, row.node, row.table, row.option, kept);
       calculated(id);
+    });
+  }
+}
+
+// The stage a module's sweep enters alone takes its own driving force from
+// "new" (sweepStageDrivingForce): that stage's driving force edited in the
+// store is the case "new" makes with that option, and calculates as it.
+struct SweepStageRow {
+  const char* type;
+  const char* node;  // the sweep stage
+  const char* force; // written there, and given to "new" for the fresh case
+};
+
+// clang-format off
+const SweepStageRow sweepStageRows[] = {
+    // Counter-current modules: the sweep enters the last stage.
+    {"Ferlan2010Fig7aCounterflow", "GM:GM10", "bounded"},
+    {"Ferlan2010Fig7b", "GM:GM10", "outlet"}, // one force for every stage at new
+};
+// clang-format on
+
+TEST_F(StoredCaseMovesTest, TheSweepStagesDrivingForceEditedInTheStoreIsTakenAsNewTakesIt) {
+  for (const SweepStageRow& row : sweepStageRows) {
+    SCOPED_TRACE(std::string(row.type) + " " + row.node);
+    withoutEscape([&] {
+      ASSERT_EQ(quietly([] { return Vurex::User::purge(); }), 0);
+      const int id = created(row.type, casetest::options());
+      calculated(id);
+      Store().writeOption(id, row.node, "S", "drivingForce", "'" + std::string(row.force) + "'");
+      const auto stored = calculated(id);
+      ASSERT_NE(stored->model(), nullptr);
+      std::vector<InputItem> items;
+      collectInputs(*stored->model(), "", items);
+      const Defaults options = casetest::options({{"sweepStageDrivingForce", row.force}});
+      expectLikeFresh(*stored->model(), *freshCase(row.type, options, {}), items);
     });
   }
 }

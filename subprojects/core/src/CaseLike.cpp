@@ -1,6 +1,8 @@
 #include "vurex/core/CaseLike.h"
 
 #include <algorithm>
+#include <string>
+#include <utility>
 
 #include "vurex/core/Model.h"
 #include "vurex/persistency/Cast.h"
@@ -32,47 +34,49 @@ bool sameSizes(const Table& mine, const Table& theirs) {
          });
 }
 
-// Whether both objects hold the same value of every option that their type
-// declares (none for a type not registered).
-bool sameOptions(const Object& object, const Object& fresh) {
+// The first option that `object`'s type declares and that `object` holds
+// with another value than `fresh`; empty when none (or a type not
+// registered).
+std::string firstOtherOption(const Object& object, const Object& fresh) {
   const TypeDescriptor* declared = nullptr;
   try {
     declared = &NodeFactory::typeDescriptor(object.type());
   } catch (const Error&) {
-    return true;
+    return {};
   }
   for (const IntegerOption& option : declared->integerOptions) {
     const auto mine = object.integers().find(option.name);
     const auto theirs = fresh.integers().find(option.name);
     if (mine != object.integers().end() && mine->second->value() != theirs->second->value())
-      return false;
+      return option.name;
   }
   for (const StringOption& option : declared->stringOptions) {
     const auto mine = object.strings().find(option.name);
     const auto theirs = fresh.strings().find(option.name);
     if (mine != object.strings().end() && mine->second->value() != theirs->second->value())
-      return false;
+      return option.name;
   }
-  return true;
+  return {};
 }
 
-// Whether the two parts hold the same items, vectors and matrices of the same
-// sizes, and options of the same values.
+// Whether the two parts hold the same items, and vectors and matrices of the
+// same sizes.
 bool sameItems(const Object& object, const Object& fresh) {
   return sameTags(object.children(), fresh.children()) &&
          sameTags(object.quantities(), fresh.quantities()) &&
          sameTags(object.integers(), fresh.integers()) &&
          sameTags(object.strings(), fresh.strings()) &&
          sameSizes(object.quantityVectors(), fresh.quantityVectors()) &&
-         sameSizes(object.quantityMatrices(), fresh.quantityMatrices()) &&
-         sameOptions(object, fresh);
+         sameSizes(object.quantityMatrices(), fresh.quantityMatrices());
 }
 
 } // namespace
 
 TreeDifference firstDifference(const Object& object, const Object& fresh) {
-  if (object.type() != fresh.type()) return {&object, &fresh, true};
-  if (!sameItems(object, fresh)) return {&object, &fresh, false};
+  if (object.type() != fresh.type()) return {&object, &fresh, true, {}};
+  if (!sameItems(object, fresh)) return {&object, &fresh, false, {}};
+  if (std::string option = firstOtherOption(object, fresh); !option.empty())
+    return {&object, &fresh, false, std::move(option)};
   for (const auto& [tag, child] : object.children()) {
     const TreeDifference found =
         firstDifference(*my_cast<const Object*>(child.get(), self),

@@ -34,7 +34,8 @@ BuiltCase makeCase(const std::string& type, const Defaults& settings) {
   BuiltCase built{asModel(NodeFactory::create(type, settings, 0, nullptr, nullptr, nullptr),
                           "Vurex::User::detail::makeCase"),
                   NodeFactory::optionsRead(type, reads),
-                  {}};
+                  {},
+                  reads.typesCreated()};
   const Defaults& presets = NodeFactory::presets(type);
   for (const auto& [name, value] : presets.si)
     if (reads.wasRead(name)) built.presetsRead.insert(name);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "vurex/core/Model.h"
 #include "vurex/persistency/Defaults.h"
@@ -23,6 +24,9 @@ struct BuiltCase {
   bool takes(const std::string& name) const;
 
   std::set<std::string> presetsRead;
+  // The types the factory made for the case and its parts, aliases by their
+  // own names, in order.
+  std::vector<std::string> typesCreated;
 };
 
 // The node made by the factory, as the model it must be.

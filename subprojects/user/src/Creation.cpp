@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "CaseBuild.h"
-#include "OptionValues.h"
+#include "OptionChecks.h"
 #include "QuantitySettings.h"
 #include "Support.h"
 #include "vurex/core/Model.h"
@@ -55,99 +55,6 @@ void refuseNonInstantiable(const char* function, const std::string& type) {
       ("type " + type + " is not instantiable: it can only be created inside a case").c_str());
 }
 
-// An option that no part of the new case reads as an option is a slip (a
-// misspelt name, or a part's internal setting) that would otherwise leave
-// the default in place without a word.
-void refuseUnreadOptions(const char* function, const std::string& type, const Defaults& settings,
-                         const detail::BuiltCase& built) {
-  std::string unread;
-  int count = 0;
-  const auto note = [&](const std::string& name) {
-    if (built.takes(name)) return;
-    unread += (unread.empty() ? "" : ", ") + name;
-    ++count;
-  };
-  for (const auto& [name, value] : settings.si)
-    note(name);
-  for (const auto& [name, value] : settings.ss)
-    note(name);
-  if (count == 0) return;
-  const std::string text =
-      count == 1
-          ? "unknown option " + unread + ": no part of a " + type + " reads it as an option"
-          : "unknown options " + unread + ": no part of a " + type + " reads them as options";
-  throw ErrorRunTime(function, text.c_str());
-}
-
-// Raises one error that names every problem found, if any.
-void refuseAll(const char* function, const std::vector<std::string>& problems) {
-  if (problems.empty()) return;
-  std::string text;
-  for (const std::string& problem : problems)
-    text += (text.empty() ? "" : "; ") + problem;
-  throw ErrorRunTime(function, text.c_str());
-}
-
-// The definition of option `name` among those the case's parts read, else
-// among those of the type its root is (an option that an alias presets).
-template <class Option>
-const Option* definitionOf(const std::string& name, const std::vector<Option>& read,
-                           const std::vector<Option>& root) {
-  for (const std::vector<Option>* options : {&read, &root})
-    for (const Option& option : *options)
-      if (option.name == name) return &option;
-  return nullptr;
-}
-
-// An option given with a value that its declaration does not admit would be
-// taken as the part's default (a negative stage count) or not at all (a
-// text for an integer): refused, each with the value and what is admitted.
-void refuseUndeclaredValues(const char* function, const Defaults& settings,
-                            const detail::BuiltCase& built) {
-  TypeDescriptor root = built.options;
-  try {
-    root = NodeFactory::typeDescriptor(built.model->type());
-  } catch (const Error&) {
-  }
-  std::vector<std::string> problems;
-  for (const auto& [name, value] : settings.si) {
-    const std::string given = "option " + name + " = " + std::to_string(value);
-    if (const IntegerOption* option =
-            definitionOf(name, built.options.integerOptions, root.integerOptions)) {
-      if (std::string why = detail::integerRefusal(*option, value); !why.empty())
-        problems.push_back(std::move(why));
-    } else if (const StringOption* text =
-                   definitionOf(name, built.options.stringOptions, root.stringOptions)) {
-      problems.push_back(given + " is an integer: " + name + " takes " + detail::valuesOf(*text));
-    }
-  }
-  for (const auto& [name, value] : settings.ss) {
-    const std::string given = "option " + name + " = \"" + value + "\"";
-    if (const StringOption* option =
-            definitionOf(name, built.options.stringOptions, root.stringOptions)) {
-      if (std::string why = detail::stringRefusal(*option, value); !why.empty())
-        problems.push_back(std::move(why));
-    } else if (const IntegerOption* integer =
-                   definitionOf(name, built.options.integerOptions, root.integerOptions)) {
-      problems.push_back(given + " is a text: " + name + " takes " + detail::rangeOf(*integer));
-    }
-  }
-  refuseAll(function, problems);
-}
-
-// A count given beyond the range the type lists for it (a module's stages, a
-// tee's outlets) is refused before the case is built: building would
-// allocate for every stage or outlet first.
-void refuseCountsOutOfRange(const char* function, const std::string& type,
-                            const Defaults& settings) {
-  std::vector<std::string> problems;
-  for (const IntegerOption& option : NodeFactory::listedDescriptor(type).integerOptions)
-    if (const auto given = settings.si.find(option.name); given != settings.si.end())
-      if (std::string why = detail::integerRefusal(option, given->second); !why.empty())
-        problems.push_back(std::move(why));
-  refuseAll(function, problems);
-}
-
 // The case is stored: whatever happens to its pictures, its id is the
 // command's answer, and a picture that failed is said on standard error.
 void writePictures(Model& model, int id) {
@@ -170,10 +77,7 @@ Handle createCase_(const std::string& type, const Defaults& defaults,
   try {
     refuseNonInstantiable(function, type);
     VUREX_USER_TRACE(0, function, "Instantiate flowsheet");
-    refuseCountsOutOfRange(function, type, defaults);
-    detail::BuiltCase built = detail::makeCase(type, defaults);
-    refuseUnreadOptions(function, type, defaults, built);
-    refuseUndeclaredValues(function, defaults, built);
+    detail::BuiltCase built = detail::makeCheckedCase(function, type, defaults);
     const std::unique_ptr<Model> model = std::move(built.model);
     VUREX_USER_TRACE(1, function, "Set up inputs and cuts");
     model->setup();

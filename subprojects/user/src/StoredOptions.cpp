@@ -1,9 +1,15 @@
 #include "StoredOptions.h"
 
+#include <algorithm>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "CaseBuild.h"
+#include "OptionChecks.h"
 #include "OptionValues.h"
 #include "vurex/core/CaseLike.h"
 #include "vurex/core/InputRefusals.h"
@@ -59,6 +65,14 @@ void collectUndeclared(const Object& object, const Model& model,
       collectUndeclared(*part, model, problems);
 }
 
+// Sets option `name` in `settings` to the value `part` holds.
+void setOption(Defaults& settings, const Object& part, const std::string& name) {
+  if (const auto item = part.integers().find(name); item != part.integers().end())
+    settings.setInteger(name, static_cast<int>(item->second->value()));
+  else if (const auto text = part.strings().find(name); text != part.strings().end())
+    settings.setString(name, text->second->value());
+}
+
 // "stages = 5", "typeX = "MembraneMulti22Linear"": the declared options that
 // `object` holds.
 std::vector<std::string> heldOptions(const Object& object) {
@@ -72,6 +86,20 @@ std::vector<std::string> heldOptions(const Object& object) {
     if (const auto item = object.strings().find(option.name); item != object.strings().end())
       held.push_back(option.name + " = \"" + item->second->value() + "\"");
   return held;
+}
+
+// The value of option `name` that `object` holds: 5, or "mean" quoted.
+std::string optionValue(const Object& object, const std::string& name) {
+  if (const auto item = object.integers().find(name); item != object.integers().end())
+    return std::to_string(item->second->value());
+  if (const auto item = object.strings().find(name); item != object.strings().end())
+    return "\"" + item->second->value() + "\"";
+  return "none";
+}
+
+// "drivingForce = "mean"".
+std::string optionText(const Object& object, const std::string& name) {
+  return name + " = " + optionValue(object, name);
 }
 
 std::string joined(const std::vector<std::string>& texts, const char* separator) {
@@ -90,6 +118,9 @@ std::string discrepancy(const Core::TreeDifference& difference, const Model& mod
   const std::string place = placeOf(mine, model);
   if (difference.typeDiffers)
     return place + " is a " + mine.type() + " where the options give a " + theirs.type();
+  if (!difference.option.empty())
+    return place + " holds " + optionText(mine, difference.option) + " where they give " +
+           optionValue(theirs, difference.option);
   for (const auto& [tag, child] : theirs.children())
     if (mine.children().count(tag) == 0)
       return (&mine == &model ? tag : place + "." + tag) + " is not stored";
@@ -147,25 +178,242 @@ std::unique_ptr<Model> caseLike(const Model& model) {
   }
 }
 
-} // namespace
+// ---- the stored case read as the options "new" takes ----
 
-void refuseEditedOptions(const Model& model) {
+// Where an option is held and the value held there.
+struct Holder {
+  const Object* part;
+  std::string value; // as optionValue gives it
+};
+// Option name -> the parts that hold it as their own: those with no part
+// above them holding one of that name (a module's drivingForce, not its
+// stages', which the module gives them).
+using HeldOptions = std::map<std::string, std::vector<Holder>>;
+
+void collectHeld(const Object& object, std::set<std::string> above, HeldOptions& held) {
+  if (const TypeDescriptor* declared = declaredOptions(object)) {
+    std::vector<std::string> names;
+    for (const IntegerOption& option : declared->integerOptions)
+      if (object.integers().count(option.name) != 0) names.push_back(option.name);
+    for (const StringOption& option : declared->stringOptions)
+      if (object.strings().count(option.name) != 0) names.push_back(option.name);
+    for (const std::string& name : names)
+      if (above.insert(name).second) held[name].push_back({&object, optionValue(object, name)});
+  }
+  for (const auto& [tag, child] : object.children())
+    if (const auto* part = dynamic_cast<const Object*>(child.get()))
+      collectHeld(*part, above, held);
+}
+
+// The options "new" would have been given for a stored case.
+struct OptionsRead {
+  Defaults options;
+  // The text options the case takes that no part holds under their own
+  // name: a module passes them on to one part under another (its sweep
+  // stage's drivingForce from sweepStageDrivingForce).
+  std::vector<std::string> passedOn;
+};
+
+// The value most of `holders` hold (on a tie, the first's): an edit of one
+// part leaves the others at the value "new" gave them all.
+const Holder& mostHeld(const std::vector<Holder>& holders) {
+  const Holder* most = &holders.front();
+  long count = 0;
+  for (const Holder& holder : holders) {
+    const long same = std::count_if(holders.begin(), holders.end(), [&](const Holder& other) {
+      return other.value == holder.value;
+    });
+    if (same > count) {
+      count = same;
+      most = &holder;
+    }
+  }
+  return *most;
+}
+
+// The case's own options, and each option its parts read with the value
+// most of its holders hold.
+OptionsRead optionsAsNew(const Model& model) {
+  HeldOptions held;
+  collectHeld(model, {}, held);
+  OptionsRead read;
+  for (const auto& [name, holders] : held)
+    if (holders.front().part == &model) setOption(read.options, model, name);
+  // Which options the parts read follows from the case's own (its module
+  // type); a part's option set by its parent is none of them.
+  const BuiltCase reads = makeCase(model.type(), read.options);
+  const Defaults own = read.options;
+  for (const auto& [name, holders] : held)
+    if (reads.takes(name) && !own.hasInteger(name) && !own.hasString(name))
+      setOption(read.options, *mostHeld(holders).part, name);
+  for (const StringOption& option : reads.options.stringOptions)
+    if (held.count(option.name) == 0) read.passedOn.push_back(option.name);
+  return read;
+}
+
+// The options of `settings` that a type the case made for a part presets
+// (the stage type of "MembraneMulti12<Membrane12Cstr>") dropped: the case
+// that the other options give.
+std::unique_ptr<Model> builtWithoutPresetOptions(const std::string& type, Defaults settings) {
+  for (const std::string& created : makeCase(type, settings).typesCreated) {
+    if (created == type) continue;
+    for (const auto& [name, value] : NodeFactory::presets(created).ss)
+      settings.ss.erase(name);
+    for (const auto& [name, value] : NodeFactory::presets(created).si)
+      settings.si.erase(name);
+  }
+  std::unique_ptr<Model> built = makeCase(type, settings).model;
+  built->setup();
+  return built;
+}
+
+// The part that owns option `name` of `part`: the nearest part above it
+// that holds one of that name, else the case.
+const Object& ownerOf(const Object& part, const std::string& name, const Model& model) {
+  // The case is its own parent.
+  for (const Object* above = &part; above != &model;) {
+    above = dynamic_cast<const Object*>(above->parent());
+    if (above == nullptr) break;
+    if (above->integers().count(name) != 0 || above->strings().count(name) != 0) return *above;
+  }
+  return model;
+}
+
+// Raises the refusal of a case that `new` builds otherwise from the options
+// it holds: "the parts of GM do not follow its options (...): GM.GM3 holds
+// drivingForce = "outlet" where they give "mean"".
+void refuseDifference(const Model& model, const Model& fresh, const std::string& prefix,
+                      const Defaults* given = nullptr) {
+  const Core::TreeDifference difference = Core::firstDifference(model, fresh);
+  if (difference.part == nullptr) return;
+  const Object* owner = difference.part;
+  if (!difference.option.empty())
+    owner = &ownerOf(*owner, difference.option, model);
+  else if (difference.typeDiffers && owner != &model)
+    owner = dynamic_cast<const Object*>(owner->parent());
+  std::vector<std::string> held = heldOptions(*owner);
+  // A part's option that no part above it holds: the options read for the
+  // case are those that give it.
+  if (given != nullptr && owner == &model) {
+    held.clear();
+    for (const auto& [name, value] : given->si)
+      held.push_back(name + " = " + std::to_string(value));
+    for (const auto& [name, value] : given->ss)
+      held.push_back(name + " = \"" + value + "\"");
+  }
+  std::string text =
+      prefix + "the parts of " + placeOf(*owner, model) + " do not follow its options";
+  if (!held.empty()) text += " (" + joined(held, ", ") + ")";
+  text += ": " + discrepancy(difference, model);
+  // Where an option differs, what its parts hold otherwise (the stages'
+  // type) says what the calculation would have used.
+  if (!difference.option.empty())
+    for (const auto& [tag, child] : difference.part->children()) {
+      const auto* mine = dynamic_cast<const Object*>(child.get());
+      const auto* theirs =
+          dynamic_cast<const Object*>(difference.freshPart->children().at(tag).get());
+      if (mine == nullptr || theirs == nullptr) continue;
+      if (const Core::TreeDifference below = Core::firstDifference(*mine, *theirs);
+          below.part != nullptr) {
+        text += "; " + discrepancy(below, model);
+        break;
+      }
+    }
+  text += "; " + std::string(notRebuilt);
+  throw ErrorRunTime(self, text.c_str());
+}
+
+// The case "new" makes of `options`, refused as "new" refuses them, with
+// where it parts from the stored one; what is refused names where the parts
+// differ from the case the options give without those that contradict
+// others.
+std::pair<std::unique_ptr<Model>, Core::TreeDifference> newAndDifference(const Model& model,
+                                                                         const Defaults& options) {
+  std::unique_ptr<Model> fresh;
+  try {
+    fresh = makeCheckedCase(self, model.type(), options).model;
+  } catch (const Error& refused) {
+    // What failed, without the error's kind.
+    std::string cause = refused.cause();
+    if (const std::size_t kind = cause.find(" error: "); kind != std::string::npos)
+      cause.erase(0, kind + 8);
+    const std::string prefix = "the options of the case are not what new takes: " + cause + "; ";
+    std::unique_ptr<Model> without;
+    try {
+      without = builtWithoutPresetOptions(model.type(), options);
+    } catch (const Error&) {
+    }
+    if (without) refuseDifference(model, *without, prefix);
+    throw ErrorRunTime(self, (prefix + notRebuilt).c_str());
+  }
+  fresh->setup();
+  Core::TreeDifference difference = Core::firstDifference(model, *fresh);
+  return {std::move(fresh), difference};
+}
+
+// How many parts of `mine` differ from the same parts of `theirs`: a part of
+// other items counts once, with what it holds; a part whose options differ
+// counts once, and its parts count too.
+int differences(const Object& mine, const Object& theirs) {
+  const Core::TreeDifference difference = Core::firstDifference(mine, theirs);
+  if (difference.part == nullptr) return 0;
+  if (difference.part == &mine && difference.option.empty()) return 1;
+  int count = difference.part == &mine ? 1 : 0;
+  for (const auto& [tag, child] : mine.children()) {
+    const auto* part = dynamic_cast<const Object*>(child.get());
+    const auto* same = dynamic_cast<const Object*>(theirs.children().at(tag).get());
+    if (part != nullptr && same != nullptr) count += differences(*part, *same);
+  }
+  return count;
+}
+
+// The stored case read as the options "new" takes, refused as "new" refuses
+// them, and the case "new" makes of them set against the stored one. A text
+// option passed on to a part under another name takes the value that part
+// holds where that leaves fewer parts that differ.
+void refuseUnlikeNew(const Model& model) {
+  OptionsRead read = optionsAsNew(model);
+  auto [fresh, difference] = newAndDifference(model, read.options);
+  while (difference.part != nullptr && !difference.option.empty() && !read.passedOn.empty()) {
+    const auto held = difference.part->strings().find(difference.option);
+    if (held == difference.part->strings().end()) break;
+    bool adopted = false;
+    for (auto name = read.passedOn.begin(); name != read.passedOn.end(); ++name) {
+      Defaults tried = read.options;
+      tried.replaceString(*name, held->second->value());
+      std::pair<std::unique_ptr<Model>, Core::TreeDifference> next;
+      try {
+        next = newAndDifference(model, tried);
+      } catch (const Error&) {
+        continue;
+      }
+      if (differences(model, *next.first) >= differences(model, *fresh)) continue;
+      read.options = tried;
+      read.passedOn.erase(name);
+      fresh = std::move(next.first);
+      difference = next.second;
+      adopted = true;
+      break;
+    }
+    if (!adopted) break;
+  }
+  refuseDifference(model, *fresh, "", &read.options);
+}
+
+// Each option within what its part admits, and each part set against the
+// part its own stored options build.
+void refuseUnlikeParts(const Model& model) {
   std::vector<std::string> problems;
   collectUndeclared(model, model, problems);
   if (!problems.empty()) throw ErrorRunTime(self, joined(problems, "; ").c_str());
+  refuseDifference(model, *caseLike(model), "");
+}
 
-  const std::unique_ptr<Model> fresh = caseLike(model);
-  const Core::TreeDifference difference = Core::firstDifference(model, *fresh);
-  if (difference.part == nullptr) return;
-  // A part of another type is its parent's choice.
-  const Object* owner = difference.part;
-  if (difference.typeDiffers && owner != &model)
-    owner = dynamic_cast<const Object*>(owner->parent());
-  const std::vector<std::string> held = heldOptions(*owner);
-  std::string text = "the parts of " + placeOf(*owner, model) + " do not follow its options";
-  if (!held.empty()) text += " (" + joined(held, ", ") + ")";
-  text += ": " + discrepancy(difference, model) + "; " + notRebuilt;
-  throw ErrorRunTime(self, text.c_str());
+} // namespace
+
+void refuseEditedOptions(const Model& model) {
+  refuseUnlikeParts(model);
+  refuseUnlikeNew(model);
 }
 
 } // namespace Vurex::User::detail

@@ -18,6 +18,15 @@ namespace Vurex::User::detail {
 // part removed in the store): "the parts of GM do not follow its options
 // (stages = 5): GM.GM6 is stored beyond them; ...", naming the options of
 // the part that differs (or, for a part of another type, of its parent).
+// Then the case is read as the options "new" would have been given for it
+// (the case's own; each option its parts read, with the value most of the
+// parts that hold it hold; an option a module passes on to one stage under
+// another name, with the value that stage holds), refused as "new" refuses
+// them (typeV = "Membrane12Rtsc" beside typeX =
+// "MembraneMulti12<Membrane12Cstr>"), and the case "new" makes of them must
+// be the stored one, every part's options included: "the parts of the case
+// do not follow its options (...): GM.GM3 holds drivingForce = "outlet"
+// where they give "bounded"".
 void refuseEditedOptions(const Model& model);
 
 } // namespace Vurex::User::detail

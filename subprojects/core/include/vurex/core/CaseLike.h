@@ -8,6 +8,7 @@
 // options give can differ from the tree the case holds.
 
 #include <memory>
+#include <string>
 
 class Model;
 class Object;
@@ -25,12 +26,14 @@ std::unique_ptr<Model> builtCaseLike(const Model& model);
 // parts, items, vectors or matrices of other sizes, or another value of an
 // option its type declares. `typeDiffers` says that the part found is of
 // another type than the same part of `fresh`, an option of its parent's
-// doing; `freshPart` is the same part of `fresh`. No part found: the trees
-// are alike.
+// doing; `freshPart` is the same part of `fresh`; `option` names the option
+// whose value differs where the parts hold alike items. No part found: the
+// trees are alike.
 struct TreeDifference {
   const Object* part = nullptr;
   const Object* freshPart = nullptr;
   bool typeDiffers = false;
+  std::string option;
 };
 TreeDifference firstDifference(const Object& object, const Object& fresh);
 
