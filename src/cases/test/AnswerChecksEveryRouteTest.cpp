@@ -380,29 +380,24 @@ TEST_F(AnswerChecksEveryRouteTest, TheSameMessageOnGoAndThroughTheFlowsheet) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     const TypeDescriptor& d = NodeFactory::typeDescriptor(row.type);
-    for (const bool throughGo : {true, false}) {
-      SCOPED_TRACE(throughGo ? "go" : "flowsheet");
-      std::optional<Host> host;
-      ASSERT_NO_THROW(host.emplace(d, row.fixture));
+    onEveryRoute(d, row.fixture, [&](Host& host, Route route) {
+      const bool throughGo = route == Route::go;
       // A sound answer first, the start of the route under test.
-      host->fs->calculate(0);
-      ASSERT_TRUE(host->unit->errors().empty()) << host->unit->errors().front();
-      auto& holder = dynamic_cast<Model&>(host->fs->at(row.holder));
+      host.fs->calculate(0);
+      ASSERT_TRUE(host.unit->errors().empty()) << host.unit->errors().front();
+      auto& holder = dynamic_cast<Model&>(host.fs->at(row.holder));
       ASSERT_FALSE(holds(messagesOf(holder, row.kind), row.text));
-      auto& out = dynamic_cast<Stream&>(host->fs->at("OUT1"));
+      auto& out = dynamic_cast<Stream&>(host.fs->at("OUT1"));
       const double outletT = out.temperature.value();
-      row.impossible(*host->unit);
-      host->fs->resetErrors();
+      row.impossible(*host.unit);
+      host.fs->resetErrors();
       testing::internal::CaptureStdout();
-      if (throughGo)
-        host->unit->go(1, 0);
-      else
-        host->fs->calculate(0);
+      solveBy(host, route);
       const std::vector<std::string> printed =
           warningsTraced(testing::internal::GetCapturedStdout());
       const bool stopped = !throughGo && row.stoppedSolve != nullptr;
       const bool heldBySolve = !throughGo && row.flashHeldBySolve;
-      Model& holding = stopped || heldBySolve ? *host->fs : holder;
+      Model& holding = stopped || heldBySolve ? *host.fs : holder;
       const std::string text = stopped ? std::string(row.stoppedSolve) : row.text;
       EXPECT_EQ(count(messagesOf(holding, row.kind), text), 1u)
           << ::testing::PrintToString(messagesOf(holding, row.kind));
@@ -439,20 +434,20 @@ TEST_F(AnswerChecksEveryRouteTest, TheSameMessageOnGoAndThroughTheFlowsheet) {
       }
       // Stored with the case and counted among its messages (a part within
       // a part is named at each level).
-      host->fs->reportMessages();
+      host.fs->reportMessages();
       // Every warning of the unit the calculation traced is one it kept:
       // none raised on a trial point of a solve that its answer then left
       // behind.
       for (const std::string& warning : printed)
-        EXPECT_TRUE(holds(host->fs->warnings(), warning))
-            << warning << " traced, kept: " << ::testing::PrintToString(host->fs->warnings());
-      const std::size_t counted = count(messagesOf(*host->fs, row.kind), text);
+        EXPECT_TRUE(holds(host.fs->warnings(), warning))
+            << warning << " traced, kept: " << ::testing::PrintToString(host.fs->warnings());
+      const std::size_t counted = count(messagesOf(*host.fs, row.kind), text);
       if (row.kind == Kind::warning) {
-        EXPECT_EQ(counted, 1u) << ::testing::PrintToString(messagesOf(*host->fs, row.kind));
+        EXPECT_EQ(counted, 1u) << ::testing::PrintToString(messagesOf(*host.fs, row.kind));
       } else {
-        EXPECT_GE(counted, 1u) << ::testing::PrintToString(messagesOf(*host->fs, row.kind));
+        EXPECT_GE(counted, 1u) << ::testing::PrintToString(messagesOf(*host.fs, row.kind));
       }
-    }
+    });
   }
 }
 
@@ -492,19 +487,16 @@ TEST_F(AnswerChecksEveryRouteTest, RoundOffOfAPartIsNoWarningOnEitherRoute) {
   };
   for (const Case& row : rows) {
     SCOPED_TRACE(row.name);
-    for (const bool throughGo : {true, false}) {
-      SCOPED_TRACE(throughGo ? "go" : "flowsheet");
-      Host host(NodeFactory::typeDescriptor(row.type), fixtures().at(row.type));
-      host.fs->calculate(0);
-      row.set(*host.unit);
-      host.fs->resetErrors();
-      if (throughGo)
-        host.unit->go(1, 0);
-      else
-        host.fs->calculate(0);
-      EXPECT_FALSE(holdsAnywhere(*host.fs, Kind::error, ""));
-      EXPECT_FALSE(holdsAnywhere(*host.fs, Kind::warning, "negative entropy generation"));
-    }
+    onEveryRoute(NodeFactory::typeDescriptor(row.type), fixtures().at(row.type),
+                 [&](Host& host, Route route) {
+                   host.fs->calculate(0);
+                   row.set(*host.unit);
+                   host.fs->resetErrors();
+                   solveBy(host, route);
+                   EXPECT_FALSE(holdsAnywhere(*host.fs, Kind::error, ""));
+                   EXPECT_FALSE(
+                       holdsAnywhere(*host.fs, Kind::warning, "negative entropy generation"));
+                 });
   }
 }
 

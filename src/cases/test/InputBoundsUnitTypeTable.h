@@ -529,6 +529,37 @@ struct Host {
   }
 };
 
+// ---- the routes that solve a hosted unit --------------------------------------------------
+
+// The unit's own go, and its host's calculation (the sequential pass, then
+// the simultaneous solve).
+enum class Route { go, flowsheet };
+
+inline const char* routeName(Route route) {
+  return route == Route::go ? "go" : "flowsheet";
+}
+
+// Solves the host's unit by `route`.
+inline void solveBy(Host& host, Route route) {
+  if (route == Route::go)
+    host.unit->go(1, 0);
+  else
+    host.fs->calculate(0);
+}
+
+// Hands `run` a fresh host of the type on the fixture for each route in
+// turn, under a trace naming the route; `run` solves it (solveBy) where its
+// own steps say.
+inline void onEveryRoute(const TypeDescriptor& d, const Fixture& fixture,
+                         const std::function<void(Host&, Route)>& run) {
+  for (const Route route : {Route::go, Route::flowsheet}) {
+    SCOPED_TRACE(routeName(route));
+    std::optional<Host> host;
+    ASSERT_NO_THROW(host.emplace(d, fixture));
+    run(*host, route);
+  }
+}
+
 // ---- the items and the checks -------------------------------------------------------------
 
 // The inputs of `unit` to probe, by path: its own input quantities, the

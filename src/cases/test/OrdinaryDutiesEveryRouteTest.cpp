@@ -5,17 +5,20 @@
 // outlets, and each answer is checked against a calculation of its own:
 //
 //   - liquid CO2 through a pump on the Peng-Robinson and Soave-Redlich-Kwong
-//     liquids: the outlet's density against the liquid root of the reference
-//     written from the published equations (vurex/test/CubicSaturationReference.h),
-//     and the pump's energy balance, h out = h in + (P out - P in) / rho in;
+//     liquids and their liquid-vapour kinds: the outlet's density against
+//     the liquid root of the reference written from the published equations
+//     (vurex/test/CubicSaturationReference.h), and the pump's energy
+//     balance, h out = h in + (P out - P in) / rho in;
 //   - water throttled from 450 K and 10 bar to 1 bar on the IAPWS-95
 //     liquid-vapour stream, against python3-iapws (IAPWS95(T=450, P=1) then
 //     IAPWS95(P=0.1, h=h in)): h 749.196633320 kJ/kg, T out 372.755928897 K,
 //     vapour fraction 0.146932884134, s out 2.192597001 kJ/(kg K);
-//   - a PC-SAFT CO2/CH4 gas and GERG-2004 methane throttled: isenthalpic;
-//     methane compressed at an isentropic yield of 1: isentropic;
-//   - a separator on the PC-SAFT vapour and liquid, one of its outlets
-//     empty or both flowing: every outlet at the separator's T and P, the
+//   - a PC-SAFT CO2/CH4 gas and GERG-2004 methane throttled, on the vapour
+//     and the liquid-vapour kinds: isenthalpic; methane compressed at an
+//     isentropic yield of 1: isentropic; methane held at 34 MPa: the duty
+//     the feed's enthalpy flow less the outlet's;
+//   - a separator on the PC-SAFT vapour, liquid and liquid-vapour, one of
+//     its outlets empty or both flowing: every outlet at the separator's T and P, the
 //     duty the feed's enthalpy flow less the outlets'.
 
 #include "InputBoundsUnitTypeTable.h"
@@ -136,6 +139,17 @@ TEST_F(OrdinaryDutiesEveryRouteTest, ConvergeOnEveryRouteToAnAnswerCheckedOnItsO
     const double feed = specific(in, "mdot") * specific(in, "h");
     EXPECT_NEAR(host.unit->Q("duty").value(), feed - outlets, 1e-9 * std::fabs(feed));
   };
+  // A drum that holds its outlet at its own T and P: the duty the feed's
+  // enthalpy flow less the outlet's.
+  const auto heldBalance = [](Host& host) {
+    const Stream& in = streamOf(host, "IN1");
+    const Stream& out = streamOf(host, "OUT1");
+    EXPECT_EQ(out.temperature.value(), host.unit->Q("T").value());
+    EXPECT_EQ(out.pressure.value(), host.unit->Q("P").value());
+    const double feed = specific(in, "mdot") * specific(in, "h");
+    EXPECT_NEAR(host.unit->Q("duty").value(), feed - specific(out, "mdot") * specific(out, "h"),
+                1e-9 * std::fabs(feed));
+  };
   const auto pump = [&](const char* streamType, double T, double P,
                         std::function<void(VertexBase&)> prepare) {
     return Fixture{.inlets = 1,
@@ -199,6 +213,24 @@ TEST_F(OrdinaryDutiesEveryRouteTest, ConvergeOnEveryRouteToAnAnswerCheckedOnItsO
          const double expected = co2LiquidDensity(Cubic::pengRobinson, 250.0, 1e7) * components[0]->mw().value();
          EXPECT_NEAR(specific(out, "rho"), expected, densityTolerance * expected);
        }},
+      {"PR two-phase kind: liquid CO2 pumped from 250 K and 20 bar to 100 bar", "Pump",
+       pump("StreamPengRobinsonLiquidVapor", 250.0, 2e6, adiabaticTo(1e7)), pumpChecks(Cubic::pengRobinson)},
+      {"PR two-phase kind: liquid CO2 pumped from 280 K and 60 bar to 150 bar", "Pump",
+       pump("StreamPengRobinsonLiquidVapor", 280.0, 6e6, adiabaticTo(1.5e7)), pumpChecks(Cubic::pengRobinson)},
+      {"RKS two-phase kind: liquid CO2 pumped from 250 K and 20 bar to 100 bar", "Pump",
+       pump("StreamKwongRedlichSoaveLiquidVapor", 250.0, 2e6, adiabaticTo(1e7)), pumpChecks(Cubic::soaveRedlichKwong)},
+      {"RKS two-phase kind: liquid CO2 pumped from 280 K and 60 bar to 150 bar", "Pump",
+       pump("StreamKwongRedlichSoaveLiquidVapor", 280.0, 6e6, adiabaticTo(1.5e7)), pumpChecks(Cubic::soaveRedlichKwong)},
+      {"PC-SAFT two-phase kind: CO2/CH4 throttled from 50 to 10 bar", "FlashDrum",
+       one("StreamPcsaftLiquidVapor", co2Methane, 300.0, 5e6, adiabaticTo(1e6)), isenthalpic},
+      {"GERG-2004 two-phase kind: methane throttled from 34 to 10 MPa", "FlashDrum",
+       one("StreamGerg2004LiquidVapor", methane, 300.0, 3.4e7, adiabaticTo(1e7)), isenthalpic},
+      {"GERG-2004 two-phase kind: methane held at 300 K and 34 MPa", "FlashDrum",
+       one("StreamGerg2004LiquidVapor", methane, 300.0, 1e7, heldAt(300.0, 3.4e7)), heldBalance},
+      {"separator on the PC-SAFT two-phase kind", "Separator<2>",
+       separator("StreamPcsaftLiquidVapor", co2Methane, 250.0, 1e7, true), separatorBalance},
+      {"separator on the PC-SAFT two-phase kind, gas", "Separator<2>",
+       separator("StreamPcsaftLiquidVapor", unittest::dryGas(), 330.0, 3e5, true), separatorBalance},
       {"water throttled from 450 K and 10 bar to 1 bar", "FlashDrum",
        one("StreamIapwsLiquidVapor", water, 450.0, 1e6, adiabaticTo(1e5)), iapws},
       {"PC-SAFT CO2/CH4 throttled from 50 to 10 bar", "FlashDrum",
@@ -222,20 +254,14 @@ TEST_F(OrdinaryDutiesEveryRouteTest, ConvergeOnEveryRouteToAnAnswerCheckedOnItsO
     SCOPED_TRACE(row.name);
     const TypeDescriptor& d = NodeFactory::typeDescriptor(row.type);
     std::vector<double> answers[2];
-    for (const bool throughGo : {true, false}) {
-      SCOPED_TRACE(throughGo ? "go" : "flowsheet");
-      std::optional<Host> host;
-      ASSERT_NO_THROW(host.emplace(d, row.fixture));
-      if (throughGo)
-        host->unit->go(1, 0);
-      else
-        host->fs->calculate(0);
-      host->fs->reportMessages();
-      EXPECT_TRUE(host->fs->errors().empty()) << ::testing::PrintToString(host->fs->errors());
-      EXPECT_TRUE(host->unit->errors().empty()) << ::testing::PrintToString(host->unit->errors());
-      row.check(*host);
-      answers[throughGo ? 0 : 1] = outletNumbers(*host, row.fixture.outlets);
-    }
+    onEveryRoute(d, row.fixture, [&](Host& host, Route route) {
+      solveBy(host, route);
+      host.fs->reportMessages();
+      EXPECT_TRUE(host.fs->errors().empty()) << ::testing::PrintToString(host.fs->errors());
+      EXPECT_TRUE(host.unit->errors().empty()) << ::testing::PrintToString(host.unit->errors());
+      row.check(host);
+      answers[static_cast<int>(route)] = outletNumbers(host, row.fixture.outlets);
+    });
     for (std::size_t k = 0; k < answers[0].size(); ++k)
       EXPECT_NEAR(answers[0][k], answers[1][k], 1e-6 * std::fabs(answers[1][k])) << k;
   }
@@ -258,17 +284,12 @@ TEST_F(OrdinaryDutiesEveryRouteTest, AStateWithoutARootOfItsKindNamesTheCauseOnE
       "Flash convergence failure in stream::calculate; phase Tphase: its model has no liquid "
       "density root at 298.15 K and 101325 Pa";
   const TypeDescriptor& d = NodeFactory::typeDescriptor("Separator<2>");
-  for (const bool throughGo : {true, false}) {
-    SCOPED_TRACE(throughGo ? "go" : "flowsheet");
-    std::optional<Host> host;
-    ASSERT_NO_THROW(host.emplace(d, fixture));
-    if (throughGo)
-      host->unit->go(1, 0);
-    else
-      host->fs->calculate(0);
-    host->fs->reportMessages();
+  onEveryRoute(d, fixture, [&](Host& host, Route route) {
+    solveBy(host, route);
+    host.fs->reportMessages();
+    const bool throughGo = route == Route::go;
     const std::vector<std::string>& errors =
-        throughGo ? streamOf(*host, "OUT1").errors() : host->fs->errors();
+        throughGo ? streamOf(host, "OUT1").errors() : host.fs->errors();
     const auto holds = [&](const std::string& text) {
       return std::any_of(errors.begin(), errors.end(),
                          [&](const std::string& e) { return e.find(text) != std::string::npos; });
@@ -278,7 +299,7 @@ TEST_F(OrdinaryDutiesEveryRouteTest, AStateWithoutARootOfItsKindNamesTheCauseOnE
     if (throughGo) {
       EXPECT_TRUE(holds("largest residual")) << ::testing::PrintToString(errors);
     }
-  }
+  });
 }
 
 } // namespace
