@@ -9,6 +9,9 @@
 //     the liquid root of the reference written from the published equations
 //     (vurex/test/CubicSaturationReference.h), and the pump's energy
 //     balance, h out = h in + (P out - P in) / rho in;
+//   - water throttled from 450 K and 10 bar to 1 bar on the NRTL liquid
+//     under an ideal gas: isenthalpic, boiling within 0.1 K of the steam
+//     tables' 372.756 K at 1 bar (its vapour-pressure correlation's);
 //   - water throttled from 450 K and 10 bar to 1 bar on the IAPWS-95
 //     liquid-vapour stream, against python3-iapws (IAPWS95(T=450, P=1) then
 //     IAPWS95(P=0.1, h=h in)): h 749.196633320 kJ/kg, T out 372.755928897 K,
@@ -188,6 +191,16 @@ TEST_F(OrdinaryDutiesEveryRouteTest, ConvergeOnEveryRouteToAnAnswerCheckedOnItsO
                      unit.Q("outSplit[0][1]").set(0.6, "");
                    }};
   };
+  // Water let down to 1 bar on its vapour-pressure correlation: isenthalpic,
+  // split between both phases at its boiling point, which lies within 0.1 K
+  // of the steam tables' 372.756 K (python3-iapws, IAPWS95(P=0.1, x=0)).
+  const auto boilsAtOneBar = [&](Host& host) {
+    isenthalpic(host);
+    const Stream& out = streamOf(host, "OUT1");
+    EXPECT_NEAR(out.temperature.value(), 372.756, 0.1);
+    EXPECT_GT(out.Q("Vphase.fraction").value(), 0.0);
+    EXPECT_LT(out.Q("Vphase.fraction").value(), 1.0);
+  };
   const auto iapws = [](Host& host) {
     const Stream& in = streamOf(host, "IN1");
     const Stream& out = streamOf(host, "OUT1");
@@ -221,6 +234,8 @@ TEST_F(OrdinaryDutiesEveryRouteTest, ConvergeOnEveryRouteToAnAnswerCheckedOnItsO
        pump("StreamKwongRedlichSoaveLiquidVapor", 250.0, 2e6, adiabaticTo(1e7)), pumpChecks(Cubic::soaveRedlichKwong)},
       {"RKS two-phase kind: liquid CO2 pumped from 280 K and 60 bar to 150 bar", "Pump",
        pump("StreamKwongRedlichSoaveLiquidVapor", 280.0, 6e6, adiabaticTo(1.5e7)), pumpChecks(Cubic::soaveRedlichKwong)},
+      {"NRTL water throttled from 450 K and 10 bar to 1 bar", "FlashDrum",
+       one("StreamNrtl1LiquidVapor", water, 450.0, 1e6, adiabaticTo(1e5)), boilsAtOneBar},
       {"PC-SAFT two-phase kind: CO2/CH4 throttled from 50 to 10 bar", "FlashDrum",
        one("StreamPcsaftLiquidVapor", co2Methane, 300.0, 5e6, adiabaticTo(1e6)), isenthalpic},
       {"GERG-2004 two-phase kind: methane throttled from 34 to 10 MPa", "FlashDrum",

@@ -193,15 +193,18 @@ inline void asValues(const std::vector<double>& x, std::vector<Value>& xv) {
 }
 
 // True where two phases of one composition are one phase: their models
-// give one density (a model without an equation of state tells none apart).
-// A pure component at its boiling point has a liquid and a vapour root. The
+// give one density. Without an equation of state on both sides, two phases
+// of one type are one (two liquids of one activity model), but a liquid
+// and a vapour are two, each its own model's (a pure component boiling on
+// an activity liquid under an ideal gas). A pure component at its boiling
+// point has a liquid and a vapour root. The
 // models stand as the evaluation of the answer left them, phase 0's
 // prepared at amounts summing to sum0, phase 1's at sum1: their molar
 // densities [kmol/m3] are read there, the models left as they are.
 inline bool oneDensity(const SidedModel (&sides)[2], const Value& sum0, const Value& sum1) {
   Phase::EosInterface* eos0 = equationOfState(sides[0]);
   Phase::EosInterface* eos1 = equationOfState(sides[1]);
-  if (eos0 == nullptr || eos1 == nullptr) return true;
+  if (eos0 == nullptr || eos1 == nullptr) return sides[0].phaseType == sides[1].phaseType;
   const double rho0 = eos0->rho_(eos0->beta(), sum0).value();
   const double rho1 = eos1->rho_(eos1->beta(), sum1).value();
   return std::fabs(rho0 - rho1) <= alikeTolerance * std::max(rho0, rho1);
