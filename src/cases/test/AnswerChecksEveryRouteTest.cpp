@@ -39,6 +39,7 @@
 #include <functional>
 #include <optional>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -260,6 +261,13 @@ TEST_F(AnswerChecksEveryRouteTest, TheSameMessageOnGoAndThroughTheFlowsheet) {
     return std::string("phase Tphase: its model has no ") + kind + " density root at " +
            temperature;
   };
+  const auto belowTriplePoint = [](double T) {
+    std::ostringstream text;
+    text << "OUT1: liquid at " << T
+         << " K and 100000 Pa is outside the range of validity of H2O's vapour pressure (from "
+            "273.16 K)";
+    return text.str();
+  };
   // clang-format off
   std::vector<Row> rows{
       {.name = "liquid water held at 450 K and 1 bar", .type = "FlashDrum", .fixture = liquidWaterDrum,
@@ -335,6 +343,24 @@ TEST_F(AnswerChecksEveryRouteTest, TheSameMessageOnGoAndThroughTheFlowsheet) {
        .holder = "OUT1", .kind = Kind::warning,
        .text = "OUT1: vapor at 500 K and 300000 Pa is outside the range of validity of GERG-2004 (90 to 450 K, up to 3.5e+07 Pa)",
        .impossible = drumAt(500.0, 3e5)},
+      // Water held below its triple point, 273.16 K, where its vapour-pressure
+      // correlation starts: every liquid that stands on that correlation
+      // says so, whatever the stream kind.
+      {.name = "NRTL water held at 250 K", .type = "FlashDrum", .fixture = waterDrum("StreamNrtl1LiquidVapor", 300.0),
+       .holder = "OUT1", .kind = Kind::warning, .text = belowTriplePoint(250.0),
+       .impossible = drumAt(250.0, 1e5)},
+      {.name = "NRTL water held at 1.5 K", .type = "FlashDrum", .fixture = waterDrum("StreamNrtl1LiquidVapor", 300.0),
+       .holder = "OUT1", .kind = Kind::warning, .text = belowTriplePoint(1.5),
+       .impossible = drumAt(1.5, 1e5)},
+      {.name = "UNIFAC water held at 250 K", .type = "FlashDrum", .fixture = waterDrum("StreamUnifacLiquidVapor", 300.0),
+       .holder = "OUT1", .kind = Kind::warning, .text = belowTriplePoint(250.0),
+       .impossible = drumAt(250.0, 1e5)},
+      {.name = "ideal liquid-vapour water held at 250 K", .type = "FlashDrum", .fixture = waterDrum("StreamIdealLiquidVapor", 300.0),
+       .holder = "OUT1", .kind = Kind::warning, .text = belowTriplePoint(250.0),
+       .impossible = drumAt(250.0, 1e5)},
+      {.name = "liquid water held at 1.5 K", .type = "FlashDrum", .fixture = liquidWaterDrum,
+       .holder = "OUT1", .kind = Kind::warning, .text = belowTriplePoint(1.5),
+       .impossible = drumAt(1.5, 1e5)},
       // A composite whose intercooler is set beyond any plant: the unit
       // refuses it on both routes.
       {.name = "intercooled compressor at 1e30 K", .type = "MultiCompressorIntercooled1", .fixture = intercooled,

@@ -57,9 +57,7 @@ bool holdsAnError(const Model& model) {
 // validity (its model's, or its correlations').
 bool warnsOfARange(const Model& model) {
   for (const std::string& warning : model.warnings())
-    if (warning.find("range of validity of ") != std::string::npos ||
-        warning.find("below the range of its correlations") != std::string::npos)
-      return true;
+    if (warning.find("range of validity of ") != std::string::npos) return true;
   for (const auto& [tag, child] : model.children())
     if (const auto* part = dynamic_cast<const Model*>(child.get()); part && warnsOfARange(*part))
       return true;

@@ -504,16 +504,26 @@ Value Ideal::sigma_(const Value& T, const Value& P, const Vector& x) {
 std::vector<ValidityRange> Ideal::validityRanges(const Vector& x) const {
   std::vector<ValidityRange> ranges;
   if (phaseType_ != PhaseType::vapor && phaseType_ != PhaseType::liquid) return ranges;
-  ranges.reserve(count());
+  // A liquid that no equation of state describes stands on its components'
+  // vapour pressures and heats of vaporisation: below the lowest temperature
+  // of their correlation (the triple point) it is extrapolated. Above the
+  // highest a dissolved gas is as any solute, so that end is none.
+  const bool onCorrelations =
+      phaseType_ == PhaseType::liquid && dynamic_cast<const EosInterface*>(this) == nullptr;
+  ranges.reserve(2 * count());
   for (std::size_t i = 0; i < count() && i < x.size(); ++i) {
+    if (!present(x, i)) continue;
+    const ComponentGeneric& c = component(i);
     double Tmin = 0.0;
     double Tmax = 0.0;
-    if (!present(x, i) || !component(i).heatCapacityRange(Tmin, Tmax)) continue;
-    ranges.push_back({.source = component(i).name(),
-                      .sourceDetail = "'s ideal-gas heat capacity",
-                      .Tmin = Tmin,
-                      .Tmax = Tmax,
-                      .meaninglessBelow = true});
+    if (c.heatCapacityRange(Tmin, Tmax))
+      ranges.push_back({.source = c.name(),
+                        .sourceDetail = "'s ideal-gas heat capacity",
+                        .Tmin = Tmin,
+                        .Tmax = Tmax,
+                        .meaninglessBelow = true});
+    if (onCorrelations && !c.isSolid() && c.saturationRange(Tmin, Tmax))
+      ranges.push_back({.source = c.name(), .sourceDetail = "'s vapour pressure", .Tmin = Tmin});
   }
   return ranges;
 }

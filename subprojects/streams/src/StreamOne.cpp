@@ -209,12 +209,12 @@ std::string StreamOne::phaseStateWarning_() {
     return text.str();
   }
   // Otherwise by the ideal K-values: liquid: sum of x K (above 1 above the
-  // bubble point); vapour: sum of y / K (above 1 below the dew point).
+  // bubble point); vapour: sum of y / K (above 1 below the dew point). A
+  // liquid below the range of a component's vapour pressure has only
+  // extrapolated K-values: its range's warning (checkModelRange) says so.
   double sum = 0.0;
   const Vurex::Value Tv(T, "K");
   const Vurex::Value Pv(P, "Pa");
-  std::string belowRange;
-  double rangeMin = 0.0;
   const auto n = static_cast<int>(fluid_->x.size());
   for (int i = 0; i < n && i < NCOMPONENTS; ++i) {
     const double x = fluid_->x[static_cast<std::size_t>(i)].value();
@@ -223,19 +223,11 @@ std::string StreamOne::phaseStateWarning_() {
     if (c.isSolid()) continue;
     double Tmin = 0.0;
     double Tmax = 0.0;
-    if (liquid && c.saturationRange(Tmin, Tmax) && T < Tmin && belowRange.empty()) {
-      belowRange = c.name();
-      rangeMin = Tmin;
-    }
+    if (liquid && c.saturationRange(Tmin, Tmax) && T < Tmin) return {};
     if (!c.hasHenry() && T >= c.Tc().value()) continue;
     const double K = c.kvli(Tv, Pv).value();
     if (!(K > 0.0) || !std::isfinite(K)) continue;
     sum += liquid ? x * K : x / K;
-  }
-  if (!belowRange.empty()) {
-    text << "is below the range of its correlations (" << belowRange << " from " << rangeMin
-         << " K)";
-    return text.str();
   }
   if (!(sum > 1.0 + phaseStateMargin)) return {};
   text << point << " (" << boundary << (liquid ? P * sum : P / sum) << " Pa)";

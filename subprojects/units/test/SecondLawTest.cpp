@@ -522,7 +522,7 @@ TEST_F(SecondLawTest, SingleStreamsWarnOfAStateThatIsNotTheirPhases) {
       {"StreamLiquid",             &water,   600.0, 1 * bar,  "S: liquid at 600 K and 100000 Pa is above its bubble point (bubble pressure 1.236"},
       {"StreamVapor",              &water,   300.0, 2 * bar,  "S: vapor at 300 K and 200000 Pa is below its dew point (dew pressure 353"},
       {"StreamPengRobinsonLiquid", &propane, 320.0, 8 * bar,  "S: liquid at 320 K and 800000 Pa is above its bubble point (bubble pressure 1.60"},
-      {"StreamLiquid",             &water,   254.0, 1 * bar,  "S: liquid at 254 K and 100000 Pa is below the range of its correlations (H2O from 273.16 K)"},
+      {"StreamLiquid",             &water,   254.0, 1 * bar,  "S: liquid at 254 K and 100000 Pa is outside the range of validity of H2O's vapour pressure (from 273.16 K)"},
       {"StreamIapwsLiquid",        &water,   400.0, 1 * bar,  "S: liquid at 400 K and 100000 Pa is above its bubble point"},
       {"StreamLiquid",             &water,   300.0, 1 * bar,  ""},
       {"StreamPengRobinsonLiquid", &propane, 300.0, 20 * bar, ""},

@@ -78,6 +78,8 @@ class Ideal : public Generic::Interface, public virtual Diagnostic {
   // capacity was fitted on, where the component stores them; every other
   // model adds its departure to that heat capacity. Below them the state
   // means nothing (the correlations start at or below the triple points).
+  // A liquid without an equation of state adds the lower end of each
+  // component's vapour-pressure correlation, below which it is extrapolated.
   std::vector<ValidityRange> validityRanges(const Vector& x) const override;
 
  protected:

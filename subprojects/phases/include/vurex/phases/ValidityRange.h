@@ -24,7 +24,8 @@ struct ValidityRange {
   bool meaninglessBelow = false;                         // a state below Tmin means nothing
 
   // "outside the range of validity of <source><sourceDetail> (<Tmin> to
-  // <Tmax> K, up to <Pmax> Pa)" where (T [K], P [Pa]) lies outside; "" inside.
+  // <Tmax> K, up to <Pmax> Pa)" where (T [K], P [Pa]) lies outside, "(from
+  // <Tmin> K" for a range without an upper end; "" inside.
   std::string outside(double T, double P) const;
   // Whether a state at T [K] means nothing.
   bool meaningless(double T) const { return meaninglessBelow && T < Tmin; }
