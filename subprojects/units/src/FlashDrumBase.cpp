@@ -499,6 +499,9 @@ void FlashDrumBase::checkSecondLaw() {
 }
 
 std::string FlashDrumBase::secondLawCause_() const {
+  // An outlet the unit set (a pump's T) where its model only extrapolates:
+  // its numbers, not the unit's physics, miss the second law.
+  if (!myout_->modelRangeMessage().empty()) return Vurex::Units::outletOutsideItsRange;
   if (!(myout_->pressure.value() > deltaPMax.value())) return "";
   return Vurex::Units::holdsVapour(*myout_) ? Vurex::Units::gasCompressedWithoutWork
                                             : Vurex::Units::isenthalpicCompression;

@@ -21,6 +21,7 @@
 #include "vurex/units/Compressor.h"
 #include "vurex/units/Connectivity.h"
 #include "vurex/units/Divider.h"
+#include "vurex/units/EntropyGeneration.h"
 #include "vurex/units/Pump.h"
 
 #include <gtest/gtest.h>
@@ -184,6 +185,10 @@ TEST_F(UnitTest, InputsOutsideTheirRangeAreErrorsThatLeaveTheUnitAsItWas) {
       {"pump", pump, "V", 1e30, refused},
       {"pump", pump, "V", nan, refused},
       {"pump", pump, "cosphi", 0.0, refused},
+      // An outlet the pump sets below where water's vapour pressure is
+      // correlated (its triple point): judged as any outlet.
+      {"pump", pump, "T", 250.0, warned, "H2O's vapour pressure (from 273.16 K)"},
+      {"pump", pump, "T", 1.5, warned, "H2O's vapour pressure (from 273.16 K)"},
       // A compressor: its isentropic yield in (0, 1]; no plant holds 1e30 Pa
       // (the centre of the sun about 2.5e16 Pa).
       {"compressor", compressor, "theta", 0.0, refused},
@@ -230,6 +235,12 @@ TEST_F(UnitTest, InputsOutsideTheirRangeAreErrorsThatLeaveTheUnitAsItWas) {
       EXPECT_TRUE(errors.empty()) << errors.front();
       EXPECT_TRUE(holds(outletWarnings(unit), std::string("range of validity of ") + row.names))
           << ::testing::PrintToString(outletWarnings(unit));
+      // The second law missed, if at all, for the outlet's range.
+      for (const std::string& warning : unit.warnings())
+        if (warning.find("negative entropy generation") != std::string::npos) {
+          EXPECT_NE(warning.find(Vurex::Units::outletOutsideItsRange), std::string::npos)
+              << warning;
+        }
       break;
     case accepted:
       EXPECT_TRUE(errors.empty()) << errors.front();

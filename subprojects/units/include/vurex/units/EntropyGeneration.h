@@ -75,6 +75,8 @@ class EntropyAccount {
 // The causes a unit can name.
 inline constexpr const char* gasCompressedWithoutWork = "a gas's pressure raised without work";
 inline constexpr const char* isenthalpicCompression = "an isenthalpic compression";
+inline constexpr const char* outletOutsideItsRange =
+    "an outlet outside the range of validity of its model";
 
 // Whether `stream` holds vapour: a vapour phase with a share of its flow.
 bool holdsVapour(Stream& stream);
