@@ -11,6 +11,7 @@
 
 #include <array>
 #include <string>
+#include <utility>
 
 using Vurex::Value;
 using Vurex::Utility::withCallerTrail;
@@ -100,8 +101,8 @@ void clearAll(std::vector<Quantity>& v) {
 template <class N = Value, class Numbers>
 N sumOf(const Numbers& v) {
   N s(0.0);
-  for (const auto& q : v)
-    s += q;
+  for (std::size_t i = 0; i < v.size(); ++i)
+    s += v[i];
   return s;
 }
 
@@ -233,38 +234,23 @@ bool uniformUnits(const std::vector<Quantity>& v) {
 
 } // namespace
 
-// The balance on plain numbers. Every vector has one set of units for all
-// its components, so the units of one component are those of all.
+// The balance on plain numbers, in place on the quantities' numbers. Every
+// vector has one set of units for all its components, so the units of one
+// component are those of all.
 bool MassMolar::plainBalanceFromX_(Given given) {
   const std::size_t n = x.size();
   if (getNumdir() != 0 || n == 0 || ndotcomps.size() != n || mdotcomps.size() != n ||
       w.size() != n || !uniformUnits(x) || !uniformUnits(ndotcomps) || !uniformUnits(mdotcomps) ||
       !uniformUnits(w))
     return false;
-  PlainBalance& p = plainBalance_;
-  const auto load = [](const std::vector<Quantity>& from, std::vector<double>& to) {
-    to.resize(from.size());
-    for (std::size_t i = 0; i < from.size(); ++i)
-      to[i] = from[i].value();
-  };
-  load(x, p.x);
-  const double s = sumOf<double>(p.x);
+  using Numbers = Vurex::NumbersOf<std::vector<Quantity>>;
+  Numbers xs(x), ns(ndotcomps), ms(mdotcomps), ws(w);
+  const double s = sumOf<double>(std::as_const(xs));
   if (s == 0.0 || !plainMolarMasses_() || !plainBalanceUnitsFit_(given)) return false;
-  load(ndotcomps, p.ndotcomps);
-  load(mdotcomps, p.mdotcomps);
-  load(w, p.w);
   double amw = AMW.value(), mw = mw_.value(), nd = ndot.value(), md = mdot.value();
-  const auto mass = [&](std::size_t i) { return p.mass[i]; };
-  BalanceFromX<double, std::vector<double>, decltype(mass)>{
-      p.x, p.ndotcomps, p.mdotcomps, p.w, amw, mw, nd, md}(given == Given::ndot, s, mass);
-  const auto store = [](const std::vector<double>& from, std::vector<Quantity>& to) {
-    for (std::size_t i = 0; i < from.size(); ++i)
-      to[i].scalar() = from[i];
-  };
-  store(p.x, x);
-  store(p.ndotcomps, ndotcomps);
-  store(p.mdotcomps, mdotcomps);
-  store(p.w, w);
+  const auto mass = [&](std::size_t i) { return plainMasses_[i]; };
+  BalanceFromX<double, Numbers, decltype(mass)>{xs, ns, ms, ws, amw, mw, nd, md}(
+      given == Given::ndot, s, mass);
   AMW.scalar() = amw;
   mw_.scalar() = mw;
   ndot.scalar() = nd;
@@ -274,31 +260,48 @@ bool MassMolar::plainBalanceFromX_(Given given) {
 }
 
 bool MassMolar::plainMolarMasses_() {
-  PlainBalance& p = plainBalance_;
-  p.mass.resize(x.size());
+  plainMasses_.resize(x.size());
   for (std::size_t i = 0; i < x.size(); ++i) {
     const Value mass = componentMolarMass(static_cast<int>(i));
-    if (i == 0) p.massUnits = mass.units();
-    if (mass.units() != p.massUnits) return false;
-    p.mass[i] = mass.value();
+    if (i == 0) plainMassUnits_ = mass.units();
+    if (mass.units() != plainMassUnits_) return false;
+    plainMasses_[i] = mass.value();
   }
   return true;
 }
 
-// The balance of the first component on UnitsOnly.
+namespace {
+
+// Everything the units of the balance depend on: the given total and the
+// units of every number it reads and writes.
+struct BalanceUnitsKey {
+  bool ndotGiven = false;
+  std::array<InternedUnits, 9> units;
+  bool operator==(const BalanceUnitsKey&) const = default;
+};
+
+} // namespace
+
+// The balance of the first component on UnitsOnly, once per set of units.
 bool MassMolar::plainBalanceUnitsFit_(Given given) const {
   using Vurex::UnitsOnly;
   using Vurex::formula::fits;
-  using Fractions = std::array<UnitsOnly, 1>;
-  Fractions ux{UnitsOnly::of(x[0])}, un{UnitsOnly::of(ndotcomps[0])},
-      um{UnitsOnly::of(mdotcomps[0])}, uw{UnitsOnly::of(w[0])};
-  UnitsOnly amw = UnitsOnly::of(AMW), mw = UnitsOnly::of(mw_), nd = UnitsOnly::of(ndot),
-            md = UnitsOnly::of(mdot);
-  const auto mass = [&](std::size_t) { return UnitsOnly(plainBalance_.massUnits); };
-  BalanceFromX<UnitsOnly, Fractions, decltype(mass)>{ux, un, um, uw, amw, mw, nd, md}(
-      given == Given::ndot, sumOf<UnitsOnly>(ux), mass);
-  return fits(x[0], ux[0]) && fits(ndotcomps[0], un[0]) && fits(mdotcomps[0], um[0]) &&
-         fits(w[0], uw[0]) && fits(AMW, amw) && fits(mw_, mw) && fits(ndot, nd) && fits(mdot, md);
+  const BalanceUnitsKey key{given == Given::ndot,
+                            {x[0].units(), ndotcomps[0].units(), mdotcomps[0].units(), w[0].units(),
+                             AMW.units(), mw_.units(), ndot.units(), mdot.units(),
+                             plainMassUnits_}};
+  return Vurex::formula::rememberedUnits<BalanceUnitsKey, BalanceUnitsKey, bool>(key, [&] {
+    using Fractions = std::array<UnitsOnly, 1>;
+    Fractions ux{UnitsOnly::of(x[0])}, un{UnitsOnly::of(ndotcomps[0])},
+        um{UnitsOnly::of(mdotcomps[0])}, uw{UnitsOnly::of(w[0])};
+    UnitsOnly amw = UnitsOnly::of(AMW), mw = UnitsOnly::of(mw_), nd = UnitsOnly::of(ndot),
+              md = UnitsOnly::of(mdot);
+    const auto mass = [&](std::size_t) { return UnitsOnly(plainMassUnits_); };
+    BalanceFromX<UnitsOnly, Fractions, decltype(mass)>{ux, un, um, uw, amw, mw, nd, md}(
+        key.ndotGiven, sumOf<UnitsOnly>(ux), mass);
+    return fits(x[0], ux[0]) && fits(ndotcomps[0], un[0]) && fits(mdotcomps[0], um[0]) &&
+           fits(w[0], uw[0]) && fits(AMW, amw) && fits(mw_, mw) && fits(ndot, nd) && fits(mdot, md);
+  });
 }
 
 void MassMolar::balanceFromW_(Given given) {

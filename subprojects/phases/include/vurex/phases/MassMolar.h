@@ -106,12 +106,8 @@ class MassMolar : public Mass {
   // x = ndotcomps / ndot, 0 with no molar flow.
   void xFromFlows_();
 
-  // Scratch of plainBalanceFromX_: the values of the vectors it reads and
-  // writes, the component molar masses and their units.
-  struct PlainBalance {
-    std::vector<double> x, ndotcomps, mdotcomps, w, mass;
-    InternedUnits massUnits;
-  };
-  PlainBalance plainBalance_;
+  // Scratch of plainBalanceFromX_: the component molar masses and their units.
+  std::vector<double> plainMasses_;
+  InternedUnits plainMassUnits_;
 };
 } // namespace Phase

@@ -10,6 +10,10 @@
 // Value with the units found; elsewhere, or where the units do not agree
 // (the Value evaluation then raises ErrorUnit with its context), on Value.
 //
+// The units of a formula's results depend on its inputs' units alone, so
+// the evaluation on UnitsOnly runs once per formula and set of input units
+// and is remembered (rememberedUnits).
+//
 // The two evaluations give the same bits only if the compiler contracts no
 // a * b + c into a fused operation in one and not the other: the libraries
 // that hold such formulas are built with -ffp-contract=off.
@@ -78,13 +82,72 @@ inline void enter(Value& target, double value, const UnitsOnly& units) {
   target.scalar() = value;
 }
 
+// What `find()` gives for `key`, found once per thread and per Tag for each
+// of the last few keys: Tag names the formula, the key lists every units
+// the result depends on. A key beyond the few replaces the oldest.
+template <class Tag, class Key, class Result, class Find>
+const Result& rememberedUnits(const Key& key, const Find& find) {
+  constexpr std::size_t size = 8;
+  struct Entry {
+    Key key;
+    Result result;
+  };
+  thread_local std::array<Entry, size> kept{};
+  thread_local std::size_t filled = 0, next = 0;
+  for (std::size_t k = 0; k < filled; ++k)
+    if (kept[k].key == key) return kept[k].result;
+  Entry& entry = kept[next];
+  entry = Entry{key, find()};
+  next = (next + 1) % size;
+  if (filled < size) ++filled;
+  return entry.result;
+}
+
+// The units of the formula's results for its arguments' units.
+template <class Result, class Formula, class... Args>
+const Result& unitsOf(const Formula& formula, const Args&... args) {
+  using Key = std::array<InternedUnits, sizeof...(Args)>;
+  return rememberedUnits<Formula, Key, Result>(
+      Key{args.units()...}, [&] { return Result(formula(UnitsOnly::of(args)...)); });
+}
+
 } // namespace formula
+
+// The numbers of a vector of Values, read and written in place as doubles:
+// a formula on plain numbers over the vector without a copy of it. Writing
+// a number clears its derivatives.
+template <class Values>
+class NumbersOf {
+ public:
+  class Ref {
+   public:
+    explicit Ref(Value& v) : v_(v) {}
+    operator double() const { return v_.value(); } // NOLINT: read as its number
+    Ref& operator=(double x) {
+      v_.scalar() = x;
+      return *this;
+    }
+    Ref& operator=(const Ref& o) { return *this = static_cast<double>(o); }
+    Ref& operator/=(double x) { return *this = v_.value() / x; }
+
+   private:
+    Value& v_;
+  };
+
+  explicit NumbersOf(Values& values) : values_(values) {}
+  std::size_t size() const { return values_.size(); }
+  Ref operator[](std::size_t i) { return Ref(values_[i]); }
+  double operator[](std::size_t i) const { return values_[i].value(); }
+
+ private:
+  Values& values_;
+};
 
 // target = formula(args...), a formula of one result.
 template <class Formula, class... Args>
 void evaluateInto(Value& target, const Formula& formula, const Args&... args) {
   if (getNumdir() == 0) {
-    const UnitsOnly units = formula(UnitsOnly::of(args)...);
+    const UnitsOnly units = formula::unitsOf<UnitsOnly>(formula, args...);
     if (formula::fits(target, units)) {
       formula::enter(target, formula(args.value()...), units);
       return;
@@ -98,7 +161,7 @@ template <std::size_t K, class Formula, class... Args>
 void evaluateInto(const std::array<Value*, K>& targets, const Formula& formula,
                   const Args&... args) {
   if (getNumdir() == 0) {
-    const std::array<UnitsOnly, K> units = formula(UnitsOnly::of(args)...);
+    const auto units = formula::unitsOf<std::array<UnitsOnly, K>>(formula, args...);
     bool fit = true;
     for (std::size_t k = 0; k < K; ++k)
       fit = fit && formula::fits(*targets[k], units[k]);
