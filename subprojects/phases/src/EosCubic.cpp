@@ -376,7 +376,7 @@ template <int K>
   Outer Vo(V);
   Vo[0] = Inner(1.0);
   const Outer r = cubicResidualHelmholtz(constants_, Outer(T), Vo, sums);
-  store(Inner(constants_.R * T * (sums.n / V - r[0])), state.P);
+  store(cubicPressure(constants_, T, V, sums.n, r[0]), state.P);
 }
 
 // Second order in (T, V) on top of the gradient: the energy r gives
@@ -397,7 +397,7 @@ template <int K>
   Vm[1] = Inner(1.0);
   rV[0] = r.hessian(byV, byT);
   rV[1] = r.hessian(byV, byV);
-  const Middle P = constants_.R * Tm * (Middle(sums.n) / Vm - rV);
+  const Middle P = cubicPressure(constants_, Tm, Vm, sums.n, rV);
   store(r.value(), state.helmholtz);
   store(r[byT], state.helmholtzT);
   store(r.hessian(byT, byT), state.helmholtzT2);
@@ -622,21 +622,26 @@ Value Interface::dpdbeta(const Value& T, const Value& beta, const Value&) {
                  units::interned<units::pressure>());
 }
 
-// P = n R T / (V - B) - A / ((V + d1 B) (V + d2 B)), V = B / beta, the
-// volume derivative of the residual energy above in closed form.
-bool Interface::plainPressure(double T, double beta, double& P, double& slope) {
-  const double n = sums_[0];
-  const double B = sums_[1];
-  const double A = cubicAttraction(CubicAmountSums<double>{n, B, sums_[2], sums_[3]}, T);
-  const double R = constants_.R;
-  const double V = B / beta;
-  const double free = V - B;
-  const double attraction = (V + constants_.d1 * B) * (V + constants_.d2 * B);
-  P = n * R * T / free - A / attraction;
-  const double dPdV =
-      -n * R * T / (free * free) +
-      A * (2.0 * V + (constants_.d1 + constants_.d2) * B) / (attraction * attraction);
-  slope = dPdV * (-V / beta);
+// The pressure and its slope from the energy without directions, second
+// order in V alone: the numbers eos and dpdbeta take from it with their
+// other derivatives, to the bit. The numbers are duals of no direction, whose
+// quotients round as the Value path's do (a times 1 / b).
+[[gnu::flatten]] bool Interface::plainPressure(double T, double beta, double& P, double& slope) {
+  using Inner = Dual<double, 0>;
+  using Outer = Hyperdual<Inner, 1>;
+  using Middle = Dual<Inner, 1>;
+  const Inner b(beta);
+  const CubicAmountSums<Inner> sums{Inner(sums_[0]), Inner(sums_[1]), Inner(sums_[2]),
+                                    Inner(sums_[3])};
+  const Inner V = sums.B / b;
+  const Outer r = cubicResidualHelmholtz(constants_, Inner(T), Outer::variable(V, 0), sums);
+  Middle rV(r[0]);
+  rV[0] = r.hessian(0, 0);
+  const Middle pressure =
+      cubicPressure(constants_, Middle(Inner(T)), Middle::variable(V, 0), sums.n, rV);
+  P = pressure.value().value();
+  // dV / dbeta = -V / beta at constant amounts.
+  slope = Inner(pressure[0] * (-V / b)).value();
   return true;
 }
 

@@ -167,10 +167,11 @@ TEST_F(EosModel, ErrorsNameTheInstance) {
   }
 }
 
-// The closed-form pressure and slope a density root's search reads are the
-// pressure and dP/dbeta of the model's own energy (its derivatives by
-// automatic differentiation), on both sides of the critical density, in
-// the negative-pressure loop below it and near close packing.
+// The plain pressure and slope a density root's search reads are, to the
+// bit, the pressure and dP/dbeta of the model's own energy with its
+// derivatives in T and the amounts (its Value path), on both sides of the
+// critical density, in the negative-pressure loop below it and near close
+// packing.
 TEST_F(EosModel, PlainPressureIsTheModelsOwn) {
   Composition x{0.1, 0.6, 0.05, 0.2, 0.05};
   const struct {
@@ -192,8 +193,8 @@ TEST_F(EosModel, PlainPressureIsTheModelsOwn) {
       ASSERT_TRUE(eos.plainPressure(row.T, row.beta, P, slope));
       const double own = eos.eos(T, Value(row.beta), s).value();
       const double ownSlope = eos.dpdbeta(T, Value(row.beta), s).value();
-      EXPECT_NEAR(P, own, 1e-12 * std::max(std::fabs(own), 1e5));
-      EXPECT_NEAR(slope, ownSlope, 1e-12 * std::fabs(ownSlope));
+      EXPECT_EQ(P, own);
+      EXPECT_EQ(slope, ownSlope);
     }
   }
 }

@@ -102,13 +102,21 @@ N attractiveIntegral(const CubicConstants& c, const N& V, const S& B) {
   return log((1.0 + c.d1 * B / V) / (1.0 + c.d2 * B / V)) / (c.R * B * (c.d1 - c.d2));
 }
 
-// A_res / (R T) [-] of the amounts whose sums are given.
-template <class N, class S>
-N cubicResidualHelmholtz(const CubicConstants& c, const N& T, const N& V,
+// A_res / (R T) [-] of the amounts whose sums are given. T may be a number
+// of a lower level than V (a constant along V's directions).
+template <class N, class Temperature, class S>
+N cubicResidualHelmholtz(const CubicConstants& c, const Temperature& T, const N& V,
                          const CubicAmountSums<S>& sums) {
   using std::log;
   return -sums.n * log(1.0 - sums.B / V) -
          cubicAttraction(sums, T) * attractiveIntegral(c, V, sums.B) / T;
+}
+
+// P = R T (n / V - d(A_res / R T)/dV) [Pa] from the energy's V derivative
+// rV [1/m3].
+template <class N, class S>
+N cubicPressure(const CubicConstants& c, const N& T, const N& V, const S& n, const N& rV) {
+  return c.R * T * (N(n) / V - rV);
 }
 
 } // namespace Phase::EosCubic
