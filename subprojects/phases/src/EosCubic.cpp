@@ -61,6 +61,30 @@ bool sameScalar(const GenericActive<double>& a, const GenericActive<double>& b, 
   return true;
 }
 
+// The term of ln phi_i common to every component, beside d(A_res / R T)/dn_i,
+// written once over the number type N: -ln Z, Z = P+ / (rho R T), P+ the
+// pressure kept positive (`positive`). A liquid whose pressure the correction
+// raised keeps the fugacity of its uncorrected state, referred to the
+// specified pressure: + ln(Pcalc+ / P+) where its model pressure
+// (`modelPressure()`, read for a liquid only) exceeds P; `note(Pcalc, ratio)`
+// hears the ratio.
+template <class N, class Gas, class Positive, class ModelPressure, class Note>
+N commonLnPhi(const N& P, const N& T, const N& rho, const Gas& R, bool liquid,
+              const Positive& positive, const ModelPressure& modelPressure, const Note& note) {
+  using std::log;
+  const N Ppositive = positive(P);
+  const N Z = Ppositive / (rho * R * T);
+  N common = -log(Z);
+  if (liquid) {
+    const N Pcalc = modelPressure();
+    N ratio(1.0);
+    if (Pcalc > P) ratio = positive(Pcalc) / Ppositive;
+    note(Pcalc, ratio);
+    common += log(ratio);
+  }
+  return common;
+}
+
 // Stores value and gradient of r.
 template <int K, class Partials>
 void store(const Dual<double, K>& r, Partials& p) {
@@ -780,18 +804,13 @@ void Interface::preparefugacity_eos(const Value& P, const Value& T, const Vector
   withCallerTrail(self, [&] {
     VUREX_TRACE(verbosity_, 3, self, "Entered for " << phaseTypeName(phaseType));
     VUREX_TRACE(verbosity_, 4, self, "Pres = " << P << " Pcalc_ = " << Pcalc_);
-    const Value Ppositive = smoothPositive(P);
-    const Value Z = Ppositive / (rho_(beta_, sumx) * gasConstant * T);
-    lnphiCommon_ = -log(Z);
-    if (phaseType == Vurex::Utility::PhaseType::liquid) {
-      // A liquid whose pressure the correction raised keeps the fugacity of
-      // its uncorrected state, referred to the specified pressure.
-      Value ratio(1.0);
-      if (Pcalc_ > P) ratio = smoothPositive(Pcalc_) / Ppositive;
-      VUREX_TRACE(verbosity_, 4, self,
-                  "Pcalc / Pres = " << Pcalc_.value() / P.value() << " ratio = " << ratio);
-      lnphiCommon_ += log(ratio);
-    }
+    lnphiCommon_ = commonLnPhi(
+        P, T, rho_(beta_, sumx), gasConstant, phaseType == Vurex::Utility::PhaseType::liquid,
+        [](const Value& p) { return smoothPositive(p); }, [&] { return Pcalc_; },
+        [&](const Value& Pcalc, const Value& ratio) {
+          VUREX_TRACE(verbosity_, 4, self,
+                      "Pcalc / Pres = " << Pcalc.value() / P.value() << " ratio = " << ratio);
+        });
     VUREX_TRACE(verbosity_, 4, self, "helmholtzi isIdeal = " << lnphiCommon_);
     // ln phi_i = lnphiCommon_ + helmholtzi(i), the sum taken inside the chain
     // rule of helmholtzi: lnphiCommon_ is its last input, of slope 1.
@@ -811,25 +830,18 @@ void Interface::preparefugacity_eos(const Value& P, const Value& T, const Vector
   });
 }
 
-// The steps of eos and preparefugacity_eos on the values alone, in their
-// order, so that the numbers are theirs to the bit.
+// preparefugacity_eos on the values alone, in its steps, so that the numbers
+// are its own to the bit.
 bool Interface::plainLnPhi(double P, double T, double sumx, int phaseType, double* lnphi) {
   if (getNumdir() != 0) return false;
   const double beta = beta_.value();
-  const auto positive = [](double p) { return smoothPositiveNumber(Dual<double, 0>(p)).value(); };
-  const double Ppositive = positive(P);
   double rho = sumx;
   rho *= beta;
   rho /= sums_[1];
-  const double Z = Ppositive / (rho * gasConstant.value() * T);
-  double common = -std::log(Z);
-  if (phaseType == Vurex::Utility::PhaseType::liquid) {
-    // Only a liquid's term reads the model's pressure.
-    const double Pcalc = stateAt(T, beta, Depth::pressure).P.value;
-    double ratio = 1.0;
-    if (Pcalc > P) ratio = positive(Pcalc) / Ppositive;
-    common += std::log(ratio);
-  }
+  const double common = commonLnPhi(
+      P, T, rho, gasConstant.value(), phaseType == Vurex::Utility::PhaseType::liquid,
+      [](double p) { return smoothPositiveNumber(Dual<double, 0>(p)).value(); },
+      [&] { return stateAt(T, beta, Depth::pressure).P.value; }, [](double, double) {});
   const State& state = stateAt(T, beta, Depth::sums);
   for (int i = 0; i < NCOMPONENTS; ++i)
     lnphi[at(i)] = common + amountDerivativeValue(state, i);
@@ -848,14 +860,14 @@ bool Interface::fugacityPartials(double P, double T, double beta, double sumx, i
   const StatePartials pressure = toStatePartials(state.P);
   const Number Pcalc = widened<Number>(pressure);
   const Number B = widened<Number>(coVolumePartials());
-  const Number Ppositive = smoothPositiveNumber(Number::variable(P, byPressure));
   Number rho = Number::variable(sumx, bySum);
   rho *= Number::variable(beta, 1);
   rho /= B;
-  const Number Z = Ppositive / (rho * constants_.R * Number::variable(T, 0));
-  Number common = -log(Z);
-  if (phaseType == Vurex::Utility::PhaseType::liquid && Pcalc.value() > P)
-    common += log(smoothPositiveNumber(Pcalc) / Ppositive);
+  const Number common = commonLnPhi(
+      Number::variable(P, byPressure), Number::variable(T, 0), rho, constants_.R,
+      phaseType == Vurex::Utility::PhaseType::liquid,
+      [](const Number& p) { return smoothPositiveNumber(p); }, [&] { return Pcalc; },
+      [](const Number&, const Number&) {});
   f.lnphi.resize(at(NCOMPONENTS));
   for (int i = 0; i < NCOMPONENTS; ++i) {
     const StatePartials a = toStatePartials(amountDerivative(state, i));
