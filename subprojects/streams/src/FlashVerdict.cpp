@@ -239,25 +239,14 @@ std::string FlashVerdict::message() const {
   return failureMessage(reason);
 }
 
-FlashVerdict FlashVerdict::judge(Stream& stream) {
+namespace {
+
+// The verdict on the residuals' largest, `largest`, and on the answer past
+// them: the set-point, the phases' fractions and their density roots, where
+// `fault` (the stability test's, if any) is empty.
+FlashVerdict verdictOn(Stream& stream, const ResidualMaximum& largest, std::string fault) {
+  constexpr double residualTolerance = FlashVerdict::residualTolerance;
   FlashVerdict verdict;
-  // The verdict's evaluations are no solve of their own: their solver
-  // traces them two levels deeper than a solve's.
-  SolverNleInterface& solver = stream.solver();
-  const QuietSolver quiet(solver);
-  // The stability test reads the split of the present unknowns, which the
-  // first evaluation brings up to date; where it moves the phase models, the
-  // second one brings them back to the answer. Where it does not, the
-  // unknowns alone go where that evaluation would leave them (their
-  // scaling's round trip, a few units in the last place).
-  solver.verifyResiduals();
-  std::string fault;
-  if (stream.testsStability()) {
-    bool movedModels = true;
-    fault = stream.stabilityFault(movedModels);
-    if (movedModels || !solver.settleUnknowns()) solver.verifyResiduals();
-  }
-  const ResidualMaximum largest = solver.largestResidualOrNaN();
   verdict.largestResidual = std::fabs(largest.value);
   if (!(std::fabs(largest.value) < residualTolerance)) {
     std::ostringstream text;
@@ -285,7 +274,7 @@ FlashVerdict FlashVerdict::judge(Stream& stream) {
     fault = densityFault(stream, deviation);
     // A root missed by little is Newton's to mend, as a residual is: on the
     // residuals' scale it counts as one above their tolerance.
-    const double onResidualScale = deviation * (residualTolerance / rootTolerance);
+    const double onResidualScale = deviation * (residualTolerance / FlashVerdict::rootTolerance);
     if (!(onResidualScale <= verdict.largestResidual)) verdict.largestResidual = onResidualScale;
   }
   if (!fault.empty()) {
@@ -293,4 +282,30 @@ FlashVerdict FlashVerdict::judge(Stream& stream) {
     verdict.reason = fault;
   }
   return verdict;
+}
+
+} // namespace
+
+FlashVerdict FlashVerdict::judge(Stream& stream) {
+  // The verdict's evaluations are no solve of their own: their solver
+  // traces them two levels deeper than a solve's.
+  SolverNleInterface& solver = stream.solver();
+  const QuietSolver quiet(solver);
+  // The stability test reads the split of the present unknowns, which the
+  // first evaluation brings up to date; where it moves the phase models, the
+  // second one brings them back to the answer. Where it does not, the
+  // unknowns alone go where that evaluation would leave them (their
+  // scaling's round trip, a few units in the last place).
+  solver.verifyResiduals();
+  std::string fault;
+  if (stream.testsStability()) {
+    bool movedModels = true;
+    fault = stream.stabilityFault(movedModels);
+    if (movedModels || !solver.settleUnknowns()) solver.verifyResiduals();
+  }
+  return verdictOn(stream, solver.largestResidualOrNaN(), std::move(fault));
+}
+
+FlashVerdict FlashVerdict::judgeAsEvaluated(Stream& stream) {
+  return verdictOn(stream, residualMaximumAsEvaluated(stream), {});
 }

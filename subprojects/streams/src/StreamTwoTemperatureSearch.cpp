@@ -93,8 +93,17 @@ bool StreamTwo<F>::ptAnswer_(bool warm) {
     }
   }
   if (!verdict.converged && warm) {
-    this->solveFlash(false, false);
-    judgeAndPolish();
+    // A trial of the search from the last split: Newton's answer as its
+    // solve left it, where that is a split whose phases keep their places,
+    // with one more full step where the solve's tolerance left a residual
+    // or a density root short of the verdict's. The verdict on the
+    // search's end judges and polishes the answer.
+    if (this->solveFlash(false, false) == 0 && splitInPlace_()) {
+      verdict = FlashVerdict::judgeAsEvaluated(*this);
+      if (!verdict.converged && this->polishStep_() && splitInPlace_())
+        verdict = FlashVerdict::judgeAsEvaluated(*this);
+    }
+    if (!verdict.converged) judgeAndPolish();
   }
   if (!verdict.converged && seedFreshFlash_()) {
     judgeAndPolish();

@@ -15,14 +15,6 @@ std::string StreamTwo<F>::stabilityFault(bool& movedModels) {
     return {};
   } else {
     if (this->flashMode_ == FlashMode::PA || this->flashMode_ == FlashMode::SA) return {};
-    if (!scratch_) scratch_ = Vurex::Streams::takeFlashScratch();
-    std::vector<double>& z = scratch_->z;
-    std::vector<double>& x = scratch_->x;
-    std::vector<double>& y = scratch_->y;
-    normalisedValues(this->Tphase->fracs(), z);
-    normalisedValues(this->xL_, x);
-    normalisedValues(this->yV_, y);
-    const double difference = largestDifference(x, y, z.size());
     const double alfa = this->alfaClipped_.value();
     // The tangent-plane test prepares the models at the trials'
     // compositions; the comparisons of the phases read them where the
@@ -33,20 +25,49 @@ std::string StreamTwo<F>::stabilityFault(bool& movedModels) {
     const bool split =
         alfa > FlashTolerances::vanishedFraction && alfa < 1.0 - FlashTolerances::vanishedFraction;
     movedModels = split && (ptOfSearch_ || this->flashMode_ != FlashMode::PT);
-    const SidedModel sides[2] = {{&this->phase0_->model(), this->phase0_->phaseType()},
-                                 {&this->phase1_->model(), this->phase1_->phaseType()}};
-    const bool alike = difference < alikeTolerance && oneDensity(sides, this->ySum_, this->xSum_);
-    if constexpr (!StreamTwo::isLiquidLiquid) {
-      std::string fault = phaseAssignmentFault(sides, this->ySum_, this->xSum_, alfa, alike);
-      if (!fault.empty()) return fault;
-    }
+    bool alike = false;
+    std::string fault = splitFault_(alike);
+    if (!fault.empty()) return fault;
     if (!(alfa <= FlashTolerances::vanishedFraction ||
           alfa >= 1.0 - FlashTolerances::vanishedFraction || alike))
       return {};
+    std::vector<double>& z = scratch_->z;
+    normalisedValues(this->Tphase->fracs(), z);
+    const SidedModel sides[2] = {{&this->phase0_->model(), this->phase0_->phaseType()},
+                                 {&this->phase1_->model(), this->phase1_->phaseType()}};
     // The phase that holds the feed; of two alike phases, the larger.
     const int present = alfa >= 0.5 ? 0 : 1;
     return trialFault(sides, present, z, this->P_, this->T_, StreamTwo::isLiquidLiquid,
                       stabilityRecord_.get(), *scratch_, movedModels);
+  }
+}
+
+template <class F>
+std::string StreamTwo<F>::splitFault_(bool& alike) {
+  if (!scratch_) scratch_ = Vurex::Streams::takeFlashScratch();
+  std::vector<double>& x = scratch_->x;
+  std::vector<double>& y = scratch_->y;
+  normalisedValues(this->xL_, x);
+  normalisedValues(this->yV_, y);
+  const SidedModel sides[2] = {{&this->phase0_->model(), this->phase0_->phaseType()},
+                               {&this->phase1_->model(), this->phase1_->phaseType()}};
+  alike = largestDifference(x, y, x.size()) < alikeTolerance &&
+          oneDensity(sides, this->ySum_, this->xSum_);
+  if constexpr (StreamTwo::isLiquidLiquid) return {};
+  return phaseAssignmentFault(sides, this->ySum_, this->xSum_, this->alfaClipped_.value(), alike);
+}
+
+template <class F>
+bool StreamTwo<F>::splitInPlace_() {
+  if constexpr (!StreamTwo::hasKValueUnknowns) {
+    return false;
+  } else {
+    const double alfa = this->alfaClipped_.value();
+    if (!(alfa > FlashTolerances::vanishedFraction &&
+          alfa < 1.0 - FlashTolerances::vanishedFraction))
+      return false;
+    bool alike = false;
+    return splitFault_(alike).empty() && !alike;
   }
 }
 
@@ -116,6 +137,8 @@ std::string StreamTwo<F>::phaseStateWarning_() {
 // defined here is instantiated here.
 #define VUREX_STREAM_TWO_TRIALS(F)                                                                 \
   template std::string StreamTwo<F>::stabilityFault(bool&);                                        \
+  template std::string StreamTwo<F>::splitFault_(bool&);                                           \
+  template bool StreamTwo<F>::splitInPlace_();                                                     \
   template std::string StreamTwo<F>::phaseStateWarning_();
 
 VUREX_STREAM_TWO_TRIALS(FlashVl)

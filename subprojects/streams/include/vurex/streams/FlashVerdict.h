@@ -40,6 +40,11 @@ struct FlashVerdict : FlashTolerances {
   // The verdict on `stream` at its present unknowns. Evaluates the flash's
   // residuals (with their Jacobian) once more, leaving the stream at them.
   static FlashVerdict judge(Stream& stream);
+  // The same without the stability test, where the stream's solver has
+  // just evaluated the residuals at its present unknowns (its solve ended
+  // there): nothing evaluated again (see residualMaximumAsEvaluated). For a
+  // trial answer whose stability its caller settles.
+  static FlashVerdict judgeAsEvaluated(Stream& stream);
   // The part of the verdict on the density roots a solver that holds the
   // flash among equations of its own asks of its answer: why a phase
   // holding something sits on a mechanically unstable root of its model, on

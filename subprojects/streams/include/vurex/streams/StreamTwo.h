@@ -304,6 +304,14 @@ class StreamTwo : public StreamTwoFluids<F, StreamTwoNames<F>> {
   // lies below the tangent plane of its vapour; true for a single phase.
   // The models stand at the answer afterwards.
   bool splitStable_();
+  // Whether the answer is a split (two phases present) that passes the
+  // verdict's stability test, which tests no trial phase then (see
+  // splitFault_).
+  bool splitInPlace_();
+  // The stability test's fault of a split's phases (of a vapour-liquid
+  // stream, the vapour denser than the liquid, or two alike phases), or
+  // empty; `alike`: the two phases have one composition and density.
+  std::string splitFault_(bool& alike);
   // The slope in T of the residual of PH or PS (`mode`) at the present
   // answer with its phases' amounts and compositions held: their heat
   // capacity over the set-point's scale [1/K]; 0 where it has none.
