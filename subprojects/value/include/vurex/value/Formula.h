@@ -18,6 +18,7 @@
 // a * b + c into a fused operation in one and not the other: the libraries
 // that hold such formulas are built with -ffp-contract=off.
 
+#include "vurex/utility/KeptByKey.h"
 #include "vurex/value/Value.h"
 
 #include <array>
@@ -87,20 +88,8 @@ inline void enter(Value& target, double value, const UnitsOnly& units) {
 // the result depends on. A key beyond the few replaces the oldest.
 template <class Tag, class Key, class Result, class Find>
 const Result& rememberedUnits(const Key& key, const Find& find) {
-  constexpr std::size_t size = 8;
-  struct Entry {
-    Key key;
-    Result result;
-  };
-  thread_local std::array<Entry, size> kept{};
-  thread_local std::size_t filled = 0, next = 0;
-  for (std::size_t k = 0; k < filled; ++k)
-    if (kept[k].key == key) return kept[k].result;
-  Entry& entry = kept[next];
-  entry = Entry{key, find()};
-  next = (next + 1) % size;
-  if (filled < size) ++filled;
-  return entry.result;
+  thread_local Utility::KeptByKey<Key, Result, 8> kept;
+  return kept.findOrFill(key, [&](Result& result) { result = find(); });
 }
 
 // The units of the formula's results for its arguments' units.
