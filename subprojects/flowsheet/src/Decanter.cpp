@@ -102,3 +102,7 @@ void Decanter::makeUserEquations(AssignmentPosition& position) {
   });
   VUREX_TRACE(verbosity_, 4 + quietOffset, self, "Done");
 }
+
+bool Decanter::closesAssignmentsRelatively() const {
+  return true;
+}

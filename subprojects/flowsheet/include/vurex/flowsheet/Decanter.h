@@ -43,6 +43,9 @@ class Decanter : public FlowSheet {
   // x the water fraction of L1. With no water in L1 the present split, and
   // the warning "no water in light liquid phase".
   void makeUserEquations(AssignmentPosition& position) override;
+  // Its water split closes relative to its own size on its own go, as
+  // tightly as in a simultaneous solve (true).
+  bool closesAssignmentsRelatively() const override;
 
   // --- VertexBase ---------------------------------------------------------------------------
   // "out1" north, "out2" east, "out3" south, every other port west.
