@@ -23,6 +23,7 @@
 #include "vurex/flowsheet/FlowSheet.h"
 #include "vurex/flowsheet/FlowSheetPrivate.h"
 #include "vurex/flowsheet/SolveTolerances.h"
+#include "vurex/flowsheet/Terminator.h"
 #include "vurex/persistency/Cast.h"
 #include "vurex/phases/Generic.h"
 #include "vurex/phases/MassMolarProperties.h"
@@ -290,16 +291,21 @@ void FlowSheet::calculate(int level) {
     // its left side by less than any solver tolerance in SI.
     rederivePending_ = NITER.value() != -1;
     if (supportsSimultaneous()) {
-      if (NITER.value() == -1) {
+      // Outlets never calculated hold a new stream's numbers, no estimate of
+      // any answer: where the pre-computation is skipped, one pass gives
+      // them their units' answers on the inlets as they stand.
+      const bool fresh = NITER.value() != -1 && holdsUncalculatedUnit_();
+      if (NITER.value() == -1 || fresh) {
         VUREX_TRACE(verbosity_, 1, self, "Starting sequential pre-computation");
         private_->precomputing_ = true;
+        private_->onePass_ = fresh;
         try {
           evaluate(1, at);
         } catch (...) {
-          private_->precomputing_ = false;
+          private_->precomputing_ = private_->onePass_ = false;
           throw;
         }
-        private_->precomputing_ = false;
+        private_->precomputing_ = private_->onePass_ = false;
         VUREX_TRACE(verbosity_, 1, self, "Switch to simultaneous computation");
       }
       evaluate(2, at);
@@ -420,8 +426,10 @@ void FlowSheet::solveSequentially_(int level) {
   // Alone, a flowsheet whose answer is judged by its own passes closes
   // them as tightly as the simultaneous solve would.
   const bool relative = closesAssignmentsRelatively() && !simultaneousSolveFollows_();
-  const int N = std::max({private_->sequentialIterations_, sequential(),
-                          relative ? FlowSheetSolveTolerances::relativeClosurePasses : 0});
+  const int N = private_->onePass_
+                    ? 1
+                    : std::max({private_->sequentialIterations_, sequential(),
+                                relative ? FlowSheetSolveTolerances::relativeClosurePasses : 0});
   VUREX_TRACE(
       verbosity_, 4, self,
       "Calculating sequentially flowsheet with maximum iterations = " << N << " level = " << level);
@@ -466,6 +474,15 @@ void FlowSheet::solveSequentially_(int level) {
               std::string(static_cast<std::size_t>(level) + 1, '=')
                   << " Sequential passes of " << fullTag() << " stopped at error " << seqErr.value()
                   << " after " << k << " iterations; the simultaneous solve goes on from there");
+}
+
+bool FlowSheet::holdsUncalculatedUnit_() const {
+  for (const auto& [tag, child] : children()) {
+    const auto* unit = dynamic_cast<const VertexBase*>(child.get());
+    if (unit != nullptr && dynamic_cast<const Terminator*>(unit) == nullptr && unit->isPristine())
+      return true;
+  }
+  return false;
 }
 
 bool FlowSheet::simultaneousSolveFollows_() const {

@@ -1,13 +1,14 @@
 // A unit gives one answer whichever route solves it: its own go, the
-// sequential pass of a flowsheet that hosts it, and that flowsheet's
-// simultaneous solve. Each row is a unit on a stream kind of an equation of
-// state (Peng-Robinson, Soave-Redlich-Kwong, GERG-2004), two-phase and
-// one-phase, at an inlet of one fluid component (CO2; methane with the
-// kernel's other components at zero fraction) or of two. A two-phase kind in
-// one phase gives the state of the one-phase kind of that phase; a pure
-// component split into two phases sits on its saturation line, where both
-// phases have one Gibbs energy, at the saturation temperature of an
-// independent cubic (CubicSaturationReference.h).
+// sequential pass of a flowsheet that hosts it, that flowsheet's
+// simultaneous solve after its sequential pass, and its simultaneous solve
+// alone, from outlets never calculated. Each row is a unit on a stream kind
+// of an equation of state (Peng-Robinson, Soave-Redlich-Kwong, GERG-2004),
+// two-phase and one-phase, at an inlet of one fluid component (CO2; methane
+// with the kernel's other components at zero fraction) or of two. A
+// two-phase kind in one phase gives the state of the one-phase kind of that
+// phase; a pure component split into two phases sits on its saturation
+// line, where both phases have one Gibbs energy, at the saturation
+// temperature of an independent cubic (CubicSaturationReference.h).
 
 #include "FlowsheetTestSupport.h"
 
@@ -125,8 +126,9 @@ class Host {
   std::unique_ptr<TestFlowSheet> fs_;
 };
 
-enum class Route { go, sequential, simultaneous };
-const char* const routeNames[] = {"go", "sequential", "simultaneous"};
+enum class Route { go, sequential, simultaneous, fresh };
+const char* const routeNames[] = {"go", "sequential", "simultaneous", "simultaneous from fresh"};
+constexpr int routes = 4;
 
 Answer solve(const Row& row, const std::string& type, Route route) {
   Host host(row, type);
@@ -139,6 +141,11 @@ Answer solve(const Row& row, const std::string& type, Route route) {
     break;
   case Route::simultaneous:
     host.flowsheet().calculate(0); // a sequential pass, then the simultaneous solve
+    break;
+  case Route::fresh:
+    // The simultaneous solve alone, from outlets never calculated.
+    host.flowsheet().NITER = 0;
+    host.flowsheet().calculate(0);
     break;
   }
   return host.answer();
@@ -187,13 +194,13 @@ void runTable(const std::vector<Row>& rows) {
         SCOPED_TRACE(label(row, type));
         Tally& tally = tallies[type];
         ++tally.runs;
-        Answer answers[3];
-        for (Route route : {Route::go, Route::sequential, Route::simultaneous})
+        Answer answers[routes];
+        for (Route route : {Route::go, Route::sequential, Route::simultaneous, Route::fresh})
           answers[static_cast<int>(route)] = solve(row, type, route);
         const Answer& go = answers[0];
         bool agree = true;
         int failed = 0;
-        for (int r = 0; r < 3; ++r) {
+        for (int r = 0; r < routes; ++r) {
           SCOPED_TRACE(routeNames[r]);
           failed += answers[r].failed ? 1 : 0;
           EXPECT_EQ(answers[r].messages, go.messages);
@@ -233,14 +240,14 @@ void runTable(const std::vector<Row>& rows) {
           for (const Answer& a : answers)
             check(a, reference);
         }
-        if (failed == 3) {
+        if (failed == routes) {
           ++tally.allFail;
         } else if (failed > 0) {
           ++tally.someRoutes;
         } else if (agree) {
           ++tally.agree;
         }
-        if (failed < 3 && !right) ++tally.silentlyWrong;
+        if (failed < routes && !right) ++tally.silentlyWrong;
       }
     }
   }

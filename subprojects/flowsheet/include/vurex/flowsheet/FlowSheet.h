@@ -227,6 +227,9 @@ class FlowSheet : public virtual VertexBase,
   // that includes its equations, follows the sequential passes now running:
   // their shortfall is then that solve's starting point, not a failure.
   bool simultaneousSolveFollows_() const;
+  // Whether a unit of this flowsheet (not its source or sink) has never
+  // been calculated.
+  bool holdsUncalculatedUnit_() const;
   // The simultaneous solve from the present unknowns, retried once with a
   // monotone line search when it fails; returns the solver's result code.
   int solveFromStart_(SolverNleRecipes& solver, unsigned level);

@@ -76,6 +76,9 @@ class FlowSheet::Private : public virtual Diagnostic {
   int sequentialIterations_ = 5;
   // Set while the sequential passes run ahead of a simultaneous solve.
   bool precomputing_ = false;
+  // Set while that pre-computation is one pass: the start estimates of
+  // outlets never calculated.
+  bool onePass_ = false;
   // The last calculation found an input outside its range: nothing was set
   // up, and there are no residuals to write.
   bool inputsRefused_ = false;

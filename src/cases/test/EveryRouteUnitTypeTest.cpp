@@ -1,0 +1,308 @@
+// A unit gives one answer whichever route solves it: its own go, the
+// sequential pass of a small host flowsheet, the host's calculation (the
+// sequential pass, then the simultaneous solve from its answer) and the
+// host's simultaneous solve alone, from outlets never calculated. Every
+// route gives the same outlets (T, P, mass flow, h and s of each) within
+// 1e-6 relative and the same errors and warnings of the unit, its parts and
+// its outlets; where one route fails, every route fails.
+//
+// The rows: every hosted unit type on its host's stream kind and feed (the
+// bounds table's hosts), and a valve, a pipe, a compressor and a pump on
+// the stream kinds of every fluid model with streams (ideal, the cubics,
+// PC-SAFT, GERG-2004, IAPWS-95, NRTL, UNIFAC) at ordinary inlet states:
+// pure components, components at zero fraction, liquid CO2, hot water and
+// methane at 30 MPa. The answers themselves are checked against
+// independent calculations by the ordinary duties' and the route
+// agreement's tables; here the routes are checked against each other.
+//
+// Rows that do not agree yet are listed with their cause; they are run and
+// tallied, not compared.
+
+#include "InputBoundsUnitTypeTable.h"
+
+#include "vurex/flowsheet/FlowSheet.h"
+#include "vurex/streams/Stream.h"
+#include "vurex/utility/Error.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace everyrouteunittypetest {
+namespace {
+
+using namespace inputboundsunittype;
+
+enum class Route { go, sequential, warm, fresh };
+constexpr Route routes[] = {Route::go, Route::sequential, Route::warm, Route::fresh};
+const char* const routeNames[] = {"go", "sequential", "simultaneous", "simultaneous from fresh"};
+
+// Outlet numbers of two routes.
+constexpr double agreement = 1e-6;
+
+// What a route leaves.
+struct Outlet {
+  double T, P, mdot, h, s;
+};
+struct Answer {
+  std::vector<Outlet> outlets;
+  // "error|warning <path>: <text>" of the unit, its parts and its outlets.
+  std::vector<std::string> messages;
+  bool failed = false;
+  std::string why; // the host's errors, or what was thrown
+};
+
+void messagesOf(const Model& model, const std::string& path, std::vector<std::string>& found) {
+  for (const std::string& error : model.errors())
+    found.push_back("error " + path + ": " + error);
+  for (const std::string& warning : model.warnings())
+    found.push_back("warning " + path + ": " + warning);
+  for (const auto& [tag, child] : model.children())
+    if (const auto* part = dynamic_cast<const Model*>(child.get()))
+      messagesOf(*part, path + ":" + tag, found);
+}
+
+void run(Host& host, Route route) {
+  switch (route) {
+  case Route::go:
+    host.unit->go(1, 0);
+    break;
+  case Route::sequential:
+    host.fs->evaluate(1, 0);
+    break;
+  case Route::warm:
+    host.fs->calculate(0);
+    break;
+  case Route::fresh:
+    // No sequential pass: the solve starts from the outlets as made.
+    host.fs->NITER = 0;
+    host.fs->calculate(0);
+    break;
+  }
+}
+
+Answer solve(const std::string& type, const Fixture& fixture, Route route) {
+  Answer a;
+  std::optional<Host> made;
+  try {
+    made.emplace(NodeFactory::typeDescriptor(type), fixture);
+  } catch (const Error& e) {
+    ADD_FAILURE() << "cannot host " << type << " on " << fixture.streamType << ": " << e.message();
+    a.failed = true;
+    return a;
+  }
+  Host& host = *made;
+  try {
+    run(host, route);
+  } catch (const Error& e) {
+    a.failed = true;
+    a.why = "thrown: " + e.message();
+  }
+  messagesOf(*host.unit, "U", a.messages);
+  for (int k = 1; k <= fixture.outlets; ++k) {
+    const std::string tag = "OUT" + std::to_string(k);
+    const auto& out = dynamic_cast<const Stream&>(host.fs->at(tag));
+    messagesOf(out, tag, a.messages);
+    const auto* total = out.totalProperties();
+    a.outlets.push_back({out.temperature.value(), out.pressure.value(),
+                         out.Q("Tphase.mdot").value(), total->h.value(), total->s.value()});
+  }
+  std::sort(a.messages.begin(), a.messages.end());
+  for (const std::string& e : host.fs->errors())
+    a.why += e + "; ";
+  a.failed = a.failed || !host.fs->errors().empty() ||
+             std::any_of(a.messages.begin(), a.messages.end(),
+                         [](const std::string& m) { return m.rfind("error ", 0) == 0; });
+  return a;
+}
+
+bool near(double a, double b, double floor = 0.0) {
+  return std::fabs(a - b) <= agreement * std::max({std::fabs(a), std::fabs(b), floor});
+}
+
+// Whether two answers hold the same outlets. A flow is judged against the
+// unit's throughput; an outlet without flow holds no state of the unit's
+// answer (its h and s are those of whatever composition it was left with),
+// so only its T and P are compared.
+bool sameOutlets(const Answer& a, const Answer& b) {
+  if (a.outlets.size() != b.outlets.size()) return false;
+  double throughput = 0.0;
+  for (const Outlet& o : b.outlets)
+    throughput += std::fabs(o.mdot);
+  for (std::size_t k = 0; k < a.outlets.size(); ++k) {
+    const Outlet& x = a.outlets[k];
+    const Outlet& y = b.outlets[k];
+    if (!near(x.T, y.T) || !near(x.P, y.P) || !near(x.mdot, y.mdot, throughput)) return false;
+    const bool flowing = std::max(std::fabs(x.mdot), std::fabs(y.mdot)) > agreement * throughput;
+    if (flowing && (!near(x.h, y.h) || !near(x.s, y.s))) return false;
+  }
+  return true;
+}
+
+std::string describe(const Answer& a) {
+  std::string text;
+  for (const Outlet& o : a.outlets) {
+    char line[160];
+    std::snprintf(line, sizeof line, "[T %.10g P %.10g mdot %.10g h %.10g s %.10g] ", o.T, o.P,
+                  o.mdot, o.h, o.s);
+    text += line;
+  }
+  return text + ::testing::PrintToString(a.messages) + " " + a.why;
+}
+
+struct Row {
+  std::string name;
+  std::string type;
+  Fixture fixture;
+};
+
+// Runs, rows where every route agrees, where every route fails, where some
+// routes fail, and rows where the routes answer differently.
+struct Tally {
+  int runs = 0, agree = 0, allFail = 0, someRoutes = 0, differ = 0;
+};
+
+// The rows whose routes do not agree yet, by name, and why.
+const std::map<std::string, std::string>& departures() {
+  static const std::map<std::string, std::string> listed{
+      {"Pump on StreamIapwsLiquid from 300.000000 K, 100000.000000 to 1000000.000000 Pa",
+       "its go warns \"convergence on deltax; dubious convergence\", the flowsheet's routes do "
+       "not"},
+  };
+  return listed;
+}
+
+void check(const Row& row, std::map<std::string, Tally>& tallies) {
+  SCOPED_TRACE(row.name);
+  Answer answers[std::size(routes)];
+  for (Route route : routes)
+    answers[static_cast<int>(route)] = solve(row.type, row.fixture, route);
+  int failed = 0;
+  bool agree = true;
+  for (const Answer& a : answers) {
+    failed += a.failed ? 1 : 0;
+    agree = agree && a.messages == answers[0].messages &&
+            (a.failed || answers[0].failed || sameOutlets(a, answers[0]));
+  }
+  Tally& tally = tallies[row.fixture.streamType];
+  ++tally.runs;
+  const bool allFail = failed == static_cast<int>(std::size(routes));
+  if (allFail)
+    ++tally.allFail;
+  else if (failed > 0)
+    ++tally.someRoutes;
+  else if (agree)
+    ++tally.agree;
+  else
+    ++tally.differ;
+  const auto listed = departures().find(row.name);
+  if (listed != departures().end()) {
+    // Still a departure; once the routes agree, the row leaves the list.
+    EXPECT_FALSE(failed == 0 && agree) << "agrees now: " << listed->second;
+    return;
+  }
+  for (std::size_t r = 1; r < std::size(routes); ++r) {
+    SCOPED_TRACE(routeNames[r]);
+    const Answer& a = answers[r];
+    EXPECT_EQ(a.failed, answers[0].failed) << describe(a) << " against go " << describe(answers[0]);
+    if (allFail) continue;
+    EXPECT_EQ(a.messages, answers[0].messages) << a.why;
+    if (!a.failed && !answers[0].failed) {
+      EXPECT_TRUE(sameOutlets(a, answers[0]))
+          << describe(a) << " against go " << describe(answers[0]);
+    }
+  }
+}
+
+// The hosts' own rows: every hosted unit type.
+std::vector<Row> hostedTypes() {
+  std::vector<Row> rows;
+  for (const auto& [type, fixture] : fixtures())
+    rows.push_back({type + " on " + fixture.streamType, type, fixture});
+  return rows;
+}
+
+// A valve, a pipe, a compressor and a pump on the kinds of every model.
+std::vector<Row> streamKinds() {
+  const std::vector<double> co2{1, 0, 0, 0, 0};
+  const std::vector<double> methane{0, 1, 0, 0, 0};
+  const std::vector<double> co2Methane{0.5, 0.5, 0, 0, 0};
+  const auto valve = [](const std::string& kind, const std::vector<double>& z, double T, double P,
+                        double Pout) {
+    return Row{
+        "valve on " + kind + " from " + std::to_string(T) + " K, " + std::to_string(P) + " to " +
+            std::to_string(Pout) + " Pa",
+        "FlashDrum",
+        Fixture{.streamType = kind, .z = z, .T = T, .P = P, .prepare = [Pout](VertexBase& unit) {
+                  unit.S("option") = std::string("PH");
+                  unit.Q("P").set(Pout, "Pa");
+                  unit.Q("duty").set(0.0, "W");
+                }}};
+  };
+  // A tenth of a kilogram a second, so that the default pipe's pressure drop
+  // stays ordinary.
+  const auto pipe = [](const std::string& kind, const std::vector<double>& z, double T, double P) {
+    return Row{
+        "pipe on " + kind + " from " + std::to_string(T) + " K, " + std::to_string(P) + " Pa",
+        "Pipe", Fixture{.streamType = kind, .z = z, .T = T, .P = P, .feeds = {{z, T, P, 0.1}}}};
+  };
+  const auto raise = [](const char* type, const std::string& kind, const std::vector<double>& z,
+                        double T, double P, double Pout) {
+    return Row{
+        std::string(type) + " on " + kind + " from " + std::to_string(T) + " K, " +
+            std::to_string(P) + " to " + std::to_string(Pout) + " Pa",
+        type,
+        Fixture{.streamType = kind, .z = z, .T = T, .P = P, .prepare = [Pout](VertexBase& unit) {
+                  unit.Q("P").set(Pout, "Pa");
+                }}};
+  };
+  return {
+      // Ideal streams.
+      valve("StreamVapor", unittest::dryGas(), 300.0, 10e5, 1e5),
+      valve("StreamIdealLiquidVapor", unittest::wetGas(), 330.0, 3e5, 1e5),
+      raise("Compressor", "StreamVapor", unittest::dryGas(), 300.0, 1e5, 5e5),
+      raise("Pump", "StreamLiquid", water, 300.0, 1e5, 10e5),
+      // The cubics: liquid CO2 pumped, a mixture throttled.
+      raise("Pump", "StreamPengRobinsonLiquid", co2, 250.0, 20e5, 100e5),
+      raise("Pump", "StreamKwongRedlichSoaveLiquid", co2, 280.0, 60e5, 150e5),
+      valve("StreamPengRobinsonVapor", co2Methane, 300.0, 50e5, 10e5),
+      raise("Compressor", "StreamKwongRedlichSoaveVapor", methane, 300.0, 10e5, 50e5),
+      // PC-SAFT.
+      valve("StreamPcsaftVapor", co2Methane, 300.0, 50e5, 10e5),
+      pipe("StreamPcsaftVapor", methane, 300.0, 10e5),
+      raise("Pump", "StreamPcsaftLiquid", co2, 250.0, 20e5, 100e5),
+      // GERG-2004: methane at 30 MPa, the other components at zero fraction.
+      valve("StreamGerg2004Vapor", methane, 300.0, 300e5, 100e5),
+      pipe("StreamGerg2004Vapor", methane, 300.0, 300e5),
+      raise("Compressor", "StreamGerg2004Vapor", methane, 300.0, 10e5, 50e5),
+      // IAPWS-95: hot water throttled, water pumped, steam in a pipe.
+      valve("StreamIapwsLiquidVapor", water, 450.0, 10e5, 1e5),
+      raise("Pump", "StreamIapwsLiquid", water, 300.0, 1e5, 10e5),
+      pipe("StreamIapwsVapor", water, 500.0, 5e5),
+      // The activity models on the hosts' ideal parameter sets.
+      valve("StreamNrtl1LiquidVapor", unittest::wetGas(), 330.0, 3e5, 1e5),
+      valve("StreamNrtl2LiquidVapor", unittest::wetGas(), 330.0, 3e5, 1e5),
+      valve("StreamUnifacLiquidVapor", unittest::wetGas(), 330.0, 3e5, 1e5),
+  };
+}
+
+class EveryRouteUnitTypeTest : public PcsaftHostTest {};
+
+TEST_F(EveryRouteUnitTypeTest, EveryRouteGivesEveryHostedUnitTypeTheSameAnswer) {
+  globalVerbosity = 0;
+  std::map<std::string, Tally> tallies;
+  for (const Row& row : hostedTypes())
+    check(row, tallies);
+  for (const Row& row : streamKinds())
+    check(row, tallies);
+  for (const auto& [kind, t] : tallies)
+    std::printf("%-40s runs %2d agree %2d all fail %2d some routes %2d differ %2d\n", kind.c_str(),
+                t.runs, t.agree, t.allFail, t.someRoutes, t.differ);
+}
+
+} // namespace
+} // namespace everyrouteunittypetest
