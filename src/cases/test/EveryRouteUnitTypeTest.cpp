@@ -304,5 +304,44 @@ TEST_F(EveryRouteUnitTypeTest, EveryRouteGivesEveryHostedUnitTypeTheSameAnswer) 
                 t.runs, t.agree, t.allFail, t.someRoutes, t.differ);
 }
 
+// A two-side membrane whose wall is held at TsSet, moved after an answer
+// to 1.5 K (its wall coefficient is small: the outlets cool by a few
+// tenths of a kelvin): every route from that answer gives the answer of
+// a fresh host at 1.5 K, with the same messages.
+TEST_F(EveryRouteUnitTypeTest, AWallMovedAfterAnAnswerEndsAsAFreshHostOnEveryRoute) {
+  globalVerbosity = 0;
+  for (const char* type : {"Membrane22Linear", "Membrane22Rtsc"}) {
+    SCOPED_TRACE(type);
+    Fixture cold = fixtures().at(type);
+    cold.prepare = [](VertexBase& unit) { unit.Q("TsSet").scalar() = 1.5; };
+    const Answer fresh = solve(type, cold, Route::warm);
+    ASSERT_FALSE(fresh.failed) << describe(fresh);
+    for (Route route : routes) {
+      SCOPED_TRACE(routeNames[static_cast<int>(route)]);
+      const Fixture& fixture = fixtures().at(type);
+      Host host(NodeFactory::typeDescriptor(type), fixture);
+      host.fs->calculate(0);
+      ASSERT_TRUE(host.fs->errors().empty());
+      host.unit->Q("TsSet").scalar() = 1.5;
+      host.fs->resetErrors();
+      run(host, route);
+      Answer moved;
+      messagesOf(*host.unit, "U", moved.messages);
+      moved.failed = !host.fs->errors().empty();
+      for (int k = 1; k <= fixture.outlets; ++k) {
+        const auto& out = dynamic_cast<const Stream&>(host.fs->at("OUT" + std::to_string(k)));
+        messagesOf(out, "OUT" + std::to_string(k), moved.messages);
+        const auto* total = out.totalProperties();
+        moved.outlets.push_back({out.temperature.value(), out.pressure.value(),
+                                 out.Q("Tphase.mdot").value(), total->h.value(), total->s.value()});
+      }
+      std::sort(moved.messages.begin(), moved.messages.end());
+      EXPECT_FALSE(moved.failed) << ::testing::PrintToString(host.fs->errors());
+      EXPECT_EQ(moved.messages, fresh.messages);
+      EXPECT_TRUE(sameOutlets(moved, fresh)) << describe(moved) << " against " << describe(fresh);
+    }
+  }
+}
+
 } // namespace
 } // namespace everyrouteunittypetest

@@ -373,11 +373,15 @@ MultiExchanger::InletPass MultiExchanger::passInlets_() {
 }
 
 // The starting wall temperature of a new unit, the reactions, the unknowns'
-// scaling and the solver's size.
+// scaling and the solver's size. A wall held at TsSet starts there on every
+// go: the wall of an earlier answer at another set value may lie where the
+// mean differences have no solve to it.
 void MultiExchanger::prepareSolve_(int solutionMode) {
   if (isPristine() && solutionMode == 1) {
     startEquilibria_();
     Ts = option.value() == "Ts" ? Value(TsSet) : maxT + Value(50.0, "K");
+  } else if (solutionMode == 1 && option.value() == "Ts") {
+    Ts = TsSet;
   }
   if (!hasEquilibria_) computeReactionConversions_();
   setup_of();
