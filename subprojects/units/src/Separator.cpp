@@ -290,9 +290,13 @@ void Separator::evaluate(int solutionMode, unsigned level) {
     }
     VUREX_TRACE(verbosity_, 4, self, "mixture " << mixture);
     Phase::Mass& mixed = *mixture.totalPhase();
+    // Gathering only empty inlets leaves the mixture's component flows as
+    // they were: nothing enters, so nothing is split.
+    const bool empty = mixed.totalFlow().value() == 0.0;
     for (int j = 0; j < NCOMPONENTS; ++j) {
       const auto k = static_cast<std::size_t>(j);
       mixedFlows_[k] = mixed.flow(j);
+      if (empty) mixedFlows_[k].clear();
       mixedFractions_[k] = mixed.frac(j);
     }
     outletPressures_();
