@@ -99,7 +99,7 @@ void OneSideMembrane::evaluate(int solutionMode, unsigned level) {
       addError("no inlet connected, nothing to do");
       return false;
     }
-    pre_calculate();
+    pre_calculate(solutionMode);
     Separator::evaluate(solutionMode, level);
     post_calculate();
     VUREX_TRACE(verbosity_, 4, self, "Done");
@@ -108,7 +108,7 @@ void OneSideMembrane::evaluate(int solutionMode, unsigned level) {
   if (calculated) incrementCalculations();
 }
 
-void OneSideMembrane::pre_calculate() {
+void OneSideMembrane::pre_calculate(int solutionMode) {
   const char* const self = names_.preCalculate;
   VUREX_TRACE(verbosity_, 3, self, "Entered for " << fullTag());
   withCallerTrail(self, [&] {
@@ -121,6 +121,7 @@ void OneSideMembrane::pre_calculate() {
     }
     setPressures_(mix.Pmin, self);
     VUREX_TRACE(verbosity_, 5, self, "stageCutEst = " << stageCutEst);
+    fed_ = mix.N.value() > 0.0;
     setPermeationFactors_(mix.N);
     // The closure stageCutEst = sum x_i s_i(stageCutEst) is also met by a
     // stage cut of 0, which is no answer where the pressure ratio drives a
@@ -128,6 +129,12 @@ void OneSideMembrane::pre_calculate() {
     // root instead, so the closure can neither reach nor stay at 0.
     const std::vector<double> fractions = feedFractions_(self);
     positiveRoot_ = drivesPermeation_(fractions) ? closureRoot_(fractions) : 0.0;
+    // Started from its own answer, a stage that carries its whole feed
+    // through starts at exactly 1: the stages after it then get exactly
+    // nothing, not a rounding's worth of feed whose cuts the solve would
+    // have to settle too.
+    if (ownStart_ && solutionMode == 1 && positiveRoot_ > 0.0)
+      stageCutEst = Value(carriesWholeFeed_(fractions) ? 1.0 : positiveRoot_);
     const Value theta =
         stageCutEst.value() > 0.0 || positiveRoot_ == 0.0 ? stageCutEst : Value(positiveRoot_);
     setPermeateSplits_(theta, self);
@@ -208,9 +215,10 @@ void OneSideMembrane::post_calculate() {
     // from), which is the answer only where the permeation factors and the
     // pressure ratio carry the whole feed through: where the closure falls
     // short just below 1, a stage at 1 sits on that spurious root.
+    // A stage that gets nothing carries nothing: an estimate of 1 there is
+    // what an earlier answer left, which the solve has yet to close.
     const bool full = stageCutEst.value() >= 1.0 || stageCut.value() >= 1.0;
-    if (full && !permeatePressureInvalid_ &&
-        closureExcess_(feedFractions_(self), 1.0 - UnitSolverTolerances::stageCutProbe) < 0.0) {
+    if (full && fed_ && !permeatePressureInvalid_ && !carriesWholeFeed_(feedFractions_(self))) {
       std::ostringstream message;
       message << "full stage: stage cut 1 at a pressure ratio of " << delta.value()
               << ", where the stage-cut closure has the root " << positiveRoot_;
@@ -252,6 +260,10 @@ double OneSideMembrane::closureExcess_(const std::vector<double>& fractions, dou
   return permeated / t - 1.0;
 }
 
+bool OneSideMembrane::carriesWholeFeed_(const std::vector<double>& fractions) const {
+  return closureExcess_(fractions, 1.0 - UnitSolverTolerances::stageCutProbe) >= 0.0;
+}
+
 double OneSideMembrane::closureRoot_(const std::vector<double>& fractions) const {
   // h(t) = sum x_i min(s_i(t), 1) / t - 1 is positive just above 0 (see
   // drivesPermeation_); the smallest t in (0, 1] where it stops being
@@ -281,4 +293,9 @@ void OneSideMembrane::calculateResidualsLocal() {
 
 std::string OneSideMembrane::unsoundStart() const {
   return stageCutStart(stageCutEst);
+}
+
+bool OneSideMembrane::startFromOwnAnswer(bool on) {
+  ownStart_ = on;
+  return true;
 }

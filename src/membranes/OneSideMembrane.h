@@ -71,6 +71,9 @@ class OneSideMembrane : public Separator {
   // "stageCutEst = <value>: a stage cut outside 0 to 1" for such an
   // estimate (StageCutStart.h).
   std::string unsoundStart() const override;
+  // With `on`, every sequential pass starts the stage from the positive root
+  // of its stage-cut closure for the feed it gets (true).
+  bool startFromOwnAnswer(bool on) override;
 
   // --- quantities, in declaration order -------------------------------------------------
   std::vector<Quantity> permeance; // "permeance[i]" [GPU], input
@@ -107,7 +110,8 @@ class OneSideMembrane : public Separator {
   virtual bool splitWithoutFormula(const Vurex::Value& cutEstimate, Vurex::Value& split) const;
 
  private:
-  void pre_calculate();
+  // `solutionMode` as evaluate's: 1 for a sequential pass.
+  void pre_calculate(int solutionMode);
   void post_calculate();
 
   // The steps of pre_calculate, `caller` naming it in traces and errors.
@@ -129,6 +133,10 @@ class OneSideMembrane : public Separator {
   // The closure's relative excess at the stage cut t in (0, 1]: the share
   // of the feed that permeates at the estimate t, over t, less 1.
   double closureExcess_(const std::vector<double>& fractions, double t) const;
+  // Whether the closure, probed just below a stage cut of 1, does not fall
+  // short of it: the permeation factors and the pressure ratio carry the
+  // whole feed through, and a stage cut of 1 is the stage's answer.
+  bool carriesWholeFeed_(const std::vector<double>& fractions) const;
   // The smallest positive root of the stage-cut closure, from the current
   // pressure ratio and permeation factors; drivesPermeation_ must hold.
   double closureRoot_(const std::vector<double>& fractions) const;
@@ -142,4 +150,8 @@ class OneSideMembrane : public Separator {
   bool permeatePressureInvalid_ = false;
   // Likewise when the retentate's pressure drop leaves no pressure.
   bool retentatePressureInvalid_ = false;
+  // Whether the inlets of the last calculation held any flow.
+  bool fed_ = false;
+  // Set by startFromOwnAnswer.
+  bool ownStart_ = false;
 };

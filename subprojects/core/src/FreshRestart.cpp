@@ -314,6 +314,44 @@ void calculateFromNewEstimates(Model& model, const NumbersBefore& before, const 
   if (estimated) estimated->settle();
 }
 
+// Turns on, for its lifetime, the start of every model of a tree from its
+// own answer (Model::startFromOwnAnswer).
+class OwnAnswerStart {
+ public:
+  explicit OwnAnswerStart(Model& root) : root_(root), any_(turn(root, true)) {}
+  ~OwnAnswerStart() { turn(root_, false); }
+  OwnAnswerStart(const OwnAnswerStart&) = delete;
+  OwnAnswerStart& operator=(const OwnAnswerStart&) = delete;
+  // Whether any model of the tree has such a start.
+  bool any() const { return any_; }
+
+ private:
+  static bool turn(Model& model, bool on) {
+    bool any = model.startFromOwnAnswer(on);
+    for (const auto& [tag, child] : model.children())
+      any = turn(*my_cast<Model*>(child.get(), self), on) || any;
+    return any;
+  }
+
+  Model& root_;
+  bool any_;
+};
+
+// The last try of a calculation that ended with errors: once more from a new
+// case's estimates, each part that can starting from its own answer, so that
+// a fresh case reaches what a study that walked there reaches. Where no part
+// can, or the case holds no errors, nothing is done.
+void calculateFromOwnAnswers(Model& model, const NumbersBefore& before, const KeptNumbers& kept) {
+  if (!hasErrors(model)) return;
+  const OwnAnswerStart start(model);
+  if (!start.any()) return;
+  traceFirstOutcome(model, "");
+  VUREX_TRACE(model.verbosity(), 1, self,
+              "Calculating " << model.fullTag()
+                             << " again, its parts starting from their own answers");
+  calculateFromNewEstimates(model, before, kept, Failure{}, true, [] {});
+}
+
 } // namespace
 
 void calculateWithFreshRestart(Model& model) {
@@ -348,21 +386,24 @@ void calculateWithFreshRestart(Model& model) {
   if (recalculated && failedBefore) {
     VUREX_TRACE(model.verbosity(), 1, self,
                 model.fullTag() << " ended its last calculation with errors");
-    return calculateFromNewEstimates(model, before, kept, Failure{}, false, [&] {
+    calculateFromNewEstimates(model, before, kept, Failure{}, false, [&] {
       if (const Failure raised = calculateOwn()) {
         kept.settle();
         std::rethrow_exception(raised.exception);
       }
       kept.restoreFailed();
     });
+    return calculateFromOwnAnswers(model, before, kept);
   }
   const Failure raised = calculateOwn();
   if (raised && !recalculated) {
     kept.settle();
     std::rethrow_exception(raised.exception);
   }
-  if (!raised && (!recalculated || (!hasErrors(model) && unsound.empty())))
-    return kept.restoreFailed();
+  if (!raised && (!recalculated || (!hasErrors(model) && unsound.empty()))) {
+    kept.restoreFailed();
+    return calculateFromOwnAnswers(model, before, kept);
+  }
   if (!unsound.empty())
     VUREX_TRACE(model.verbosity(), 1, self,
                 "The numbers " << model.fullTag() << " held are no sound start: " << unsound);
@@ -370,4 +411,5 @@ void calculateWithFreshRestart(Model& model) {
   // first calculation changed.
   traceFirstOutcome(model, raised.text);
   calculateFromNewEstimates(model, before, kept, raised, true, [] {});
+  calculateFromOwnAnswers(model, before, kept);
 }

@@ -22,6 +22,10 @@ std::string Model::unsoundStart() const {
   return {};
 }
 
+bool Model::startFromOwnAnswer(bool) {
+  return false;
+}
+
 std::string Model::startVerdict(const std::string& tag, double value, const char* why) {
   std::ostringstream text;
   text << tag << " = " << value << ": " << why;

@@ -61,6 +61,12 @@ class Model : public Object {
   virtual std::string unsoundStart() const;
   // "<tag> = <value>: <why>", the form of its verdicts.
   static std::string startVerdict(const std::string& tag, double value, const char* why);
+  // With `on`, the model's sequential passes start from its own answer to
+  // the state each pass meets (a membrane stage: the stage cut that closes
+  // for the feed it gets) instead of the estimate it holds, until called
+  // with false; whether the model has such a start (none by default). A
+  // shared estimate can lie where a solve only creeps towards the answer.
+  virtual bool startFromOwnAnswer(bool on);
 
   // --- calculation state ----------------------------------------------------------
   bool isPristine() const { return nCalculations_.value() == 0; }

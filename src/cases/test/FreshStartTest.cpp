@@ -1,0 +1,173 @@
+// A new case calculated as "calculate" calculates it must reach what a
+// homotopy walked to the same inputs, or the calculated case moved there,
+// reaches: one verdict, and where both converge one answer. Where a module's first stages carry the
+// whole feed through, the cascade's shared stage-cut estimate lies far from the answer, and a solve
+// from it only creeps towards the full stage.
+
+#include "CaseTestSupport.h"
+
+#include "vurex/core/FreshRestart.h"
+#include "vurex/core/Homotopy.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <string>
+#include <vector>
+
+// A namespace of this file's own: the test programs build as unity builds,
+// and its helpers must not meet those of the other sources there.
+namespace freshstarttest {
+
+namespace {
+
+using casetest::CaseTest;
+using casetest::newCase;
+
+struct Row {
+  std::string name;
+  const char* type;
+  std::map<std::string, double> inputs; // the moved inputs, in SI
+  int points; // of the homotopy from the case's defaults; 0: the inputs moved at once
+  std::vector<std::string> results; // compared between the routes
+};
+
+struct Outcome {
+  std::vector<std::string> errors;
+  std::vector<double> results;
+};
+
+Outcome outcomeOf(CaseFlowSheet& model, const Row& row) {
+  model.reportMessages();
+  Outcome outcome{model.errors(), {}};
+  for (const std::string& path : row.results)
+    outcome.results.push_back(model.Q(path).value());
+  return outcome;
+}
+
+// A new case with the row's inputs, calculated as "calculate" does.
+Outcome freshOutcome(const Row& row) {
+  auto model = newCase(row.type);
+  // After the set-up, as "new" gives them: the set-up sets the bed's own.
+  for (const auto& [path, value] : row.inputs)
+    model->Q(path).scalar() = value;
+  calculateWithFreshRestart(*model);
+  return outcomeOf(*model, row);
+}
+
+// The case at its defaults, calculated, then walked to the row's inputs;
+// a homotopy that stops keeps its last converged point, so its stop is
+// the verdict.
+Outcome homotopyOutcome(const Row& row, bool& stopped) {
+  auto model = newCase(row.type);
+  calculateWithFreshRestart(*model);
+  if (row.points == 0) {
+    for (const auto& [path, value] : row.inputs)
+      model->Q(path).scalar() = value;
+    calculateWithFreshRestart(*model);
+    model->reportMessages();
+    stopped = !model->errors().empty();
+    return outcomeOf(*model, row);
+  }
+  HomotopyInput input;
+  input.type = row.type;
+  input.id = 0;
+  input.points = row.points;
+  for (const auto& [path, end] : row.inputs)
+    input.controlled.push_back({.path = path, .start = model->Q(path).value(), .end = end});
+  Homotopy homotopy(input);
+  homotopy.setModel(model.get());
+  testing::internal::CaptureStderr();
+  homotopy.execute();
+  testing::internal::GetCapturedStderr();
+  stopped = homotopy.failedPoint() != -1;
+  return outcomeOf(*model, row);
+}
+
+// Within 1e-6 relative; shares and recoveries of nearly nothing within 1e-9.
+bool within(double a, double b) {
+  return std::fabs(a - b) <= 1e-6 * std::max({std::fabs(a), std::fabs(b), 1e-3});
+}
+
+// The stages after one that carries its whole feed get next to nothing, and
+// their cuts, and the purities of a retentate of nothing, are those of
+// nothing: only the cascade's own shares compare.
+const std::vector<std::string> cascadeResults = {"GM.stageCut", "GM:GM1.stageCut", "recovery[0]",
+                                                 "recovery[1]"};
+
+Row cstrCascadeAt(double area, int points) {
+  return {"Test<MembraneMulti12<Membrane12Cstr>> at " + std::to_string(area) + " m2",
+          "Test<MembraneMulti12<Membrane12Cstr>>",
+          {{"GM.A", area}},
+          points,
+          cascadeResults};
+}
+
+TEST_F(CaseTest, NewCaseReachesWhatAHomotopyReaches) {
+  // The CSTR cascade on either side of the areas where its third (near
+  // 4016 m2), second and first stage come to carry their whole feed.
+  // A homotopy of equal steps that lands just past 4016 m2 still stops
+  // there: those areas are reached from the calculated case moved at once.
+  std::vector<Row> rows;
+  for (const double area : {1000.0, 2000.0, 4030.0, 10000.0, 20000.0})
+    rows.push_back(cstrCascadeAt(area, 12));
+  for (const double area : {3990.0, 4010.0, 4016.0})
+    rows.push_back(cstrCascadeAt(area, 0));
+  rows.push_back({"Quorin2010Fig6b at 100 times its area",
+                  "Quorin2010Fig6b",
+                  {{"A", 116700.0}},
+                  12,
+                  {"power", "purity[1]", "recovery[1]", "MODULE2.stageCut"}});
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const Outcome fresh = freshOutcome(row);
+    bool stopped = false;
+    const Outcome walked = homotopyOutcome(row, stopped);
+    EXPECT_TRUE(fresh.errors.empty()) << fresh.errors.front();
+    EXPECT_FALSE(stopped) << (walked.errors.empty() ? "" : walked.errors.front());
+    for (std::size_t k = 0; k < row.results.size(); ++k)
+      EXPECT_TRUE(within(fresh.results[k], walked.results[k]))
+          << row.results[k] << ": new " << fresh.results[k] << ", homotopy " << walked.results[k];
+  }
+}
+
+// The stage cuts against an independent re-derivation: the closure of each
+// CSTR stage, stage cut t = sum x_i s_i(t) with s_i = 1 / (1 + (1 - t) /
+// delta (1 / t + 1 / f_i)), solved stage after stage at its smallest
+// positive root (mpmath at 40 digits, bisection) from the feed, permeances
+// and pressures of the test bed; a root of 1 is a stage that carries its
+// whole feed, and the stages after it get nothing.
+TEST_F(CaseTest, NewCascadeStageCutsMatchTheirClosures) {
+  // NaN: a stage after one that carries its whole feed, not compared.
+  constexpr double after = std::numeric_limits<double>::quiet_NaN();
+  struct Cuts {
+    double area;
+    double stageCut[3];
+  };
+  const Cuts table[] = {
+      {1000.0, {0.270645423356587, 0.197639380393035, 0.167930132169098}},
+      {4016.0, {0.558275637969763, 0.655401794266484, 1.0}},
+      {20000.0, {1.0, after, after}},
+  };
+  for (const Cuts& cuts : table) {
+    SCOPED_TRACE(cuts.area);
+    auto model = newCase("Test<MembraneMulti12<Membrane12Cstr>>");
+    model->Q("GM.A").scalar() = cuts.area;
+    calculateWithFreshRestart(*model);
+    model->reportMessages();
+    EXPECT_TRUE(model->errors().empty());
+    for (int i = 0; i < 3; ++i) {
+      if (std::isnan(cuts.stageCut[i])) continue;
+      EXPECT_NEAR(model->Q("GM:GM" + std::to_string(i + 1) + ".stageCut").value(), cuts.stageCut[i],
+                  1e-6)
+          << "stage " << i + 1;
+    }
+  }
+}
+
+} // namespace
+
+} // namespace freshstarttest
