@@ -10,6 +10,12 @@
 // 1), however it ends. A case never calculated starts from those estimates
 // already and is calculated once.
 //
+// Whichever of these ends with errors, a case never calculated among them,
+// is made a last time from those estimates with every part that has one
+// starting from its own answer (Model::startFromOwnAnswer); only the errors
+// of that calculation stand. A shared estimate can lie where a solve only
+// creeps towards the answer a walk to the same inputs reaches.
+//
 // A case that holds errors from its last calculation holds no answer to
 // start from: recalculated, it is calculated from those estimates at once,
 // so that calculating it again gives the verdict it had (a stage found dead
