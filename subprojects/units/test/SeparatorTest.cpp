@@ -211,6 +211,23 @@ TEST_F(UnitTest, SeparatorWithAnEmptyFeedKeepsTheFlowCoefficient) {
   }
 }
 
+TEST_F(UnitTest, SeparatorWhoseFeedEmptiesSendsNothing) {
+  // Calculated with a flowing feed first: the outlet that gathers the
+  // mixture then holds its component flows.
+  SeparatorCase c(2);
+  for (int j = 0; j < NCOMPONENTS; ++j)
+    c.setSplit(0, j, 0.3);
+  c.unit.go(1, 0);
+  ASSERT_GT(mdotOf(*c.outs[1]), 0.0);
+  feed(*c.ins[0], wetGas(), 0.0, 330.0, 10e5);
+  c.unit.go(1, 0);
+  for (int i = 0; i < 2; ++i)
+    for (int j = 0; j < NCOMPONENTS; ++j)
+      EXPECT_EQ(c.outs[std::size_t(i)]->totalPhase()->flow(j).value(), 0.0) << i << " " << j;
+  for (const std::string& error : errorsOf(c.unit))
+    EXPECT_EQ(error.find("mass flow unbalance"), std::string::npos) << error;
+}
+
 TEST_F(UnitTest, SeparatorWithMassOnlyStreams) {
   SeparatorCase c(2, "StreamSimpleVapor", 3.0);
   c.unit.option = std::string("D");
