@@ -666,6 +666,10 @@ class Flash {
       }
       if (largest < 1e-13) return true;
       std::vector<double> dv = solve(J, n);
+      // A singular Jacobian (a split at its critical point) gives no step:
+      // the substitution goes on without Newton.
+      for (double d : dv)
+        if (!std::isfinite(d)) return false;
       // Keep every amount inside (0, z_i).
       double t = 1.0;
       for (std::size_t i = 0; i < n; ++i) {
