@@ -37,9 +37,7 @@ namespace {
 
 using namespace inputboundsunittype;
 
-enum class Route { go, sequential, warm, fresh };
-constexpr Route routes[] = {Route::go, Route::sequential, Route::warm, Route::fresh};
-const char* const routeNames[] = {"go", "sequential", "simultaneous", "simultaneous from fresh"};
+constexpr Route routes[] = {Route::go, Route::sequential, Route::flowsheet, Route::fresh};
 
 // Outlet numbers of two routes.
 constexpr double agreement = 1e-6;
@@ -56,35 +54,6 @@ struct Answer {
   std::string why; // the host's errors, or what was thrown
 };
 
-void messagesOf(const Model& model, const std::string& path, std::vector<std::string>& found) {
-  for (const std::string& error : model.errors())
-    found.push_back("error " + path + ": " + error);
-  for (const std::string& warning : model.warnings())
-    found.push_back("warning " + path + ": " + warning);
-  for (const auto& [tag, child] : model.children())
-    if (const auto* part = dynamic_cast<const Model*>(child.get()))
-      messagesOf(*part, path + ":" + tag, found);
-}
-
-void run(Host& host, Route route) {
-  switch (route) {
-  case Route::go:
-    host.unit->go(1, 0);
-    break;
-  case Route::sequential:
-    host.fs->evaluate(1, 0);
-    break;
-  case Route::warm:
-    host.fs->calculate(0);
-    break;
-  case Route::fresh:
-    // No sequential pass: the solve starts from the outlets as made.
-    host.fs->NITER = 0;
-    host.fs->calculate(0);
-    break;
-  }
-}
-
 Answer solve(const std::string& type, const Fixture& fixture, Route route) {
   Answer a;
   std::optional<Host> made;
@@ -97,16 +66,16 @@ Answer solve(const std::string& type, const Fixture& fixture, Route route) {
   }
   Host& host = *made;
   try {
-    run(host, route);
+    solveBy(host, route);
   } catch (const Error& e) {
     a.failed = true;
     a.why = "thrown: " + e.message();
   }
-  messagesOf(*host.unit, "U", a.messages);
+  collectMessages(*host.unit, "U", a.messages);
   for (int k = 1; k <= fixture.outlets; ++k) {
     const std::string tag = "OUT" + std::to_string(k);
     const auto& out = dynamic_cast<const Stream&>(host.fs->at(tag));
-    messagesOf(out, tag, a.messages);
+    collectMessages(out, tag, a.messages);
     const auto* total = out.totalProperties();
     a.outlets.push_back({out.temperature.value(), out.pressure.value(),
                          out.Q("Tphase.mdot").value(), total->h.value(), total->s.value()});
@@ -206,7 +175,7 @@ void check(const Row& row, std::map<std::string, Tally>& tallies) {
     return;
   }
   for (std::size_t r = 1; r < std::size(routes); ++r) {
-    SCOPED_TRACE(routeNames[r]);
+    SCOPED_TRACE(routeName(routes[r]));
     const Answer& a = answers[r];
     EXPECT_EQ(a.failed, answers[0].failed) << describe(a) << " against go " << describe(answers[0]);
     if (allFail) continue;
@@ -314,23 +283,23 @@ TEST_F(EveryRouteUnitTypeTest, AWallMovedAfterAnAnswerEndsAsAFreshHostOnEveryRou
     SCOPED_TRACE(type);
     Fixture cold = fixtures().at(type);
     cold.prepare = [](VertexBase& unit) { unit.Q("TsSet").scalar() = 1.5; };
-    const Answer fresh = solve(type, cold, Route::warm);
+    const Answer fresh = solve(type, cold, Route::flowsheet);
     ASSERT_FALSE(fresh.failed) << describe(fresh);
     for (Route route : routes) {
-      SCOPED_TRACE(routeNames[static_cast<int>(route)]);
+      SCOPED_TRACE(routeName(route));
       const Fixture& fixture = fixtures().at(type);
       Host host(NodeFactory::typeDescriptor(type), fixture);
       host.fs->calculate(0);
       ASSERT_TRUE(host.fs->errors().empty());
       host.unit->Q("TsSet").scalar() = 1.5;
       host.fs->resetErrors();
-      run(host, route);
+      solveBy(host, route);
       Answer moved;
-      messagesOf(*host.unit, "U", moved.messages);
+      collectMessages(*host.unit, "U", moved.messages);
       moved.failed = !host.fs->errors().empty();
       for (int k = 1; k <= fixture.outlets; ++k) {
         const auto& out = dynamic_cast<const Stream&>(host.fs->at("OUT" + std::to_string(k)));
-        messagesOf(out, "OUT" + std::to_string(k), moved.messages);
+        collectMessages(out, "OUT" + std::to_string(k), moved.messages);
         const auto* total = out.totalProperties();
         moved.outlets.push_back({out.temperature.value(), out.pressure.value(),
                                  out.Q("Tphase.mdot").value(), total->h.value(), total->s.value()});

@@ -531,20 +531,56 @@ struct Host {
 
 // ---- the routes that solve a hosted unit --------------------------------------------------
 
-// The unit's own go, and its host's calculation (the sequential pass, then
-// the simultaneous solve).
-enum class Route { go, flowsheet };
+// The unit's own go; its host's sequential pass alone; its host's
+// calculation (the sequential pass, then the simultaneous solve); and the
+// simultaneous solve with no sequential pass first, from the outlets as
+// they were made.
+enum class Route { go, sequential, flowsheet, fresh };
 
 inline const char* routeName(Route route) {
-  return route == Route::go ? "go" : "flowsheet";
+  switch (route) {
+  case Route::go:
+    return "go";
+  case Route::sequential:
+    return "sequential";
+  case Route::flowsheet:
+    return "flowsheet";
+  case Route::fresh:
+    return "simultaneous from fresh";
+  }
+  return "";
 }
 
 // Solves the host's unit by `route`.
 inline void solveBy(Host& host, Route route) {
-  if (route == Route::go)
+  switch (route) {
+  case Route::go:
     host.unit->go(1, 0);
-  else
+    break;
+  case Route::sequential:
+    host.fs->evaluate(1, 0);
+    break;
+  case Route::flowsheet:
     host.fs->calculate(0);
+    break;
+  case Route::fresh:
+    host.fs->NITER = 0;
+    host.fs->calculate(0);
+    break;
+  }
+}
+
+// Appends the messages of `model` and its parts: "error <path>: <text>" and
+// "warning <path>: <text>", the parts' paths below `path`.
+inline void collectMessages(const Model& model, const std::string& path,
+                            std::vector<std::string>& found) {
+  for (const std::string& error : model.errors())
+    found.push_back("error " + path + ": " + error);
+  for (const std::string& warning : model.warnings())
+    found.push_back("warning " + path + ": " + warning);
+  for (const auto& [tag, child] : model.children())
+    if (const auto* part = dynamic_cast<const Model*>(child.get()))
+      collectMessages(*part, path + ":" + tag, found);
 }
 
 // Hands `run` a fresh host of the type on the fixture for each route in

@@ -92,22 +92,13 @@ void checkOutsideValidity(Host& host, const std::string& path) {
 // The messages of `unit` and its parts, and of the streams it feeds: "error
 // <path>: <text>" and "warning <path>: <text>", the path from the unit's
 // flowsheet, sorted.
-void messagesOf(const Model& model, const std::string& path, std::vector<std::string>& found) {
-  for (const std::string& error : model.errors())
-    found.push_back("error " + path + ": " + error);
-  for (const std::string& warning : model.warnings())
-    found.push_back("warning " + path + ": " + warning);
-  for (const auto& [tag, child] : model.children())
-    if (const auto* part = dynamic_cast<const Model*>(child.get()))
-      messagesOf(*part, path + ":" + tag, found);
-}
 std::vector<std::string> unitMessages(const VertexBase& unit) {
   std::vector<std::string> found;
-  messagesOf(unit, unit.tag(), found);
+  collectMessages(unit, unit.tag(), found);
   if (const auto* connected = dynamic_cast<const Connectivity*>(&unit))
     for (const EdgeBase* outlet : connected->connectedOutlets())
       if (const auto* stream = dynamic_cast<const Model*>(outlet))
-        messagesOf(*stream, stream->tag(), found);
+        collectMessages(*stream, stream->tag(), found);
   std::sort(found.begin(), found.end());
   return found;
 }

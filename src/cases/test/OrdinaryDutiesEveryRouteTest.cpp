@@ -275,7 +275,7 @@ TEST_F(OrdinaryDutiesEveryRouteTest, ConvergeOnEveryRouteToAnAnswerCheckedOnItsO
       EXPECT_TRUE(host.fs->errors().empty()) << ::testing::PrintToString(host.fs->errors());
       EXPECT_TRUE(host.unit->errors().empty()) << ::testing::PrintToString(host.unit->errors());
       row.check(host);
-      answers[static_cast<int>(route)] = outletNumbers(host, row.fixture.outlets);
+      answers[route == Route::go ? 0 : 1] = outletNumbers(host, row.fixture.outlets);
     });
     for (std::size_t k = 0; k < answers[0].size(); ++k)
       EXPECT_NEAR(answers[0][k], answers[1][k], 1e-6 * std::fabs(answers[1][k])) << k;
