@@ -514,23 +514,8 @@ void FlowSheet::solveSimultaneously_(int level) {
   const std::vector<double> start(solver.x(), solver.x() + size());
   int iterations = 0;
   int r = solveToRoundOff_(solver, static_cast<unsigned>(level), iterations);
-  if (held && !(largestScaledResidual_().value < convergedResidual && verdictsStand(*this))) {
-    // The answer may lie where the phase held absent appears after all (a
-    // lone component saturated, a mixture that has come to split).
-    settleVanishedPhases_(*this, false);
-    std::copy(start.begin(), start.end(), solver.x());
-    r = solveToRoundOff_(solver, static_cast<unsigned>(level), iterations);
-  }
-  LargestResidual largest = largestScaledResidual_();
-  if (!(largest.value < convergedResidual) && retriesWithLogarithmicFlows()) {
-    VUREX_TRACE(verbosity_, 1, self,
-                std::string(static_cast<std::size_t>(level) + 1, '=')
-                    << " Restarting the simultaneous solve with logarithmic component flows");
-    std::copy(start.begin(), start.end(), solver.x());
-    LogarithmicFlows logarithmic(*this, start);
-    r = solveToRoundOff_(solver, static_cast<unsigned>(level), iterations);
-    largest = largestScaledResidual_();
-  }
+  LargestResidual largest =
+      retryFromStart_(solver, static_cast<unsigned>(level), held, start, iterations, r);
   if (!(largest.value < convergedResidual)) {
     // The models' inner states follow the last trial of the line search
     // until they are evaluated again at the point returned: the verdict
@@ -565,6 +550,31 @@ void FlowSheet::solveSimultaneously_(int level) {
   // whole tree back its numbers: the answer it judged has no state to check.
   if (!errors().empty()) return;
   checkAnswersOfTree(*this);
+}
+
+FlowSheet::LargestResidual FlowSheet::retryFromStart_(SolverNleRecipes& solver, unsigned level,
+                                                      bool held, const std::vector<double>& start,
+                                                      int& iterations, int& r) {
+  constexpr const char* self = "FlowSheet::retryFromStart_";
+  if (held && !(largestScaledResidual_().value < convergedResidual && verdictsStand(*this))) {
+    // The answer may lie where the phase held absent appears after all (a
+    // lone component saturated, a mixture that has come to split).
+    settleVanishedPhases_(*this, false);
+    std::copy(start.begin(), start.end(), solver.x());
+    r = solveToRoundOff_(solver, level, iterations);
+  }
+  LargestResidual largest = largestScaledResidual_();
+  if (!(largest.value < convergedResidual) && retriesWithLogarithmicFlows()) {
+    VUREX_TRACE(verbosity_, 1, self,
+                std::string(static_cast<std::size_t>(level) + 1, '=')
+                    << " Restarting the simultaneous solve with logarithmic component flows");
+    std::copy(start.begin(), start.end(), solver.x());
+    LogarithmicFlows logarithmic(*this, start);
+    r = solveToRoundOff_(solver, level, iterations);
+    // Read before the flows go back to their own unknowns.
+    largest = largestScaledResidual_();
+  }
+  return largest;
 }
 
 void FlowSheet::recordWhereTheSolveStopped_() {

@@ -236,10 +236,16 @@ class FlowSheet : public virtual VertexBase,
   // solveFromStart_, then as many round-off retries as the flowsheet asks
   // for while unconverged; adds the solver's iterations to `iterations`.
   int solveToRoundOff_(SolverNleRecipes& solver, unsigned level, int& iterations);
+  struct LargestResidual;
+  // Where the solve from `start` left no answer: again with every phase free
+  // if one was held absent (also where the answer fails a stream's verdict),
+  // then with logarithmic component flows if the flowsheet retries so. The
+  // largest scaled residual at the end; `r` the last solver result code.
+  LargestResidual retryFromStart_(SolverNleRecipes& solver, unsigned level, bool held,
+                                  const std::vector<double>& start, int& iterations, int& r);
   // From a converged answer, the solve again with the torn component flows
   // closed relative to themselves; false (the answer before restored, with
   // a warning) where that does not converge. `largest` is the verdict's.
-  struct LargestResidual;
   bool closeTornFlowsRelatively_(SolverNleRecipes& solver, unsigned level, int& iterations,
                                  LargestResidual& largest);
   // From a converged answer: a phase the answer holds within the vanished
