@@ -20,6 +20,25 @@ using Vurex::Utility::withCallerTrail;
 // plus the run's own is at least -10.
 #define HOMOTOPY_TRACE(message) VUREX_TRACE(verbosity_ + 11, 1, "Homotopy::execute", message)
 
+namespace {
+
+// Sets every controlled quantity of `model` to its value at `point` of
+// `points` (SI, derivatives dropped); the point as the trace describes it.
+std::string setPoint(Model& model, const std::vector<HomotopyInput::Variable>& controlled,
+                     int point, int points) {
+  std::ostringstream description;
+  description << "[";
+  for (const HomotopyInput::Variable& variable : controlled) {
+    auto& quantity = Vurex::Core::QuantityPath(model, variable.path, "Homotopy::execute").value();
+    quantity.scalar() = variable.value(point, points);
+    description << variable.path << " = " << quantity << " ";
+  }
+  description << "]\n";
+  return description.str();
+}
+
+} // namespace
+
 Homotopy::Homotopy(HomotopyInput input) : HomotopyInput(std::move(input)) {}
 
 Homotopy::~Homotopy() = default;
@@ -42,16 +61,8 @@ void Homotopy::execute() {
     study::NotANumberWatch watch;
 
     for (int point = 0; point < points; ++point) {
-      std::ostringstream description;
-      description << "[";
-      for (const Variable& variable : controlled) {
-        auto& quantity =
-            Vurex::Core::QuantityPath(*model_, variable.path, "Homotopy::execute").value();
-        quantity.scalar() = variable.value(point, points); // SI, derivatives dropped
-        description << variable.path << " = " << quantity << " ";
-      }
-      description << "]\n";
-      HOMOTOPY_TRACE("Performing point " << point << ": " << description.str());
+      const std::string description = setPoint(*model_, controlled, point, points);
+      HOMOTOPY_TRACE("Performing point " << point << ": " << description);
 
       // Errors left from before (a stored case keeps those of its last
       // calculation) must not count against this point.
