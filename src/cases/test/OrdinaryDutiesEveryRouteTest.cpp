@@ -153,16 +153,6 @@ TEST_F(OrdinaryDutiesEveryRouteTest, ConvergeOnEveryRouteToAnAnswerCheckedOnItsO
     EXPECT_NEAR(host.unit->Q("duty").value(), feed - specific(out, "mdot") * specific(out, "h"),
                 1e-9 * std::fabs(feed));
   };
-  const auto pump = [&](const char* streamType, double T, double P,
-                        std::function<void(VertexBase&)> prepare) {
-    return Fixture{.inlets = 1,
-                   .outlets = 1,
-                   .streamType = streamType,
-                   .z = co2,
-                   .T = T,
-                   .P = P,
-                   .prepare = std::move(prepare)};
-  };
   const auto one = [](const char* streamType, const std::vector<double>& z, double T, double P,
                       std::function<void(VertexBase&)> prepare) {
     return Fixture{.inlets = 1,
@@ -172,6 +162,10 @@ TEST_F(OrdinaryDutiesEveryRouteTest, ConvergeOnEveryRouteToAnAnswerCheckedOnItsO
                    .T = T,
                    .P = P,
                    .prepare = std::move(prepare)};
+  };
+  const auto pump = [&](const char* streamType, double T, double P,
+                        std::function<void(VertexBase&)> prepare) {
+    return one(streamType, co2, T, P, std::move(prepare));
   };
   // The separator holds its outlets at its own T and P; with its default
   // splits the whole feed leaves by the first outlet and the second is empty.
