@@ -174,6 +174,41 @@ void FlowSheet::addStream(std::string type, Defaults defaults, std::string fromT
   VUREX_TRACE(verbosity_, 4, self, "Added " << defaults.tag);
 }
 
+// The torn stream `old` now ends at "sink" and `cut` leaves "source" for the
+// unit `old` entered, at the port `old` held there.
+void FlowSheet::Private::rewireCut_(Stream& old, Stream& cut) {
+  constexpr const char* self = "FlowSheet::Private::rewireCut_";
+  const std::string oldFrom = old.S("fromTAG");
+  const std::string oldTo = old.S("toTAG");
+  VertexBase& source = vertex_("source", self);
+  VertexBase& sink = vertex_("sink", self);
+  VertexBase& destination = vertex_(oldTo, self);
+
+  VUREX_TRACE(q_.verbosity_, 4, self, "Adding edge source -> " << oldTo);
+  taskGraph_->addEdge("source", oldTo, &cut);
+  std::string sourcePort = nextFreePort(*my_cast<Connectivity*>(&source, self), "out");
+  source.attach(&cut, sourcePort);
+  std::string destinationPort = old.S("toPort");
+  destination.detach(destinationPort);
+  destination.attach(&cut, destinationPort);
+  old.S("toPort") = destinationPort;
+  std::string sinkPort = nextFreePort(*my_cast<Connectivity*>(&sink, self), "in");
+  sink.attach(&old, sinkPort);
+
+  // Only the torn stream's own edge goes: a parallel stream between the
+  // same two units keeps its edge.
+  VUREX_TRACE(q_.verbosity_, 4, self, "Removing edge " << oldFrom << " -> " << oldTo);
+  taskGraph_->removeEdge(old.tag());
+
+  cut.S("fromTAG") = "source";
+  cut.S("toTAG") = oldTo;
+  cut.S("fromPort") = sourcePort;
+  cut.S("toPort") = old.S("toPort");
+  old.S("toTAG") = "sink";
+  old.S("toPort") = sinkPort;
+  taskGraph_->addEdge(oldFrom, "sink", &old);
+}
+
 void FlowSheet::addCut(std::string s) {
   constexpr const char* self = "FlowSheet::addCut";
   VUREX_TRACE(verbosity_, 3, self, "Entered for " << tag() << " with s = " << s);
@@ -208,33 +243,7 @@ void FlowSheet::addCut(std::string s) {
   if (!estimated) cut *= Value(0.0);
   old.S("cutdest") = t;
 
-  VertexBase& source = private_->vertex_("source", self);
-  VertexBase& sink = private_->vertex_("sink", self);
-  VertexBase& destination = private_->vertex_(oldTo, self);
-
-  VUREX_TRACE(verbosity_, 4, self, "Adding edge source -> " << oldTo);
-  private_->taskGraph_->addEdge("source", oldTo, &cut);
-  std::string sourcePort = nextFreePort(*my_cast<Connectivity*>(&source, self), "out");
-  source.attach(&cut, sourcePort);
-  std::string destinationPort = old.S("toPort");
-  destination.detach(destinationPort);
-  destination.attach(&cut, destinationPort);
-  old.S("toPort") = destinationPort;
-  std::string sinkPort = nextFreePort(*my_cast<Connectivity*>(&sink, self), "in");
-  sink.attach(&old, sinkPort);
-
-  // Only the torn stream's own edge goes: a parallel stream between the
-  // same two units keeps its edge.
-  VUREX_TRACE(verbosity_, 4, self, "Removing edge " << oldFrom << " -> " << oldTo);
-  private_->taskGraph_->removeEdge(old.tag());
-
-  cut.S("fromTAG") = "source";
-  cut.S("toTAG") = oldTo;
-  cut.S("fromPort") = sourcePort;
-  cut.S("toPort") = old.S("toPort");
-  old.S("toTAG") = "sink";
-  old.S("toPort") = sinkPort;
-  private_->taskGraph_->addEdge(oldFrom, "sink", &old);
+  private_->rewireCut_(old, cut);
   private_->addCut_(t, s);
 }
 

@@ -36,6 +36,9 @@ class FlowSheet::Private : public virtual Diagnostic {
   void addCut_(std::string sin, std::string sout);
   // Removes that cut again; the cut strings must name each other.
   void removeCut_(std::string sin, std::string sout);
+  // Moves the torn stream's far end to "sink" and joins `cut` from "source"
+  // to the unit the torn stream entered.
+  void rewireCut_(Stream& old, Stream& cut);
   // ErrorRunTime "port <port> already connected" when `map` holds `port`.
   void checkConnection_(const std::map<std::string, std::string>& map, const std::string& port);
   // A new external inlet (outlet): port and stream both free, the stream
