@@ -360,43 +360,7 @@ void FlashDrumBase::solveFlash(int solutionMode, unsigned level) {
     if (solutionMode >= 2) {
       calculateResidualsLocal();
     } else {
-      init(solver_.x());
-      int code = solver_.solve();
-      // A density unknown may also converge on a root its phase cannot sit
-      // on (steam on the branch between its spinodals, a one-phase vapour
-      // on its model's liquid root where the model has no vapour root).
-      const auto failed = [&] {
-        return code > 0 || solver_.failed() || !FlashVerdict::rootFault(*myout_).empty();
-      };
-      if (!isPristine() && failed()) {
-        // The last answer was the start: far from this one it may lead
-        // the Newton iteration astray, so the flash starts afresh once.
-        estimate_();
-        init(solver_.x());
-        code = solver_.solve();
-      }
-      if (failed() && nreactionEquilibriums.value() == 0 && outletFlashConverges_()) {
-        // An outlet that ended in one phase where the other cannot be is
-        // solved as its one-phase kind would be: the absent phase has
-        // nothing to solve for.
-        myout_->holdLonePhase();
-        init(solver_.x());
-        code = solver_.solve();
-        myout_->releaseVanishedPhase();
-      }
-      if (code < 0) addWarning(solver_.message(code));
-      if (code > 0) addError(solver_.message(code));
-      if (solver_.failed()) addError("Flash convergence failure in FlashDrumBase::go;");
-      if (code > 0 || solver_.failed()) {
-        const std::string missing = FlashVerdict::missingRoot(*myout_);
-        if (!missing.empty())
-          addError(FlashVerdict::failureMessage(missing) + " in stream " + myout_->fullTag());
-      }
-      if (code <= 0 && !solver_.failed()) {
-        const std::string fault = FlashVerdict::rootFault(*myout_);
-        if (!fault.empty())
-          addError(FlashVerdict::failureMessage(fault) + " in stream " + myout_->fullTag());
-      }
+      recordFlashVerdict_(solveOwnFlash_());
       NITER = solver_.iterations();
     }
     myout_->calculateX(myout_->representation());
@@ -405,6 +369,54 @@ void FlashDrumBase::solveFlash(int solutionMode, unsigned level) {
     incrementCalculations();
     VUREX_TRACE(verbosity_, 4, self, "Done");
   });
+}
+
+// The drum's own Newton solve, started again from new estimates and then with
+// a lone phase held where the first start does not converge; the solver's
+// result code.
+int FlashDrumBase::solveOwnFlash_() {
+  init(solver_.x());
+  int code = solver_.solve();
+  // A density unknown may also converge on a root its phase cannot sit
+  // on (steam on the branch between its spinodals, a one-phase vapour
+  // on its model's liquid root where the model has no vapour root).
+  const auto failed = [&] {
+    return code > 0 || solver_.failed() || !FlashVerdict::rootFault(*myout_).empty();
+  };
+  if (!isPristine() && failed()) {
+    // The last answer was the start: far from this one it may lead
+    // the Newton iteration astray, so the flash starts afresh once.
+    estimate_();
+    init(solver_.x());
+    code = solver_.solve();
+  }
+  if (failed() && nreactionEquilibriums.value() == 0 && outletFlashConverges_()) {
+    // An outlet that ended in one phase where the other cannot be is
+    // solved as its one-phase kind would be: the absent phase has
+    // nothing to solve for.
+    myout_->holdLonePhase();
+    init(solver_.x());
+    code = solver_.solve();
+    myout_->releaseVanishedPhase();
+  }
+  return code;
+}
+
+// The solver's result and the outlet's roots as the drum's messages.
+void FlashDrumBase::recordFlashVerdict_(int code) {
+  if (code < 0) addWarning(solver_.message(code));
+  if (code > 0) addError(solver_.message(code));
+  if (solver_.failed()) addError("Flash convergence failure in FlashDrumBase::go;");
+  if (code > 0 || solver_.failed()) {
+    const std::string missing = FlashVerdict::missingRoot(*myout_);
+    if (!missing.empty())
+      addError(FlashVerdict::failureMessage(missing) + " in stream " + myout_->fullTag());
+  }
+  if (code <= 0 && !solver_.failed()) {
+    const std::string fault = FlashVerdict::rootFault(*myout_);
+    if (!fault.empty())
+      addError(FlashVerdict::failureMessage(fault) + " in stream " + myout_->fullTag());
+  }
 }
 
 bool FlashDrumBase::outletFlashConverges_() {

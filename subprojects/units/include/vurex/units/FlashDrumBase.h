@@ -191,6 +191,10 @@ class FlashDrumBase : public virtual Model, public ObjectiveNleAdVertex {
   // the drum's system fails from its estimate, an answer it converges from
   // (a valve's fresh outlet). True where the outlet's flash converged.
   bool outletFlashConverges_();
+  // The drum's own solve with its restarts; the solver's result code.
+  int solveOwnFlash_();
+  // That code and the outlet's roots as the drum's errors and warnings.
+  void recordFlashVerdict_(int code);
   // The cause step 6 names: where the outlet's pressure lies above the
   // feed's, a gas's pressure raised without work or an isenthalpic
   // compression; "" otherwise.
