@@ -26,18 +26,25 @@
 // look for the same state), the same stream type's PT answer for the others.
 // A state without a set-point counts as a failure.
 //
-// Timing. Every flash is timed on the thread's CPU clock, which other work
-// on the machine does not change; building and feeding a stream are left
-// out. For the cubic models the textbook flash (TextbookFlash.h: Wilson
-// start, tangent-plane test, accelerated substitution, Newton; PH and PS by
-// a warm-started search on T) runs on the same states in alternating blocks
-// of 16 (benchsupport::InterleavedCpuTimer), so that a load that comes and
-// goes falls on both alike. The benchmark's time is the CPU time of the
+// Timing. The stream and, for the cubic models, the textbook flash
+// (TextbookFlash.h: Wilson start, tangent-plane test, accelerated
+// substitution, Newton; PH and PS by a warm-started search on T) are timed
+// alike on the thread's CPU clock, which other work on the machine does not
+// change: each flashes every state once, on a fresh object built and
+// dropped off the clock (a stream built and fed, a textbook flash never
+// used), each flash on its own pair of clock reads; the two take turns on
+// blocks of 16 states, so that a load that comes and goes falls on both
+// alike. A read of the clock costs microseconds on some machines, as much
+// as a textbook flash: the median of empty pairs of reads, taken beside the
+// flashes, is taken off every flash's time. The states are of one kind by
+// the textbook's answer (for the other models, the stream's own PT flash):
+// one phase, two, or none. The benchmark's time is the CPU time of the
 // stream's flashes: items_per_second is states per CPU second.
 //
 // Counters:
 //   cpu_us        the stream's mean CPU time per state
 //   p90_us, max_us  the 90th percentile and the largest CPU time of one flash
+//   clockPair_us  the CPU time of an empty pair of clock reads, taken off
 //   fallback      the share of states the stream rescued by its fallback
 //   failures      the states that ended with an error (or had no set-point)
 //   maxIterations the largest iteration count of the solve that gave the
@@ -52,13 +59,11 @@
 //                 textbook's, both over the same whole blocks of states
 //   textbookFailures  (cubic models) states without a textbook answer
 //   single_us, two_us  the stream's mean CPU time per state on the states
-//                 it answers with one phase and with two
+//                 of one phase and of two (see Timing)
 //   textbookSingle_us, textbookTwo_us  (cubic models) the textbook's on the
-//                 states it answers with one phase and with two, each call
-//                 timed alone as the stream's flashes are
+//                 same states
 //   singleRatio, twoRatio  (cubic models) the stream's CPU time per state
-//                 over the textbook's, on the states both answer with one
-//                 phase, with two
+//                 over the textbook's, on the states of one phase, of two
 //
 // Targets the counters are held against: Peng-Robinson and
 // Redlich-Kwong-Soave PT, PH and PS within 8 times the textbook flash on
@@ -100,7 +105,7 @@ const char* const modeNames[] = {"PT", "PH", "PS"};
 constexpr double startOffset = 20.0;
 
 // The states of one alternating block of the stream and the textbook flash.
-constexpr long block = 16;
+constexpr std::size_t block = 16;
 
 // Agreement with the reference: totals within this share of R T, a
 // temperature found again within this share of itself.
@@ -207,36 +212,6 @@ bool answersTwoPhases(Stream& stream) {
   return present > 1;
 }
 
-// CPU time per state [s] split by the states' number of phases.
-struct ByPhases {
-  double seconds[2] = {0.0, 0.0};
-  int states[2] = {0, 0};
-
-  void add(bool twoPhases, double elapsed) {
-    seconds[twoPhases] += elapsed;
-    ++states[twoPhases];
-  }
-  double mean(bool twoPhases) const {
-    return states[twoPhases] == 0 ? 0.0 : seconds[twoPhases] / states[twoPhases];
-  }
-};
-
-// The textbook's CPU time per state on each kind of state, each state's
-// flashes timed together, apart from the stream's.
-ByPhases textbookByPhases(TextbookReference& textbook, Mode mode,
-                          const std::vector<GridState>& states, double offset) {
-  constexpr int repeats = 8;
-  ByPhases byPhases;
-  for (const GridState& s : states) {
-    if (!s.reference.converged) continue;
-    const double start = threadCpuSeconds();
-    for (int k = 0; k < repeats; ++k)
-      benchmark::DoNotOptimize(textbook.flash(mode, s, offset).beta);
-    byPhases.add(s.reference.twoPhase, (threadCpuSeconds() - start) / repeats);
-  }
-  return byPhases;
-}
-
 // Whether the stream's answer is the reference's (see the counters).
 bool agrees(Stream& stream, Mode mode, const GridState& s, bool cubic) {
   const double T = stream.temperature.value();
@@ -248,160 +223,262 @@ bool agrees(Stream& stream, Mode mode, const GridState& s, bool cubic) {
          std::fabs(totalOf(stream).S.value() - r.S) * s.T <= scale;
 }
 
-void FlashGrid(benchmark::State& state) {
-  const auto model = static_cast<Model>(state.range(0));
-  const auto mode = static_cast<Mode>(state.range(1));
-  const auto grid = static_cast<GridChoice>(state.range(2));
-  // The first temperature of PH and PS, from the state's.
-  const double offset = state.range(3) == 0 ? startOffset : -startOffset;
-  const bool cubic = isCubic(model);
-  registerStreamTwoTypes();
-  const bool water = model == Model::waterSteam;
+// The kinds of state timed apart (see Timing).
+enum Kind { onePhase, twoPhases, otherKind, kinds };
+
+// The CPU times [s] of single flashes, each on its own pair of clock
+// reads, by kind of state, and of empty pairs of reads taken beside them.
+class FlashTimes {
+ public:
+  // The time of one flash of a state of `kind`, then of an empty pair.
+  void add(int kind, double elapsed) {
+    seconds_[kind].push_back(elapsed);
+    const double start = threadCpuSeconds();
+    clockPairs_.push_back(threadCpuSeconds() - start);
+  }
+  // The median of the empty pairs [s].
+  double clockPair() const {
+    if (clockPairs_.empty()) return 0.0;
+    std::vector<double> sorted = clockPairs_;
+    std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
+    return sorted[sorted.size() / 2];
+  }
+  // The mean CPU time of a flash of the kinds [first, last) [s], the empty
+  // pair taken off.
+  double mean(int first, int last) const {
+    double sum = 0.0;
+    std::size_t n = 0;
+    for (int kind = first; kind < last; ++kind) {
+      for (double t : seconds_[kind])
+        sum += t;
+      n += seconds_[kind].size();
+    }
+    return n == 0 ? 0.0 : sum / static_cast<double>(n) - clockPair();
+  }
+  double mean(int kind) const { return mean(kind, kind + 1); }
+  double mean() const { return mean(0, kinds); }
+  // Every flash's time, the empty pair taken off, ascending.
+  std::vector<double> sorted() const {
+    std::vector<double> all;
+    for (const std::vector<double>& ofKind : seconds_)
+      for (double t : ofKind)
+        all.push_back(t - clockPair());
+    std::sort(all.begin(), all.end());
+    return all;
+  }
+  double totalSeconds() const { return mean() * static_cast<double>(sorted().size()); }
+
+ private:
+  std::vector<double> seconds_[kinds];
+  std::vector<double> clockPairs_;
+};
+
+// What the stream's answers come to over a grid (see the counters).
+struct Tally {
+  int failures = 0, rescued = 0, maxIterations = 0, disagreements = 0;
+  std::string firstError;
+};
+
+// One grid in one model and mode: its states, their kinds, and the
+// textbook flash that has never flashed (cubic models), whose copies time it.
+struct GridRun {
+  Model model = Model::pengRobinson;
+  Mode mode = Mode::PT;
+  double offset = 0.0; // the first temperature of PH and PS, from the state's [K]
   std::vector<double> z;
-  if (water) {
+  std::vector<GridState> states;
+  std::vector<Kind> kindOf; // of each state
+  std::optional<TextbookReference> textbook;
+
+  bool cubic() const { return isCubic(model); }
+  bool flashes(const GridState& s) const { return mode == Mode::PT || s.H.has_value(); }
+};
+
+// A fresh stream fed with the state, as the grid flashes it.
+std::unique_ptr<Stream> streamAt(const GridRun& run, const GridState& s) {
+  auto stream = makeStream(run.model);
+  feed(*stream, run.z, s.P, run.mode == Mode::PT ? s.T : s.T + run.offset,
+       modeNames[static_cast<int>(run.mode)]);
+  if (run.mode != Mode::PT) {
+    totalOf(*stream).H = Value(*s.H, "J/kmol");
+    totalOf(*stream).S = Value(*s.S, "J/(kmol*K)");
+  }
+  return stream;
+}
+
+// The set-points, the textbook's answers and each state's kind, untimed.
+void prepareStates(GridRun& run, const std::vector<GridPoint>& points, int& textbookFailures) {
+  std::optional<TextbookReference> textbook;
+  if (run.cubic()) {
+    textbook.emplace(run.model, run.z);
+    run.textbook.emplace(run.model, run.z);
+  }
+  for (const GridPoint& p : points) {
+    GridState s{p.T, p.P, std::nullopt, std::nullopt, {}};
+    Kind kind = otherKind;
+    if (run.cubic()) {
+      const textbook::FlashAnswer at = textbook->flash(Mode::PT, s, run.offset);
+      if (at.converged) {
+        s.H = at.H;
+        s.S = at.S;
+      }
+      if (run.mode == Mode::PT)
+        s.reference = at;
+      else if (s.H)
+        s.reference = textbook->flash(run.mode, s, run.offset);
+      if (!s.reference.converged) ++textbookFailures;
+      if (s.reference.converged) kind = s.reference.twoPhase ? twoPhases : onePhase;
+    } else {
+      const auto stream = makeStream(run.model);
+      feed(*stream, run.z, p.P, p.T);
+      stream->calculate(1);
+      if (stream->errors().empty()) {
+        s.H = totalOf(*stream).H.value();
+        s.S = totalOf(*stream).S.value();
+        kind = answersTwoPhases(*stream) ? twoPhases : onePhase;
+      }
+    }
+    run.kindOf.push_back(kind);
+    run.states.push_back(s);
+  }
+}
+
+// Adds the stream's answer to the tally; a state without a stream had no
+// set-point.
+void tallyAnswer(const GridRun& run, const GridState& s, Stream* stream, Tally& tally) {
+  if (stream == nullptr) {
+    ++tally.failures;
+    return;
+  }
+  if (!stream->errors().empty()) {
+    if (tally.failures == 0) tally.firstError = stream->errors().front();
+    ++tally.failures;
+  } else if (!agrees(*stream, run.mode, s, run.cubic()) &&
+             (!run.cubic() || s.reference.converged)) {
+    ++tally.disagreements;
+  }
+  if (stream->flashRescued())
+    ++tally.rescued;
+  else
+    tally.maxIterations = std::max(tally.maxIterations, stream->niterFlash.value());
+}
+
+// Flashes the states [first, first + n) each on a fresh stream, timed
+// alone, and tallies the answers.
+void timeStreams(const GridRun& run, std::size_t first, std::size_t n, FlashTimes& times,
+                 Tally& tally) {
+  for (std::size_t k = first; k < first + n; ++k) {
+    const GridState& s = run.states[k];
+    std::unique_ptr<Stream> stream;
+    if (run.flashes(s)) {
+      stream = streamAt(run, s);
+      const double start = threadCpuSeconds();
+      stream->calculate(1);
+      times.add(run.kindOf[k], threadCpuSeconds() - start);
+    }
+    tallyAnswer(run, s, stream.get(), tally);
+  }
+}
+
+// The textbook's flashes of the same states, as the streams' are timed.
+void timeTextbook(const GridRun& run, std::size_t first, std::size_t n, FlashTimes& times) {
+  for (std::size_t k = first; k < first + n; ++k) {
+    const GridState& s = run.states[k];
+    if (!run.flashes(s)) continue;
+    TextbookReference textbook = *run.textbook;
+    const double start = threadCpuSeconds();
+    benchmark::DoNotOptimize(textbook.flash(run.mode, s, run.offset).beta);
+    times.add(run.kindOf[k], threadCpuSeconds() - start);
+  }
+}
+
+const std::vector<GridPoint>& pointsOf(Model model, GridChoice grid) {
+  if (model == Model::waterSteam) return waterPoints();
+  if (grid == GridChoice::condensate) return condensatePoints();
+  if (grid == GridChoice::singlePhaseGas) return singlePhaseGasPoints();
+  return naturalGasPoints();
+}
+
+// The components of the grid's feed, and the feed.
+std::vector<double> feedOf(Model model, GridChoice grid) {
+  if (model == Model::waterSteam) {
     components.clear();
     components.add(new purecomps::water("H2O"));
-    z = {1.0};
-  } else if (grid == GridChoice::condensate) {
+    return {1.0};
+  }
+  if (grid == GridChoice::condensate) {
     fillLightAlkaneComponents();
-    z = condensate;
-  } else {
-    fillKernelComponents();
-    setPcsaftParameters();
-    z = naturalGas();
+    return condensate;
   }
-  const std::vector<GridPoint>& points = water                            ? waterPoints()
-                                         : grid == GridChoice::condensate ? condensatePoints()
-                                         : grid == GridChoice::singlePhaseGas
-                                             ? singlePhaseGasPoints()
-                                             : naturalGasPoints();
-  {
-    std::optional<TextbookReference> textbook;
-    if (cubic) textbook.emplace(model, z);
-    // The set-points and the textbook's answers, untimed.
-    std::vector<GridState> states;
-    int textbookFailures = 0;
-    for (const GridPoint& p : points) {
-      GridState s{p.T, p.P, std::nullopt, std::nullopt, {}};
-      if (cubic) {
-        const textbook::FlashAnswer at = textbook->flash(Mode::PT, s, offset);
-        if (at.converged) {
-          s.H = at.H;
-          s.S = at.S;
-        }
-        if (mode == Mode::PT)
-          s.reference = at;
-        else if (s.H)
-          s.reference = textbook->flash(mode, s, offset);
-        if (!s.reference.converged) ++textbookFailures;
-      } else if (mode != Mode::PT) {
-        const auto stream = makeStream(model);
-        feed(*stream, z, p.P, p.T);
-        stream->calculate(1);
-        if (stream->errors().empty()) {
-          s.H = totalOf(*stream).H.value();
-          s.S = totalOf(*stream).S.value();
-        }
-      }
-      states.push_back(s);
-    }
-    // A process's first flash also pays for faulting in its code and
-    // building tables once (1-2 ms); one untimed flash keeps that out of the
-    // first row's figures.
-    if (!states.empty()) {
-      const auto warm = makeStream(model);
-      feed(*warm, z, states.front().P, states.front().T);
-      warm->calculate(1);
-    }
-    int failures = 0, rescued = 0, maxIterations = 0, disagreements = 0;
-    std::vector<double> times;
-    ByPhases byPhases;
-    std::string firstError;
-    double cpu = 0.0;
-    benchsupport::InterleavedCpuTimer timer(block);
-    for (auto _ : state) {
-      failures = rescued = maxIterations = disagreements = 0;
-      times.clear();
-      byPhases = {};
-      cpu = 0.0;
-      for (std::size_t k = 0; k < states.size(); ++k) {
-        const GridState& s = states[k];
-        std::unique_ptr<Stream> stream;
-        if (mode == Mode::PT || s.H) {
-          timer.untimed([&] {
-            stream = makeStream(model);
-            feed(*stream, z, s.P, mode == Mode::PT ? s.T : s.T + offset, modeNames[state.range(1)]);
-            if (mode != Mode::PT) {
-              totalOf(*stream).H = Value(*s.H, "J/kmol");
-              totalOf(*stream).S = Value(*s.S, "J/(kmol*K)");
-            }
-          });
-          const double start = threadCpuSeconds();
-          stream->calculate(1);
-          const double elapsed = threadCpuSeconds() - start;
-          cpu += elapsed;
-          times.push_back(elapsed);
-          timer.untimed([&] {
-            if (stream->errors().empty()) byPhases.add(answersTwoPhases(*stream), elapsed);
-          });
-        }
-        timer.untimed([&] {
-          if (!stream) {
-            ++failures;
-            return;
-          }
-          if (!stream->errors().empty()) {
-            if (failures == 0) firstError = stream->errors().front();
-            ++failures;
-          } else if (!agrees(*stream, mode, s, cubic) && (!cubic || s.reference.converged)) {
-            ++disagreements;
-          }
-          if (stream->flashRescued())
-            ++rescued;
-          else
-            maxIterations = std::max(maxIterations, stream->niterFlash.value());
-          stream.reset();
-        });
-        if (!cubic) continue;
-        timer.tick(state, [&](long j) {
-          const std::size_t first = k + 1 - static_cast<std::size_t>(block);
-          const GridState& r = states[first + static_cast<std::size_t>(j)];
-          if (mode != Mode::PT && !r.H) return;
-          benchmark::DoNotOptimize(textbook->flash(mode, r, offset).beta);
-        });
-      }
-      state.SetIterationTime(cpu);
-    }
-    const auto n = static_cast<double>(states.size());
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * states.size()));
-    std::sort(times.begin(), times.end());
-    if (!times.empty()) {
-      state.counters["p90_us"] = 1e6 * times[static_cast<std::size_t>(0.9 * (times.size() - 1))];
-      state.counters["max_us"] = 1e6 * times.back();
-    }
-    const double mean = cpu / std::max<double>(static_cast<double>(times.size()), 1.0);
-    state.counters["cpu_us"] = 1e6 * mean;
-    state.counters["fallback"] = rescued / n;
-    state.counters["failures"] = failures;
-    state.counters["maxIterations"] = maxIterations;
-    state.counters["disagreements"] = disagreements;
-    state.counters["single_us"] = 1e6 * byPhases.mean(false);
-    state.counters["two_us"] = 1e6 * byPhases.mean(true);
-    if (failures > 0) state.SetLabel(firstError);
-    if (cubic) {
-      state.counters["ratio"] = timer.ratio();
-      state.counters["textbook_us"] = 1e6 * timer.referenceSecondsPerCall();
-      state.counters["textbookFailures"] = textbookFailures;
-      const ByPhases reference = textbookByPhases(*textbook, mode, states, offset);
-      state.counters["textbookSingle_us"] = 1e6 * reference.mean(false);
-      state.counters["textbookTwo_us"] = 1e6 * reference.mean(true);
-      for (const bool two : {false, true}) {
-        const double own = reference.mean(two);
-        state.counters[two ? "twoRatio" : "singleRatio"] =
-            own > 0.0 ? byPhases.mean(two) / own : 0.0;
-      }
-    }
+  fillKernelComponents();
+  setPcsaftParameters();
+  return naturalGas();
+}
+
+void setCounters(benchmark::State& state, const GridRun& run, const FlashTimes& streamTimes,
+                 const FlashTimes& textbookTimes, const Tally& tally, int textbookFailures) {
+  const auto n = static_cast<double>(run.states.size());
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * run.states.size()));
+  const std::vector<double> times = streamTimes.sorted();
+  if (!times.empty()) {
+    state.counters["p90_us"] = 1e6 * times[static_cast<std::size_t>(0.9 * (times.size() - 1))];
+    state.counters["max_us"] = 1e6 * times.back();
   }
+  state.counters["clockPair_us"] = 1e6 * streamTimes.clockPair();
+  state.counters["cpu_us"] = 1e6 * streamTimes.mean();
+  state.counters["fallback"] = tally.rescued / n;
+  state.counters["failures"] = tally.failures;
+  state.counters["maxIterations"] = tally.maxIterations;
+  state.counters["disagreements"] = tally.disagreements;
+  state.counters["single_us"] = 1e6 * streamTimes.mean(onePhase);
+  state.counters["two_us"] = 1e6 * streamTimes.mean(twoPhases);
+  if (tally.failures > 0) state.SetLabel(tally.firstError);
+  if (!run.cubic()) return;
+  const double textbookMean = textbookTimes.mean();
+  state.counters["ratio"] = textbookMean > 0.0 ? streamTimes.mean() / textbookMean : 0.0;
+  state.counters["textbook_us"] = 1e6 * textbookMean;
+  state.counters["textbookFailures"] = textbookFailures;
+  state.counters["textbookSingle_us"] = 1e6 * textbookTimes.mean(onePhase);
+  state.counters["textbookTwo_us"] = 1e6 * textbookTimes.mean(twoPhases);
+  for (const int kind : {onePhase, twoPhases}) {
+    const double own = textbookTimes.mean(kind);
+    state.counters[kind == twoPhases ? "twoRatio" : "singleRatio"] =
+        own > 0.0 ? streamTimes.mean(kind) / own : 0.0;
+  }
+}
+
+void FlashGrid(benchmark::State& state) {
+  const auto model = static_cast<Model>(state.range(0));
+  const auto grid = static_cast<GridChoice>(state.range(2));
+  registerStreamTwoTypes();
+  GridRun run;
+  run.model = model;
+  run.mode = static_cast<Mode>(state.range(1));
+  run.offset = state.range(3) == 0 ? startOffset : -startOffset;
+  run.z = feedOf(model, grid);
+  int textbookFailures = 0;
+  prepareStates(run, pointsOf(model, grid), textbookFailures);
+  // A process's first flash also pays for faulting in its code and
+  // building tables once (1-2 ms); one untimed flash keeps that out of the
+  // first block's figures.
+  if (!run.states.empty()) {
+    const auto warm = makeStream(model);
+    feed(*warm, run.z, run.states.front().P, run.states.front().T);
+    warm->calculate(1);
+  }
+  FlashTimes streamTimes, textbookTimes;
+  Tally tally;
+  for (auto _ : state) {
+    streamTimes = textbookTimes = {};
+    tally = {};
+    for (std::size_t first = 0; first < run.states.size(); first += block) {
+      const std::size_t n = std::min(block, run.states.size() - first);
+      timeStreams(run, first, n, streamTimes, tally);
+      if (run.cubic()) timeTextbook(run, first, n, textbookTimes);
+    }
+    state.SetIterationTime(streamTimes.totalSeconds());
+  }
+  setCounters(state, run, streamTimes, textbookTimes, tally, textbookFailures);
   components.clear();
 }
 BENCHMARK(FlashGrid)
