@@ -4,8 +4,9 @@
 // calculation failed; and the streams that leave a vertex, whose numbers a
 // failed vertex puts back with its own.
 
+#include <algorithm>
 #include <cstddef>
-#include <map>
+#include <functional>
 #include <typeinfo>
 #include <utility>
 #include <vector>
@@ -33,31 +34,32 @@ inline std::vector<EdgeBase*> outletsOf(const VertexBase& vertex) {
 
 class TreeNumbers {
  public:
-  // Takes the numbers of `model` and of all its parts.
+  // Takes the numbers of `model` and of all its parts, beside those taken
+  // before.
   void take(Model& model) {
-    index_[&model] = kept_.size();
-    kept_.emplace_back(&model, ownNumbers(model));
-    seen_.push_back({static_cast<const Node*>(&model), &typeid(model)});
-    for (const auto& [tag, child] : model.children())
-      take(*my_cast<Model*>(child.get(), "TreeNumbers::take"));
+    std::size_t count = kept_.size();
+    takeInto(model, count);
+    sortIndex();
   }
   // Takes the numbers of `model` and of all its parts again, into the
   // vectors of the last take where the tree holds the same models in the
-  // same order; otherwise as take.
+  // same order; otherwise afresh, into the storage of the last take (a
+  // stream's calculation retakes a snapshot of another stream's tree).
   void retake(Model& model) {
     std::size_t next = 0;
     if (retakeInPlace(model, next) && next == kept_.size()) return;
-    kept_.clear();
     index_.clear();
     seen_.clear();
-    take(model);
+    std::size_t count = 0;
+    takeInto(model, count);
+    kept_.resize(count);
+    sortIndex();
   }
 
   // Puts back the numbers of `model` and of all its parts; a part made
   // since they were taken is left as it is.
   void restore(Model& model) const {
-    const auto kept = index_.find(&model);
-    if (kept != index_.end()) restoreOwnNumbers(model, kept_[kept->second].second);
+    if (const std::vector<double>* numbers = numbersOf(model)) restoreOwnNumbers(model, *numbers);
     for (const auto& [tag, child] : model.children())
       restore(*my_cast<Model*>(child.get(), "TreeNumbers::restore"));
   }
@@ -66,8 +68,7 @@ class TreeNumbers {
   // composite's) with all their parts; not those of its other parts (a
   // reaction, a rating), whose state tells why it failed.
   void restoreFailed(VertexBase& unit) const {
-    if (const auto kept = index_.find(&unit); kept != index_.end())
-      restoreOwnNumbers(unit, kept_[kept->second].second);
+    if (const std::vector<double>* numbers = numbersOf(unit)) restoreOwnNumbers(unit, *numbers);
     for (const auto& [tag, child] : unit.children())
       if (dynamic_cast<VertexBase*>(child.get()) != nullptr ||
           dynamic_cast<EdgeBase*>(child.get()) != nullptr)
@@ -79,6 +80,37 @@ class TreeNumbers {
   const std::vector<std::pair<Model*, std::vector<double>>>& kept() const { return kept_; }
 
  private:
+  // Takes `model` and its parts into kept_ from place `count` on, each into
+  // the vector there where there is one.
+  void takeInto(Model& model, std::size_t& count) {
+    index_.emplace_back(&model, count);
+    if (count == kept_.size()) kept_.emplace_back();
+    auto& [owner, numbers] = kept_[count++];
+    owner = &model;
+    numbers.clear();
+    numbers.reserve(ownNumberCount(model));
+    forEachOwnNumber(model, [&](const Vurex::Value& v) { numbers.push_back(v.value()); });
+    seen_.push_back({static_cast<const Node*>(&model), &typeid(model)});
+    for (const auto& [tag, child] : model.children())
+      takeInto(*my_cast<Model*>(child.get(), "TreeNumbers::take"), count);
+  }
+  // Sorted by address, a model taken twice in the order taken.
+  void sortIndex() {
+    std::sort(index_.begin(), index_.end(), [](const IndexEntry& a, const IndexEntry& b) {
+      return std::less<const Model*>()(a.first, b.first) ||
+             (a.first == b.first && a.second < b.second);
+    });
+  }
+  // The numbers of `model`'s last take, or null.
+  const std::vector<double>* numbersOf(const Model& model) const {
+    auto at = std::upper_bound(index_.begin(), index_.end(), &model,
+                               [](const Model* key, const IndexEntry& entry) {
+                                 return std::less<const Model*>()(key, entry.first);
+                               });
+    if (at == index_.begin() || (--at)->first != &model) return nullptr;
+    return &kept_[at->second].second;
+  }
+
   bool retakeInPlace(Model& model, std::size_t& next) {
     if (next >= kept_.size() || kept_[next].first != &model) return false;
     std::vector<double>& numbers = kept_[next++].second;
@@ -98,7 +130,10 @@ class TreeNumbers {
   }
 
   std::vector<std::pair<Model*, std::vector<double>>> kept_;
-  std::map<const Model*, std::size_t> index_;
+  // Where each model's numbers are in kept_, sorted by the model's address:
+  // a vector, so that a retake of another tree reuses its storage.
+  using IndexEntry = std::pair<const Model*, std::size_t>;
+  std::vector<IndexEntry> index_;
   // Per model taken, the node it was found as and its class.
   struct Seen {
     const Node* node;
