@@ -22,8 +22,8 @@ class TreeSnapshot {
   TreeSnapshot& operator=(const TreeSnapshot&) = delete;
 
   // Takes the numbers of `model`'s tree anew, into the storage of the last
-  // take where the tree is still made of the same models in the same order
-  // (a stream calculated again and again allocates nothing).
+  // take (a stream calculated again and again, or fresh streams of one kind
+  // one after another, allocate nothing).
   void retake(Model& model);
 
   // Puts back the numbers of every model taken; a part made since is left

@@ -1,0 +1,91 @@
+// A snapshot retaken over another tree (as each fresh stream's calculate
+// retakes the thread's snapshot) puts back that tree's numbers, and no
+// longer the first tree's, whatever the two trees' shapes.
+
+#include "ModelTestSupport.h"
+
+#include "vurex/core/TreeSnapshot.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace testmodels;
+
+// Item i of a tree at `first` + i K.
+std::vector<double> sequence(double first, std::size_t n) {
+  std::vector<double> numbers(n);
+  for (std::size_t i = 0; i < n; ++i)
+    numbers[i] = first + static_cast<double>(i);
+  return numbers;
+}
+
+// A root with one quantity and `parts` parts, each holding `items`.
+struct Tree {
+  std::unique_ptr<TestModel> root;
+  std::vector<Quantity*> items;
+
+  Tree(int parts, int perPart) : root(makeRoot("R")) {
+    items.push_back(&root->quantity("T", "Temperature", 0.0, "K"));
+    for (int j = 0; j < parts; ++j) {
+      TestModel& part = addModel(*root, "P" + std::to_string(j), 2, "StreamTest");
+      for (int k = 0; k < perPart; ++k)
+        items.push_back(&part.quantity("q" + std::to_string(k), "Item", 0.0, "K"));
+    }
+  }
+  void set(const std::vector<double>& numbers) {
+    for (std::size_t i = 0; i < items.size(); ++i)
+      *items[i] = Vurex::Value(numbers[i], "K");
+  }
+  std::vector<double> numbers() const {
+    std::vector<double> values;
+    for (const Quantity* q : items)
+      values.push_back(q->value());
+    return values;
+  }
+};
+
+struct Shapes {
+  int firstParts, firstItems, secondParts, secondItems;
+};
+
+const Shapes shapes[] = {
+    {2, 2, 2, 2}, // the same shape, other models
+    {3, 2, 1, 2}, // fewer models
+    {1, 2, 4, 2}, // more models
+    {2, 1, 2, 5}, // more numbers per model
+    {0, 0, 3, 3}, // a root alone first
+};
+
+TEST(TreeSnapshotTest, RetakenOverAnotherTreePutsBackThatTreesNumbersOnly) {
+  for (const Shapes& row : shapes) {
+    SCOPED_TRACE(testing::Message() << row.firstParts << "x" << row.firstItems << " then "
+                                    << row.secondParts << "x" << row.secondItems);
+    Tree first(row.firstParts, row.firstItems);
+    Tree second(row.secondParts, row.secondItems);
+    const std::size_t n1 = first.items.size(), n2 = second.items.size();
+    first.set(sequence(1000.0, n1));
+    second.set(sequence(2000.0, n2));
+    Vurex::Core::TreeSnapshot snapshot(*first.root);
+    snapshot.retake(*second.root);
+    first.set(sequence(-1.0, n1));
+    second.set(sequence(-2.0, n2));
+    snapshot.restore();
+    EXPECT_EQ(second.numbers(), sequence(2000.0, n2));
+    EXPECT_EQ(first.numbers(), sequence(-1.0, n1));
+    // Back to the first tree, over the storage the second left.
+    first.set(sequence(3000.0, n1));
+    snapshot.retake(*first.root);
+    first.set(sequence(-3.0, n1));
+    second.set(sequence(-4.0, n2));
+    snapshot.restore();
+    EXPECT_EQ(first.numbers(), sequence(3000.0, n1));
+    EXPECT_EQ(second.numbers(), sequence(-4.0, n2));
+  }
+}
+
+} // namespace
