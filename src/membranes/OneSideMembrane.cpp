@@ -121,7 +121,11 @@ void OneSideMembrane::pre_calculate(int solutionMode) {
     }
     setPressures_(mix.Pmin, self);
     VUREX_TRACE(verbosity_, 5, self, "stageCutEst = " << stageCutEst);
-    fed_ = mix.N.value() > 0.0;
+    // A feed the streams take for no flow is none: behind a stage whose
+    // estimate lies a rounding short of 1 the next one gets a residue of
+    // its feed, and a stage that took that for a feed would carry all of
+    // it, a stage cut of 1 where an unfed stage's is 0.
+    fed_ = mix.N.value() > Stream::zeroFlowFlash;
     setPermeationFactors_(mix.N);
     // The closure stageCutEst = sum x_i s_i(stageCutEst) is also met by a
     // stage cut of 0, which is no answer where the pressure ratio drives a
@@ -158,10 +162,9 @@ void OneSideMembrane::setPressures_(const Value& Pmin, const char* caller) {
 }
 
 void OneSideMembrane::setPermeationFactors_(const Value& N) {
-  const bool flowing = N.value() > 0.0;
   for (std::size_t i = 0; i < permeance.size(); ++i) {
     const Value capacity = permeance[i] * A;
-    if (permeatePressureInvalid_ || !flowing || !(capacity.value() > 0.0)) {
+    if (permeatePressureInvalid_ || !fed_ || !(capacity.value() > 0.0)) {
       permeationFactor[i] = Value(0.0);
     } else {
       permeationFactor[i] = capacity * Ppermeate / N;

@@ -17,8 +17,10 @@
 // never give a NaN; the first rule that applies wins:
 //   - "Ppermeate" not > 0: "delta", every permeation factor and every s_i
 //     are 0, and the error "Ppermeate must be greater than 0" is recorded;
-//   - total inlet flow or permeance_i * "A" not > 0: permeationFactor_i and
-//     s_i are 0;
+//   - total inlet flow not above the streams' zero flow
+//     (Stream::zeroFlowFlash: a rounding's residue behind a stage that
+//     carries its whole feed is no feed) or permeance_i * "A" not > 0:
+//     permeationFactor_i and s_i are 0;
 //   - "stageCutEst" not > 0 while "delta" times the permeating share of the
 //     feed exceeds 1: s_i at the positive root of the closure instead, as
 //     a stage cut of 0 closes the closure too but is no answer there;
@@ -118,7 +120,8 @@ class OneSideMembrane : public Separator {
   // The retentate's pressure and its drop from the lowest inlet pressure
   // Pmin, the pressure ratio delta and the outlets' pressure drops.
   void setPressures_(const Vurex::Value& Pmin, const char* caller);
-  // Each component's permeation factor from the total inlet flow N.
+  // Each component's permeation factor from the total inlet flow N; 0 for
+  // a stage not fed (fed_).
   void setPermeationFactors_(const Vurex::Value& N);
   // Each component's fraction to the permeate at the stage-cut estimate
   // theta.

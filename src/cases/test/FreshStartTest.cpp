@@ -108,11 +108,12 @@ Row cstrCascadeAt(double area, int points) {
 
 TEST_F(CaseTest, NewCaseReachesWhatAHomotopyReaches) {
   // The CSTR cascade on either side of the areas where its third (near
-  // 4016 m2), second and first stage come to carry their whole feed.
-  // A homotopy of equal steps that lands just past 4016 m2 still stops
-  // there: those areas are reached from the calculated case moved at once.
+  // 4016 m2), second and first stage come to carry their whole feed,
+  // walked there in equal steps and moved there at once. Behind a stage
+  // whose estimate the solve holds a rounding short of 1, the next stage
+  // gets a residue of its feed, which must count as none.
   std::vector<Row> rows;
-  for (const double area : {1000.0, 2000.0, 4030.0, 10000.0, 20000.0})
+  for (const double area : {1000.0, 2000.0, 4016.0, 4030.0, 10000.0, 20000.0})
     rows.push_back(cstrCascadeAt(area, 12));
   for (const double area : {3990.0, 4010.0, 4016.0})
     rows.push_back(cstrCascadeAt(area, 0));
