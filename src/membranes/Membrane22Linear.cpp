@@ -155,6 +155,27 @@ std::string Membrane22Linear::boundCutVerdict_(const Feeds& feeds) const {
   return message.str();
 }
 
+double Membrane22Linear::closureRoot_(const Feeds& feeds) const {
+  if (!feeds.flowing || !(delta.value() > 0.0)) return 0.0;
+  const auto excess = [&](double S) { return permeateShareAt_(S, feeds) / S - 1.0; };
+  // At exactly 0 and 1 the closure holds whatever the stage: probed just
+  // inside, as the dead and full stages are judged.
+  const double probe = Vurex::Units::UnitSolverTolerances::stageCutProbe;
+  if (!(excess(probe) > 0.0)) return 0.0;
+  if (excess(1.0 - probe) >= 0.0) return 1.0;
+  return closureRoot(excess, probe, 1.0 - probe);
+}
+
+void Membrane22Linear::startSequentialPass_(const Feeds& feeds) {
+  if (!ownStart_) return;
+  if (const double root = closureRoot_(feeds); root > 0.0) stageCutEst = Value(root);
+}
+
+bool Membrane22Linear::startFromOwnAnswer(bool on) {
+  ownStart_ = on;
+  return true;
+}
+
 std::string Membrane22Linear::boundAdvice_(int side) const {
   // The outlet and bounded driving forces keep every share within the feeds
   // for an estimate between 0 and 1, however large the stage: only an

@@ -108,6 +108,10 @@ class Membrane22Linear : public TwoSideMembrane {
   // "stageCutEst = <value>: a stage cut outside 0 to 1" for such an
   // estimate (StageCutStart.h).
   std::string unsoundStart() const override;
+  // With `on`, every sequential pass starts the stage from its answer for
+  // the feeds it gets: the positive root of its stage-cut closure, exactly 1
+  // where the closure carries both feeds through (true).
+  bool startFromOwnAnswer(bool on) override;
 
   // --- Model -----------------------------------------------------------------------
   static constexpr const char* typeName = "Membrane22Linear";
@@ -120,6 +124,9 @@ class Membrane22Linear : public TwoSideMembrane {
   String VUREX_ITEM(drivingForce, "mole fractions of the driving force: mean or outlet", "mean");
 
  private:
+  // Started from its own answer: "stageCutEst" at closureRoot_ where the
+  // closure has a positive root, as it was otherwise.
+  void startSequentialPass_(const Feeds& feeds) override;
   // The closed-form theta_i with the domain rules above.
   void setShares_(const Feeds& feeds, const char* caller) override;
   // theta_i at the estimate S.
@@ -130,6 +137,10 @@ class Membrane22Linear : public TwoSideMembrane {
   // leads away from it: "dead stage: stage cut 0 ..." or "full stage: stage
   // cut 1 ...", with the pressure ratio and the probe; empty otherwise.
   std::string boundCutVerdict_(const Feeds& feeds) const;
+  // The smallest estimate S in (0, 1] where the closure permeateShare(S) =
+  // S stops leading upwards: 1 where it still does just below 1; 0 where it
+  // does not lead away from 0 (no flow, no pressure ratio, a dead stage).
+  double closureRoot_(const Feeds& feeds) const;
   std::string stageCutBoundError_() const override { return boundCutError_; }
   // Where the linear average would take more from the sweep than it holds,
   // the stage is no longer than the permeate's fall from the sweep's
@@ -146,4 +157,6 @@ class Membrane22Linear : public TwoSideMembrane {
   Driving driving_ = Driving::mean; // "drivingForce"
   // boundCutVerdict_ of the last calculation.
   std::string boundCutError_;
+  // Set by startFromOwnAnswer.
+  bool ownStart_ = false;
 };

@@ -6,7 +6,6 @@
 #include "membranes/StageCutStart.h"
 
 #include "vurex/components/ListComponents.h"
-#include "vurex/core/BracketHalving.h"
 #include "vurex/core/Engineering.h"
 #include "vurex/persistency/Cast.h"
 #include "vurex/phases/MassMolar.h"
@@ -20,8 +19,6 @@
 #include <sstream>
 
 using Vurex::Value;
-using Vurex::Core::Bracket;
-using Vurex::Core::halveBracket;
 using Vurex::Units::UnitSolverTolerances;
 using Vurex::Utility::withCallerTrail;
 
@@ -269,22 +266,9 @@ bool OneSideMembrane::carriesWholeFeed_(const std::vector<double>& fractions) co
 
 double OneSideMembrane::closureRoot_(const std::vector<double>& fractions) const {
   // h(t) = sum x_i min(s_i(t), 1) / t - 1 is positive just above 0 (see
-  // drivesPermeation_); the smallest t in (0, 1] where it stops being
-  // positive is found by doubling from 2^-40, then by bisection.
-  const auto excess = [&](double t) { return closureExcess_(fractions, t); };
-  double low = std::ldexp(1.0, -40);
-  double high = 2.0 * low;
-  while (high < 1.0 && excess(high) > 0.0) {
-    low = high;
-    high = std::min(2.0 * high, 1.0);
-  }
-  if (high >= 1.0 && excess(1.0) > 0.0) return 1.0;
-  // Where the closure still exceeds the stage cut, the root lies above.
-  Bracket bracket{low, high, -1.0, 1.0};
-  halveBracket(
-      bracket, [&](double t) { return excess(t) > 0.0 ? -1.0 : 1.0; },
-      UnitSolverTolerances::stageCutWidth * high, UnitSolverTolerances::stageCutHalvings);
-  return 0.5 * (bracket.lo + bracket.hi);
+  // drivesPermeation_): searched from 2^-40 to 1.
+  return closureRoot([&](double t) { return closureExcess_(fractions, t); }, std::ldexp(1.0, -40),
+                     1.0);
 }
 
 void OneSideMembrane::calculateResidualsLocal() {

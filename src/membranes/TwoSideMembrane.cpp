@@ -101,7 +101,7 @@ void TwoSideMembrane::evaluate(int solutionMode, unsigned level) {
       addError("no inlet connected, nothing to do");
       return;
     }
-    pre_calculate();
+    pre_calculate(solutionMode);
     MultiExchanger::evaluate(solutionMode, level);
     post_calculate();
     incrementCalculations();
@@ -109,7 +109,7 @@ void TwoSideMembrane::evaluate(int solutionMode, unsigned level) {
   VUREX_TRACE(verbosity_, 4, self, "Done");
 }
 
-void TwoSideMembrane::pre_calculate() {
+void TwoSideMembrane::pre_calculate(int solutionMode) {
   const char* const self = names_.preCalculate;
   VUREX_TRACE(verbosity_, 3, self, "Entered for " << fullTag());
   withCallerTrail(self, [&] {
@@ -157,10 +157,14 @@ void TwoSideMembrane::pre_calculate() {
       else
         lambda[i] = Value(0.0);
     }
-    setShares_(Feeds{rt, pt, flowing}, self);
+    const Feeds feeds{rt, pt, flowing};
+    if (solutionMode == 1) startSequentialPass_(feeds);
+    setShares_(feeds, self);
   });
   VUREX_TRACE(verbosity_, 4, self, "Done");
 }
+
+void TwoSideMembrane::startSequentialPass_(const Feeds&) {}
 
 void TwoSideMembrane::clearTransfer_() {
   for (const auto& result : transfer_->phases) {

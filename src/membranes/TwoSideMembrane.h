@@ -116,6 +116,9 @@ class TwoSideMembrane : public MultiExchanger {
   // become outputs. ErrorDynamicCast naming `caller` for another class.
   void bindTransfer_(Model* reaction, const char* caller);
 
+  // Before the shares of a sequential pass: the model may move its own
+  // estimates to its answer for the feeds it gets (by default nothing).
+  virtual void startSequentialPass_(const Feeds& feeds);
   // The transfer's theta_i from the feeds and the quantities set before.
   virtual void setShares_(const Feeds& feeds, const char* caller) = 0;
   // What a bounded transfer's error advises, `side` 0 where the feed would
@@ -128,7 +131,8 @@ class TwoSideMembrane : public MultiExchanger {
   virtual std::string stageCutBoundError_() const { return {}; }
 
  private:
-  void pre_calculate();
+  // `solutionMode` as evaluate's: 1 for a sequential pass.
+  void pre_calculate(int solutionMode);
   void post_calculate();
   // The transfer's rates set to nothing.
   void clearTransfer_();

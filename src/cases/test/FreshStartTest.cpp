@@ -2,10 +2,12 @@
 // homotopy walked to the same inputs, or the calculated case moved there,
 // reaches: one verdict, and where both converge one answer. Where a module's first stages carry the
 // whole feed through, the cascade's shared stage-cut estimate lies far from the answer, and a solve
-// from it only creeps towards the full stage.
+// from it only creeps towards the full stage; in a counter-current cascade the passes from the
+// sweep can stall far from it.
 
 #include "CaseTestSupport.h"
 
+#include "vurex/components/ListComponents.h"
 #include "vurex/core/FreshRestart.h"
 #include "vurex/core/Homotopy.h"
 
@@ -33,18 +35,44 @@ struct Row {
   std::map<std::string, double> inputs; // the moved inputs, in SI
   int points; // of the homotopy from the case's defaults; 0: the inputs moved at once
   std::vector<std::string> results; // compared between the routes
+  // The streams into and out of the module, whose component flows must
+  // balance on both routes; none where the row has no such check.
+  std::vector<std::string> into = {};
+  std::vector<std::string> outOf = {};
 };
 
 struct Outcome {
   std::vector<std::string> errors;
   std::vector<double> results;
+  std::vector<double> imbalances; // per component, relative
 };
+
+// Each component's flow into the row's module less that out of it, over
+// all that flows in.
+std::vector<double> imbalances(CaseFlowSheet& model, const Row& row) {
+  std::vector<double> imbalance;
+  double total = 0.0;
+  for (int i = 0; i < NCOMPONENTS; ++i) {
+    double in = 0.0;
+    double out = 0.0;
+    for (const std::string& stream : row.into)
+      in += casetest::flowOf(model, stream, i);
+    for (const std::string& stream : row.outOf)
+      out += casetest::flowOf(model, stream, i);
+    imbalance.push_back(in - out);
+    total += in;
+  }
+  for (double& share : imbalance)
+    share /= total;
+  return imbalance;
+}
 
 Outcome outcomeOf(CaseFlowSheet& model, const Row& row) {
   model.reportMessages();
-  Outcome outcome{model.errors(), {}};
+  Outcome outcome{model.errors(), {}, {}};
   for (const std::string& path : row.results)
     outcome.results.push_back(model.Q(path).value());
+  if (!row.into.empty()) outcome.imbalances = imbalances(model, row);
   return outcome;
 }
 
@@ -117,6 +145,24 @@ TEST_F(CaseTest, NewCaseReachesWhatAHomotopyReaches) {
     rows.push_back(cstrCascadeAt(area, 12));
   for (const double area : {3990.0, 4010.0, 4016.0})
     rows.push_back(cstrCascadeAt(area, 0));
+  // Counter-current linear cascades whose passes from the sweep stall far
+  // from the answer: without a sweep, and a module three times its size
+  // fed cooler. Both balance every component over the module.
+  rows.push_back({"Test2<MembraneMulti22LinearCounterflow> without sweep",
+                  "Test2<MembraneMulti22LinearCounterflow>",
+                  {{"PERMEATESWEEP:Tphase.ndot", 0.0}},
+                  5,
+                  {"GM.stageCut", "GM:GM1.stageCutEst", "GM:GM10.stageCutEst", "recovery[0]",
+                   "recovery[1]", "purity[1]"},
+                  {"FEED", "PERMEATESWEEP"},
+                  {"PERMEATE", "RETENTATE"}});
+  rows.push_back({"Ferlan2010Fig7aCounterflow at 2e7 m2 and 330 K",
+                  "Ferlan2010Fig7aCounterflow",
+                  {{"GM.A", 2e7}, {"FEED.T", 330.0}},
+                  5,
+                  {"power", "recovery[0]", "purity[0]", "GM.stageCut", "GM:GM1.stageCutEst"},
+                  {"FEED1", "PERMEATESWEEP"},
+                  {"PERMEATE", "RETENTATE"}});
   rows.push_back({"Quorin2010Fig6b at 100 times its area",
                   "Quorin2010Fig6b",
                   {{"A", 116700.0}},
@@ -132,6 +178,9 @@ TEST_F(CaseTest, NewCaseReachesWhatAHomotopyReaches) {
     for (std::size_t k = 0; k < row.results.size(); ++k)
       EXPECT_TRUE(within(fresh.results[k], walked.results[k]))
           << row.results[k] << ": new " << fresh.results[k] << ", homotopy " << walked.results[k];
+    for (const Outcome* outcome : {&fresh, &walked})
+      for (std::size_t i = 0; i < outcome->imbalances.size(); ++i)
+        EXPECT_LE(std::fabs(outcome->imbalances[i]), 1e-9) << "component " << i;
   }
 }
 
