@@ -91,6 +91,15 @@ DROP INDEX IF EXISTS I_NID;
 DROP INDEX IF EXISTS S_NID;
 DROP INDEX IF EXISTS Q_NID;
 
+-- What each case derived from its inputs (a module's area from a share of
+-- the total) as its last calculation wrote it: NID is the case's id, TAG the
+-- quantity's path from the case ("GM3.A"). A derived number edited in Q is
+-- told from one the case derived by this record.
+CREATE TABLE IF NOT EXISTS D (
+  NID INTEGER, TAG VARCHAR(255), VALUE DOUBLE PRECISION
+);
+CREATE INDEX IF NOT EXISTS D_NID ON D (NID);
+
 -- Tables whose rows a calculation rewrites in place keep half of every page
 -- free: the new version of a row then goes to the same page and, as no
 -- index covers VALUE or UPDATED_AT, no index entry is written for it (a

@@ -85,6 +85,15 @@ CREATE TABLE IF NOT EXISTS QMV (
 );
 CREATE INDEX IF NOT EXISTS QMV_MID ON QMV (MID);
 
+-- What each case derived from its inputs (a module's area from a share of
+-- the total) as its last calculation wrote it: NID is the case's id, TAG the
+-- quantity's path from the case ("GM3.A"). A derived number edited in Q is
+-- told from one the case derived by this record.
+CREATE TABLE IF NOT EXISTS D (
+  NID INTEGER, TAG VARCHAR(255), VALUE REAL
+);
+CREATE INDEX IF NOT EXISTS D_NID ON D (NID);
+
 -- Stores made before the scalar tables were indexed on (NID, TAG): the
 -- index on NID alone is covered by the new one and goes.
 DROP INDEX IF EXISTS I_NID;

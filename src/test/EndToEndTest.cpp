@@ -273,7 +273,7 @@ TEST_F(KernelProgramTest, CaseLifecycle) {
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.out.find("Vurex::User::purge * Clean up persistent storage database"),
             std::string::npos);
-  EXPECT_EQ(rows.all(), std::vector<long>(12, 0));
+  EXPECT_EQ(rows.all(), std::vector<long>(std::size(endToEnd::storeTables), 0));
 }
 
 // Texts left off: the tag of a new case is its type, the tag of a copy the

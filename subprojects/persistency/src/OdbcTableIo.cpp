@@ -144,6 +144,52 @@ int nidOf(const Item& item, int offset) {
   return item.parent()->id() - offset;
 }
 
+std::optional<DerivedNumbers> readDerived(const Session& session, int id) {
+  Parameters key;
+  key.integer(id);
+  DerivedNumbers numbers;
+  bool any = false;
+  selectRows(session.statement,
+             std::string("SELECT TAG, ") + exactReal("VALUE", session.exactNumbers) + " FROM " +
+                 Derived::name + " WHERE NID = ?",
+             key, {Cell::Text, cellOf(Kind::Number, session.exactNumbers)}, session.function,
+             session.verbosity, [&](const Cells& row) {
+               const std::optional<std::string> path = row.text(1);
+               const std::optional<double> number = row.number(2);
+               // A row that names nothing or holds no number records nothing.
+               if (!path || !number) throw ErrorOdbc(session.function, "unreadable row of D");
+               numbers[*path] = *number;
+               any = true;
+             });
+  if (!any) return std::nullopt;
+  return numbers;
+}
+
+void writeDerived(const Session& session, int id, const DerivedNumbers& numbers) {
+  const std::string removal =
+      std::string("DELETE FROM ") + Derived::name + " WHERE NID = " + std::to_string(id);
+  SQLFreeStmt(session.statement.get(), SQL_RESET_PARAMS);
+  // No row to remove is no failure.
+  const SQLRETURN removed =
+      countedExecDirect(session.statement.get(), (SQLCHAR*)removal.c_str(), SQL_NTS);
+  if (removed != SQL_NO_DATA)
+    check(removed, session.function, OdbcBatch::execText, session.statement);
+  closeCursor(session.statement, session.function, OdbcBatch::closeText);
+  for (const auto& [path, number] : numbers) {
+    Parameters row;
+    row.integer(id);
+    row.text(path, Derived::pathSize);
+    row.real(sanitized(number));
+    prepare(session.statement,
+            std::string("INSERT INTO ") + Derived::name + " (NID, TAG, VALUE) VALUES (?, ?, ?)",
+            session.function, OdbcBatch::prepareText);
+    row.bind(session.statement, 0, row.size(), session.function);
+    check(countedExecute(session.statement.get()), session.function, OdbcBatch::executeText,
+          session.statement);
+    closeCursor(session.statement, session.function, OdbcBatch::closeText);
+  }
+}
+
 std::vector<std::string> subtreeRows(int id) {
   const std::string a = std::to_string(id);
   // "NID >= a AND NID < a + RANGE of a" for a column name.
@@ -164,6 +210,7 @@ std::vector<std::string> subtreeRows(int id) {
   forEachVector([&]<class Item>() {
     clauses.push_back(std::string("FROM ") + Vector<Item>::name + " WHERE " + within("NID"));
   });
+  clauses.push_back(std::string("FROM ") + Derived::name + " WHERE " + within("NID"));
   clauses.push_back(std::string("FROM ") + Nodes::name + " WHERE " + within("ID"));
   return clauses;
 }

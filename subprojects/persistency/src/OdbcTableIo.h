@@ -13,6 +13,7 @@
 #include "OdbcBatch.h"
 #include "OdbcBlock.h"
 #include "OdbcTables.h"
+#include "vurex/persistency/DerivedNumbers.h"
 
 namespace OdbcTables {
 
@@ -146,6 +147,13 @@ template <class Item>
 void sendVectors(const Session& session, VectorChanges<Item>& changes);
 // Sends everything; returns whether stored row keys turned out stale.
 bool sendChanges(const Session& session, Changes& changes);
+
+// --- the record of what a case derived (D) ---------------------------------------------
+
+// The rows of D of case `id`, by TAG; none when it has none.
+std::optional<DerivedNumbers> readDerived(const Session& session, int id);
+// Replaces the rows of D of case `id` by `numbers`.
+void writeDerived(const Session& session, int id, const DerivedNumbers& numbers);
 
 // The rows of the subtree stored from id `id` in every table, as "FROM ...
 // WHERE ..." clauses: element rows before their headers and N last, so that

@@ -320,10 +320,19 @@ void forEachVector(F f) {
   f.template operator()<StringVector>();
 }
 
+// --- the record of what each case derived -----------------------------------------------
+
+// D: a row per number a case derived (Persistency::readDerived): NID (the
+// case's id), TAG (the number's path from the case) and VALUE.
+struct Derived {
+  static constexpr const char* name = "D";
+  static constexpr std::size_t pathSize = 255;
+};
+
 // Whether `name` names one of the store's tables (N, the value tables and
-// their element tables).
+// their element tables, the record D).
 inline bool isStoredTable(std::string_view name) {
-  bool known = name == Nodes::name;
+  bool known = name == Nodes::name || name == Derived::name;
   forEachScalar([&]<class Item>() { known = known || name == Scalar<Item>::name; });
   forEachVector([&]<class Item>() {
     known = known || name == Vector<Item>::name || name == Vector<Item>::elements;

@@ -10,7 +10,7 @@ int Persistency::purgeAll() {
   lockIds();
   // Element tables before their header tables, N last.
   for (const char* table :
-       {"I", "IVV", "IV", "Q", "QMV", "QM", "QVV", "QV", "S", "SVV", "SV", "N"}) {
+       {"D", "I", "IVV", "IV", "Q", "QMV", "QM", "QVV", "QV", "S", "SVV", "SV", "N"}) {
     purge(table, -1);
   }
   return pop_transaction();

@@ -521,6 +521,21 @@ void PersistencyOdbc::remove(int id, const std::string& table) {
   VUREX_TRACE(v, 4, function, "Freed hStatement_ parameters");
 }
 
+std::optional<DerivedNumbers> PersistencyOdbc::readDerived(int id) {
+  const char* function = "PersistencyOdbc::readDerived";
+  requireOpen(function);
+  return OdbcTables::readDerived(session(function), id);
+}
+
+void PersistencyOdbc::writeDerived(int id, const DerivedNumbers& numbers) {
+  const char* function = "PersistencyOdbc::writeDerived";
+  requireOpen(function);
+  push_transaction();
+  lockIds();
+  OdbcTables::writeDerived(session(function), id, numbers);
+  pop_transaction();
+}
+
 void PersistencyOdbc::removeObject(int id) {
   const char* function = "PersistencyOdbc::removeObject";
   requireOpen(function);

@@ -96,8 +96,8 @@ class RawDatabase {
 };
 
 // The store's tables, parents before the tables that refer to them.
-inline constexpr const char* storeTables[] = {"N",   "I",  "IV",  "IVV", "Q",  "QV",
-                                              "QVV", "QM", "QMV", "S",   "SV", "SVV"};
+inline constexpr const char* storeTables[] = {"N",  "I",   "IV", "IVV", "Q",   "QV", "QVV",
+                                              "QM", "QMV", "S",  "SV",  "SVV", "D"};
 
 // For its lifetime, the stores opened by this process work on tables of
 // their own, optionally without the table `missing`, while every other

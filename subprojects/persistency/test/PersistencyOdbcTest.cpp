@@ -454,18 +454,22 @@ TEST_F(OdbcStoreTest, CountsPurgesAndRemovals) {
   EXPECT_EQ(store->countRows("N", 3), 0);
   EXPECT_THAT(messageOf([&] { store->remove(3, "N"); }), testing::HasSubstr("SQLEXECDIRECT"));
 
-  // removeObject takes the whole range of the first tree and nothing else.
+  // removeObject takes the whole range of the first tree and nothing else,
+  // the record of what it derived among it.
+  store->writeDerived(0, {{"A", 1.0}, {"B.P", 2.0}});
+  store->writeDerived(3, {{"A", 3.0}});
   RawDatabase raw;
   const int secondRows =
       raw.integer("SELECT COUNT(*) FROM IVV WHERE VID IN (SELECT ID FROM IV WHERE NID >= 3)");
   testing::internal::CaptureStdout();
   store->removeObject(0);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "PersistencyOdbc::removeObject *** Entered\n");
-  for (const char* table : {"I", "IV", "Q", "QV", "QM", "S", "SV"})
+  for (const char* table : {"I", "IV", "Q", "QV", "QM", "S", "SV", "D"})
     EXPECT_EQ(raw.integer(std::string("SELECT COUNT(*) FROM ") + table + " WHERE NID < 3"), 0)
         << table;
   EXPECT_EQ(raw.integer("SELECT COUNT(*) FROM N WHERE ID < 3"), 0);
   EXPECT_EQ(raw.integer("SELECT COUNT(*) FROM IVV"), secondRows);
+  EXPECT_EQ(store->readDerived(3), (DerivedNumbers{{"A", 3.0}}));
   // No element row is left without its header row.
   for (const auto& [elements, key, header] :
        {std::tuple{"IVV", "VID", "IV"}, std::tuple{"SVV", "VID", "SV"},
@@ -478,6 +482,28 @@ TEST_F(OdbcStoreTest, CountsPurgesAndRemovals) {
 
   EXPECT_EQ(store->purgeAll(), 0);
   EXPECT_EQ(raw.totalRows(), 0);
+}
+
+// The record of what a case derived reads back as written, bit for bit
+// (the bits of a subnormal and of the largest doubles among them); a record
+// written again replaces the last, and an empty one leaves none.
+TEST_F(OdbcStoreTest, RecordOfDerivedNumbersReadsBackAsWritten) {
+  auto tree = makeTree("case", 1);
+  const int id = tree->insert(*store);
+  EXPECT_EQ(store->readDerived(id), std::nullopt);
+  const DerivedNumbers records[] = {
+      {{"GM3.A", 1000.0}, {"k2", 0.1 + 0.2}, {"TEE.outSplit[0]", 1.0 / 3.0}},
+      {{"A", 4.9e-324}, {"B", -1.7976931348623157e308}, {"C", 2.2250738585072014e-308}},
+      {{"GMA.Ppermeate", 120000.0}},
+      {},
+  };
+  for (const DerivedNumbers& record : records) {
+    store->writeDerived(id, record);
+    const std::optional<DerivedNumbers> read = store->readDerived(id);
+    EXPECT_EQ(read.value_or(DerivedNumbers()), record);
+    EXPECT_EQ(read.has_value(), !record.empty());
+  }
+  EXPECT_EQ(store->transactionDepth(), 0);
 }
 
 } // namespace

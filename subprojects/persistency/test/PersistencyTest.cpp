@@ -41,11 +41,11 @@ TEST(Persistency, PurgeAllEmptiesEveryTableInOneTransaction) {
   store.push_transaction(); // an outer transaction stays open
   store.calls.clear();
   EXPECT_EQ(store.purgeAll(), 1);
-  EXPECT_EQ(store.calls,
-            (std::vector<std::string>{"push_transaction", "lockIds", "purge I -1", "purge IVV -1",
-                                      "purge IV -1", "purge Q -1", "purge QMV -1", "purge QM -1",
-                                      "purge QVV -1", "purge QV -1", "purge S -1", "purge SVV -1",
-                                      "purge SV -1", "purge N -1", "pop_transaction"}));
+  EXPECT_EQ(store.calls, (std::vector<std::string>{
+                             "push_transaction", "lockIds", "purge D -1", "purge I -1",
+                             "purge IVV -1", "purge IV -1", "purge Q -1", "purge QMV -1",
+                             "purge QM -1", "purge QVV -1", "purge QV -1", "purge S -1",
+                             "purge SVV -1", "purge SV -1", "purge N -1", "pop_transaction"}));
   store.pop_transaction();
   EXPECT_EQ(store.purgeAll(), 0);
 }

@@ -60,9 +60,9 @@ class ScratchDirectory {
   fs::path path_;
 };
 
-// The store's tables.
-inline constexpr const char* storeTables[] = {"N",   "I",  "IV",  "IVV", "Q",  "QV",
-                                              "QVV", "QM", "QMV", "S",   "SV", "SVV"};
+// The store's tables, the record of what each case derived (D) among them.
+inline constexpr const char* storeTables[] = {"N",  "I",   "IV", "IVV", "Q",   "QV", "QVV",
+                                              "QM", "QMV", "S",  "SV",  "SVV", "D"};
 
 // A connection of its own to the data source "persistency" that ODBCINI
 // names, for looking at the store's tables.

@@ -48,10 +48,12 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "vurex/persistency/DerivedNumbers.h"
 #include "vurex/persistency/ErrorOdbc.h"
 #include "vurex/persistency/OdbcHandle.h"
 #include "vurex/persistency/Persistency.h"
@@ -157,6 +159,14 @@ class PersistencyOdbc : public Persistency {
   // A block whose top row is missing reads nothing ahead (null): the reads
   // then go to the data source and fail there as they always did.
   std::shared_ptr<StoreImage> beginBlockRead(int id) override;
+
+  // --- the record of what a case derived (table D) ---------------------------
+  // The record of stored case `id`; none when the store holds none (a case
+  // never calculated, or one written before records were kept).
+  std::optional<DerivedNumbers> readDerived(int id);
+  // Replaces the record of stored case `id` by `numbers`, in a transaction
+  // of its own or the caller's.
+  void writeDerived(int id, const DerivedNumbers& numbers);
   void endBlockRead() override;
 
   // Rows per execution of a batched statement: a round trip per thousand
