@@ -125,6 +125,19 @@ class Store {
   }
   // Every row of the store, as text.
   std::string dump() { return tables_.dump(); }
+  // The paths of the numbers that the store records case `id` derived.
+  std::set<std::string> recordedPaths(int id) {
+    std::set<std::string> paths;
+    for (const auto& [path, value] :
+         tables_.numbers("SELECT TAG, VALUE FROM D WHERE NID = " + std::to_string(id)))
+      paths.insert(path);
+    return paths;
+  }
+  // Removes the store's record of what case `id` derived, as a store written
+  // before records were kept holds none.
+  void forgetRecord(int id) {
+    ASSERT_TRUE(tables_.exec("DELETE FROM D WHERE NID = " + std::to_string(id)));
+  }
 
   void write(int id, const InputItem& item, double value) {
     const std::string fullTag = item.node.empty() ? root(id) : root(id) + ":" + item.node;
@@ -359,13 +372,16 @@ void expectEveryStoredInputCounts(const std::string& type, Coverage coverage,
     inputs = inputsOf(*stored->model(), items);
   }
   Store store;
+  const std::set<std::string> derived = store.recordedPaths(id);
   for (std::size_t k = 0; k < items.size(); ++k) {
     const std::string declaration = nodeOf(*declared, items[k]).type() + "." + items[k].tag;
     if (!moved.insert(declaration).second && coverage == Coverage::everyDeclaration) continue;
     SCOPED_TRACE(items[k].path());
-    if (ofComposition(items[k])) {
+    if (ofComposition(items[k]) || derived.count(pathOfNew(items[k])) != 0) {
       // One fraction moved alone leaves a composition that does not sum to
-      // 1: refused as "new" refuses it, the stored fractions left as written.
+      // 1, and a number the case derived moved is no longer what it
+      // derived: refused as "new" refuses it, the stored numbers left as
+      // written.
       withoutEscape([&] {
         const double kept = inputs[k].value;
         const double value = movedValue(valueOf(*declared, items[k]), kept);
@@ -1327,10 +1343,11 @@ TEST_F(StoredCaseMovesTest, AnEmptyProductHasPuritiesOfZeroOnEveryRoute) {
   });
 }
 
-// A number a module sets on its stages, edited on one stage in the store:
-// refused as "new" refuses it, an error of that stage, with nothing
-// calculated and the number left as written; written back, the case
-// calculates as a new one.
+// A number the case derives (a module's area from a share of the total, a
+// pressure from another input) or one a module sets on its stages, edited in
+// the store after a calculation: refused as "new" refuses it, an error of the
+// unit or stream that holds it, with nothing calculated and the number left
+// as written; written back, the case calculates as a new one.
 struct StageEditRow {
   const char* type;
   int stages; // 0: the type's own count
@@ -1345,10 +1362,17 @@ const StageEditRow stageEditRows[] = {
     {"Test<MembraneMulti12<Membrane12Rtsc>>", 0, "GM:GM1.Ppermeate", 2.0},
     {"Test2<MembraneMulti22RtscCoflow>", 0, "GM:GM2.A", 25.0},
     {"Quorin2010Fig6b", 0, "MODULE2:GM4.permeance[1]", 10.0},
+    // Numbers of the case's own equations.
+    {"Ferlan2010Fig11", 0, "GM3.A", 0.01},
+    {"Upgrading", 0, "BiogasClean.P", 1.25},
+    {"Upgrading", 0, "GMA.Ppermeate", 1.25},
+    {"Upgrading", 0, "GMB.Ppermeate", 0.75},
+    {"Quorin2010Fig6b", 0, "MODULE2.A", 0.5},
+    {"Tavesk2010Fig2", 0, "GMA.A", 0.1},
 };
 // clang-format on
 
-TEST_F(StoredCaseMovesTest, AStageNumberItsModuleSetsIsRefusedWhenEditedInTheStore) {
+TEST_F(StoredCaseMovesTest, ADerivedNumberEditedInTheStoreIsRefusedAsNewRefusesIt) {
   for (const StageEditRow& row : stageEditRows) {
     SCOPED_TRACE(std::string(row.type) + " " + row.path);
     withoutEscape([&] {
@@ -1385,6 +1409,155 @@ TEST_F(StoredCaseMovesTest, AStageNumberItsModuleSetsIsRefusedWhenEditedInTheSto
       std::vector<InputItem> items;
       collectInputs(*back->model(), "", items);
       expectLikeFresh(*back->model(), *freshCase(row.type, options, {}), items);
+    });
+  }
+}
+
+// A number the case derives from its inputs alone, edited in the store
+// after a calculation: "check", a sensitivity round and a homotopy point
+// refuse it as "calculate" does, in the words of "new", and leave it as
+// written. Written back and an input it derives from moved in the store, it
+// is derived again (to its value by hand from the case's equation). A case
+// whose store holds no record of what it derived (one written before
+// records were kept) derives it again over the edit.
+struct DerivedRouteRow {
+  const char* type;
+  const char* derived;
+  double edited;
+  const char* input;
+  double moved;
+  double derivedAtMoved; // by hand from the case's equation
+};
+
+// clang-format off
+const DerivedRouteRow derivedRouteRows[] = {
+    {"Ferlan2010Fig11", "GM3.A", 10.0, "k3", 5e-4, 1500.0},           // k3 A = 5e-4 x 3e6
+    {"Upgrading", "BiogasClean.P", 1.5e5, "Pin", 1.3e5, 1.3e5},        // Pin
+    {"Upgrading", "GMA.Ppermeate", 1.5e5, "Pin", 1.3e5, 1.3e5},        // Pin
+    {"Upgrading", "GMB.Ppermeate", 9e4, "Pin", 1.3e5, 1.3e5},          // Pin
+    {"Quorin2010Fig6b", "MODULE2.A", 100.0, "k1", 0.7, 350.1},         // (1 - k1) A = 0.3 x 1167
+    {"Tavesk2010Fig2", "GMA.A", 10.0, "areaRatio", 3.0, 700.0},        // A / (1 + ratio) = 2800 / 4
+};
+// clang-format on
+
+// Whether one of `errors` (each with " @ <part>" after it) is a message that
+// `byNew`, what "new" wrote on standard error, holds as a line.
+bool saidAsNew(const std::vector<std::string>& errors, const std::string& byNew) {
+  for (const std::string& error : errors)
+    if (byNew.find(error.substr(0, error.find(" @ ")) + "\n") != std::string::npos) return true;
+  return false;
+}
+
+// The message of what "new" wrote on standard error when it refused.
+std::string messageOfNew(const std::string& byNew) {
+  const std::string lead = "Generic Run-Time error: ";
+  const std::size_t from = byNew.find(lead);
+  if (from == std::string::npos) return byNew;
+  const std::size_t start = from + lead.size();
+  return byNew.substr(start, byNew.find('\n', start) - start);
+}
+
+// What a sensitivity study of stored case `id` that moves `input` to `moved`
+// in two rounds prints (a round's errors are logged there: the study keeps
+// their count); every round must end with errors.
+std::string studiedPrints(int id, const InputItem& input, double moved) {
+  Vurex::User::Case stored{Vurex::User::Handle(id)};
+  if (stored.model() == nullptr) return {};
+  SensitivityInput study;
+  study.type = stored.model()->type();
+  study.id = id;
+  study.order = "lexicographic";
+  study.timeout = 600.0;
+  study.startinground = 0;
+  SensitivityInput::ControlledVariable variable;
+  variable.path = input.path();
+  variable.start = valueOf(*stored.model(), input).value();
+  variable.end = moved;
+  variable.points = 2;
+  study.controlled.push_back(variable);
+  study.monitored.push_back({.path = input.path(), .unit = "", .label = ""});
+  int status = -1;
+  SensitivityResult result;
+  std::string printed;
+  quietly(
+      [&] {
+        result = Vurex::User::sensitivitySync(stored, study, status);
+        return status;
+      },
+      &printed);
+  EXPECT_EQ(result.rows.size(), 2u);
+  for (const SensitivityRow& round : result.rows)
+    EXPECT_GT(round.errors, 0);
+  return printed;
+}
+
+// What a homotopy of stored case `id` that walks `input` to `moved` prints
+// (a point's errors are logged there: a homotopy that stops keeps the
+// numbers and messages of its last converged point).
+std::string walkedPrints(int id, const InputItem& input, double moved) {
+  Vurex::User::Case stored{Vurex::User::Handle(id)};
+  if (stored.model() == nullptr) return {};
+  HomotopyInput walk;
+  walk.type = stored.model()->type();
+  walk.id = id;
+  walk.points = 2;
+  walk.controlled.push_back(
+      {.path = input.path(), .start = valueOf(*stored.model(), input).value(), .end = moved});
+  std::string printed;
+  quietly([&] { return Vurex::User::homotopySync(stored, walk); }, &printed);
+  return printed;
+}
+
+// The errors "check" of stored case `id` ends with.
+std::vector<std::string> checkedErrors(int id) {
+  Vurex::User::Case stored{Vurex::User::Handle(id)};
+  if (stored.model() == nullptr) return {};
+  EXPECT_EQ(quietly([&] { return stored.check(); }), 0);
+  return stored.model()->errors();
+}
+
+// The number of `item` that stored case `id` holds.
+double storedValue(int id, const InputItem& item) {
+  Vurex::User::Case stored{Vurex::User::Handle(id)};
+  return stored.model() == nullptr ? std::nan("") : valueOf(*stored.model(), item).value();
+}
+
+TEST_F(StoredCaseMovesTest, ADerivedNumberEditedInTheStoreIsRefusedOnEveryRoute) {
+  const Defaults options = casetest::options();
+  for (const DerivedRouteRow& row : derivedRouteRows) {
+    SCOPED_TRACE(std::string(row.type) + " " + row.derived);
+    withoutEscape([&] {
+      ASSERT_EQ(quietly([] { return Vurex::User::purge(); }), 0);
+      const int id = created(row.type, options);
+      const InputItem derived = itemOf(row.derived), input = itemOf(row.input);
+      const double kept = [&] {
+        const auto stored = calculated(id);
+        return stored->model() == nullptr ? 0.0 : valueOf(*stored->model(), derived).value();
+      }();
+      Store().write(id, derived, row.edited);
+      const std::string byNew = refusalOfNew(row.type, options, {{row.derived, row.edited}});
+      EXPECT_TRUE(saidAsNew(checkedErrors(id), byNew)) << byNew;
+      const std::string message = messageOfNew(byNew);
+      EXPECT_NE(studiedPrints(id, input, row.moved).find(message), std::string::npos) << message;
+      EXPECT_NE(walkedPrints(id, input, row.moved).find(message), std::string::npos) << message;
+      EXPECT_EQ(storedValue(id, derived), row.edited);
+
+      Store().write(id, derived, kept);
+      Store().write(id, input, row.moved);
+      const auto moved = calculated(id);
+      ASSERT_NE(moved->model(), nullptr);
+      EXPECT_NEAR(valueOf(*moved->model(), derived).value(), row.derivedAtMoved,
+                  1e-9 * row.derivedAtMoved);
+      std::vector<InputItem> items;
+      collectInputs(*moved->model(), "", items);
+      expectLikeFresh(*moved->model(), *freshCase(row.type, options, {{input, row.moved}}), items);
+
+      Store().forgetRecord(id);
+      Store().write(id, derived, row.edited);
+      const auto unrecorded = calculated(id);
+      ASSERT_NE(unrecorded->model(), nullptr);
+      EXPECT_NEAR(valueOf(*unrecorded->model(), derived).value(), row.derivedAtMoved,
+                  1e-9 * row.derivedAtMoved);
     });
   }
 }

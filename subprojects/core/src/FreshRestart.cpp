@@ -354,21 +354,25 @@ void calculateFromOwnAnswers(Model& model, const NumbersBefore& before, const Ke
 
 } // namespace
 
+bool deriveAndCheckInputs(Model& model) {
+  // What the case derives from its inputs is derived again from them before
+  // it is checked or read: a number an earlier calculation derived is no
+  // input and decides nothing. One that its part can tell was edited in the
+  // store is refused there, and nothing is calculated.
+  if (auto* vertex = dynamic_cast<VertexBase*>(&model)) vertex->deriveInputs();
+  if (hasErrors(model)) return false;
+  // Inputs "new" would refuse, edited in the store or set by a study, give
+  // no answer: nothing is calculated, nothing renormalised or clipped.
+  return !refuseInputs(model);
+}
+
 void calculateWithFreshRestart(Model& model) {
   // The numbers a calculation that ended with errors left are no answer to
   // start from: calculated again, such a case starts as a new case would,
   // and gives its verdict.
   const bool failedBefore = hasErrors(model);
   model.resetErrors();
-  // What the case derives from its inputs is derived again from them before
-  // it is checked or read: a number an earlier calculation derived is no
-  // input and decides nothing. One that its part can tell was edited in the
-  // store is refused there, and nothing is calculated.
-  if (auto* vertex = dynamic_cast<VertexBase*>(&model)) vertex->deriveInputs();
-  if (hasErrors(model)) return;
-  // Inputs "new" would refuse, edited in the store or set by a study, give
-  // no answer: nothing is calculated, nothing renormalised or clipped.
-  if (refuseInputs(model)) return;
+  if (!deriveAndCheckInputs(model)) return;
   // A case never calculated holds a new case's estimates already: calculating
   // it again from them would repeat the same calculation.
   const bool recalculated = !model.isPristine();

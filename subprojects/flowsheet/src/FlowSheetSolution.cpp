@@ -931,24 +931,63 @@ std::string refusalOf(Object& object, const Value& lhs, double number) {
   return Vurex::Core::inputRefusal(*holder.owner, holder.leaf, holder.leaf, lhs, number);
 }
 
+// `why` as an error of the unit or stream that holds `owner` (as the input
+// check names it), or of `sheet` when none below it does.
+void addErrorOfHolder(FlowSheet& sheet, Object& owner, const std::string& why) {
+  for (Persistent* node = &owner; node != nullptr && node->parent() != node; node = node->parent())
+    if (dynamic_cast<VertexBase*>(node) != nullptr || dynamic_cast<EdgeBase*>(node) != nullptr) {
+      if (auto* part = dynamic_cast<Model*>(node)) return part->addError(why);
+    }
+  sheet.addError(why);
+}
+
+// Whether any model of `model`'s tree holds an error.
+bool holdsErrors(const Model& model) {
+  if (!model.errors().empty()) return true;
+  for (const auto& [tag, child] : model.children())
+    if (const auto* part = dynamic_cast<const Model*>(child.get()); part && holdsErrors(*part))
+      return true;
+  return false;
+}
+
+// The case that holds `sheet`.
+const Model& caseOf(const FlowSheet& sheet, const char* self) {
+  return isRootOf(sheet) ? sheet : *my_cast<const Model*>(sheet.root(), self);
+}
+
 } // namespace
 
 void FlowSheet::refuseStart_(const Value& lhs) {
   const Holder holder = holderOf(*this, lhs);
   if (holder.owner == nullptr) return;
-  const Model& root =
-      isRootOf(*this) ? *this : *my_cast<const Model*>(this->root(), "refuseStart_");
+  const Model& root = caseOf(*this, "refuseStart_");
   const std::string path = Vurex::Core::pathFrom(root, *holder.owner) + holder.leaf;
   const std::string why =
       Vurex::Core::inputRefusal(*holder.owner, holder.leaf, path, lhs, lhs.value());
-  if (why.empty()) return;
-  // The unit or stream that holds it, as the input check names it.
-  for (Persistent* node = holder.owner; node != nullptr && node->parent() != node;
-       node = node->parent())
-    if (dynamic_cast<VertexBase*>(node) != nullptr || dynamic_cast<EdgeBase*>(node) != nullptr) {
-      if (auto* part = dynamic_cast<Model*>(node)) return part->addError(why);
-    }
-  addError(why);
+  if (!why.empty()) addErrorOfHolder(*this, *holder.owner, why);
+}
+
+bool FlowSheet::refuseEditedDerivations_() {
+  const auto* root = dynamic_cast<const FlowSheet*>(&caseOf(*this, "refuseEditedDerivations_"));
+  if (root == nullptr || !root->derivedRecord()) return false;
+  const DerivedNumbers& record = *root->derivedRecord();
+  const std::string own = Vurex::Core::pathFrom(*root, *this);
+  const std::string name = own.empty() ? std::string("the case") : own.substr(0, own.size() - 1);
+  bool refused = false;
+  for (const auto& assignment : ass_) {
+    if (!assignment->derivation) continue;
+    const Holder holder = holderOf(*this, assignment->LHSP);
+    if (holder.owner == nullptr) continue;
+    const std::string path = Vurex::Core::pathFrom(*root, *holder.owner) + holder.leaf;
+    const auto recorded = record.find(path);
+    const double held = assignment->LHSP.value();
+    if (recorded == record.end() || held == recorded->second) continue;
+    std::ostringstream why;
+    why << path << " = " << held << ": not an input: " << name << " " << assignment->derivedFrom();
+    addErrorOfHolder(*this, *holder.owner, why.str());
+    refused = true;
+  }
+  return refused;
 }
 
 void FlowSheet::deriveInputs() {
@@ -961,6 +1000,9 @@ void FlowSheet::deriveInputs() {
     return;
   }
   VertexBase::deriveInputs();
+  // Checked throughout the case: from here on its derived numbers are its
+  // own. One refused keeps the record, to be refused again.
+  if (isRootOf(*this) && !holdsErrors(*this)) derivedRecord_.reset();
 }
 
 void FlowSheet::deriveOwnInputs_(const char* self) {
@@ -975,6 +1017,9 @@ void FlowSheet::deriveOwnInputs_(const char* self) {
     if (made)
       for (const auto& assignment : ass_)
         if (!assignment->derivation && assignment->heldInput) refuseStart_(assignment->LHSP);
+    // A derived number edited in the store is kept there, refused, and
+    // nothing is derived over it.
+    if (refuseEditedDerivations_()) return;
     // A new flowsheet's left sides are its set-up's starts, which its first
     // passes move as a new case moves them.
     if (NITER.value() == -1) return;

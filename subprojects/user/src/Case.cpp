@@ -63,6 +63,8 @@ Case::Case(const Handle& handle) : id_(handle.id()) {
     }
     VUREX_USER_TRACE(3, "Vurex::User::Case::Case", "initializeNonPersistents");
     model_->initializeNonPersistents();
+    if (auto* flowsheet = dynamic_cast<FlowSheet*>(model))
+      flowsheet->setDerivedRecord(store->readDerived(handle.id()));
     VUREX_USER_TRACE(3, "Vurex::User::Case::Case", "Done");
   } catch (...) {
     model_.reset();
@@ -114,6 +116,17 @@ int Case::check() {
   if (!model_) return userExitNoModel;
   try {
     detail::refuseEditedOptions(*model_);
+    // The inputs as a calculation takes them: derived numbers derived again,
+    // and none that "new" would refuse.
+    model_->resetErrors();
+    if (!deriveAndCheckInputs(*model_)) {
+      model_->reportMessages();
+      VUREX_USER_TRACE(0, function,
+                       "Nothing calculated: " << model_->errors().size() << " inputs refused");
+      for (const std::string& error : model_->errors())
+        VUREX_USER_TRACE(0, function, error);
+      return 0;
+    }
     printFramed(function, *model_, dashLine);
     calculateVerbose(function, *model_);
     return 0;

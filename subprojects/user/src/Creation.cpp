@@ -143,7 +143,11 @@ Handle duplicate(Handle handle, const std::string& tag, const std::string& descr
     model->setTag(tag);
     model->setDescription(description);
     VUREX_USER_TRACE(0, function, "Inserting new object into persistent storage database");
+    // The copy holds what the case derived: its record goes with it.
+    store->push_transaction();
     const int id = model->insert(*store);
+    if (const auto record = store->readDerived(handle.id())) store->writeDerived(id, *record);
+    store->pop_transaction();
     VUREX_USER_TRACE(0, function, "Saved to persistent storage");
     Handle copy(id, model->uuid(), model->type(), model->tag(), model->description(), 0.0, 0.0);
     status = 0;

@@ -6,10 +6,12 @@
 #include "CaseBuild.h"
 #include "vurex/core/CaseLike.h"
 #include "vurex/core/InputRefusals.h"
+#include "vurex/core/Model.h"
 #include "vurex/core/QuantityPath.h"
 #include "vurex/core/VertexBase.h"
 #include "vurex/flowsheet/Assignment.h"
 #include "vurex/flowsheet/FlowSheet.h"
+#include "vurex/persistency/PersistencyOdbc.h"
 #include "vurex/phases/MassMolar.h"
 #include "vurex/streams/Stream.h"
 #include "vurex/utility/Error.h"
@@ -65,8 +67,7 @@ void collectEquations(Object& object, const std::string& prefix, const Paths& pa
       if (k++ < flowsheet->firstUserAssignment()) continue;
       const auto path = paths.find(&assignment->LHSP);
       if (path == paths.end()) continue;
-      derived.emplace(path->second, nameOf(prefix) + " derives it from " + assignment->expression +
-                                        " (" + assignment->tag + ")");
+      derived.emplace(path->second, nameOf(prefix) + " " + assignment->derivedFrom());
       tags.emplace(&assignment->LHSP, assignment->tag);
     }
   }
@@ -141,7 +142,37 @@ DerivedInputs derivedInputsOfBuilt(Model& model) {
   return derived;
 }
 
+// The left side of every derivation (Assignment::derivation) of the
+// flowsheets of the tree, with its number; flowsheets whose equations are
+// not made hold none.
+void collectDerivations(Object& object, const Paths& paths, DerivedNumbers& numbers) {
+  if (auto* flowsheet = dynamic_cast<FlowSheet*>(&object))
+    for (const auto& assignment : flowsheet->assignments()) {
+      if (!assignment->derivation) continue;
+      const auto path = paths.find(&assignment->LHSP);
+      if (path != paths.end()) numbers[path->second] = assignment->LHSP.value();
+    }
+  for (const auto& [tag, child] : object.children())
+    if (auto* part = dynamic_cast<Object*>(child.get())) collectDerivations(*part, paths, numbers);
+}
+
 } // namespace
+
+DerivedNumbers derivedNumbersOf(Model& model) {
+  Paths paths;
+  collectPaths(model, "", paths);
+  DerivedNumbers numbers;
+  collectDerivations(model, paths, numbers);
+  return numbers;
+}
+
+void recordDerived(PersistencyOdbc& store, Model& model, int id) {
+  // Numbers refused as edited are no record: the store's stands.
+  if (const auto* sheet = dynamic_cast<const FlowSheet*>(&model); sheet && sheet->derivedRecord())
+    return;
+  const DerivedNumbers numbers = derivedNumbersOf(model);
+  if (store.readDerived(id).value_or(DerivedNumbers()) != numbers) store.writeDerived(id, numbers);
+}
 
 DerivedInputs derivedInputsOf(const std::string& type, const Defaults& settings) {
   return derivedInputsOfBuilt(*makeCase(type, settings).model);

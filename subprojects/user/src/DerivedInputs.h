@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "vurex/persistency/Defaults.h"
+#include "vurex/persistency/DerivedNumbers.h"
 
 class Model;
+class PersistencyOdbc;
 
 namespace Vurex::Core {
 class QuantityPath;
@@ -31,6 +33,15 @@ DerivedInputs derivedInputsOf(const std::string& type, const Defaults& settings)
 // Those of a case like `model`: of its type, each part made with the options
 // of the same part of `model`.
 DerivedInputs derivedInputsLike(const Model& model);
+
+// What `model` derives from its inputs alone (the left sides of its
+// flowsheets' derivations, as its last calculation made them), by path.
+DerivedNumbers derivedNumbersOf(Model& model);
+// Writes that, the store's record of what case `id` derived
+// (Persistency::writeDerived), where it differs from the record the store
+// holds; not where `model` holds a record not yet checked (its derived
+// numbers were refused as edited in the store: the store's record stands).
+void recordDerived(PersistencyOdbc& store, Model& model, int id);
 
 // Why the quantity `named` is no input ("not an input: the case derives it
 // from k1 * A (Area of module I)") where `derived` holds it; empty for an

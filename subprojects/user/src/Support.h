@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "DerivedInputs.h"
 #include "vurex/core/Model.h"
 #include "vurex/persistency/PersistencyOdbc.h"
 #include "vurex/utility/Diagnostic.h"
@@ -77,13 +78,18 @@ inline void reportNoCase(int id) {
   std::cerr << "no case with id " << id << std::endl;
 }
 
-// Writes the calculated values of case `id` back to its rows. When the rows
+// Writes the calculated values of case `id` back to its rows, with the
+// record of what it derived (recordDerived). When the rows
 // are gone by then (another command removed the case meanwhile) the failure
 // says so rather than naming the statement that found nothing to update.
 inline void updateStoredCase(Model& model, int id) {
   try {
     auto store = openStore();
+    // The values and the record of what the case derived, at once.
+    store->push_transaction();
     model.update(*store);
+    recordDerived(*store, model, id);
+    store->pop_transaction();
   } catch (...) {
     if (provenMissing(id)) {
       throw ErrorRunTime("Vurex::User::updateStoredCase",

@@ -23,10 +23,11 @@
 //
 // Before anything is calculated, what the case derives from its inputs is
 // derived again from them (VertexBase::deriveInputs: it is no input, and the
-// number an earlier calculation left there decides nothing); then the
-// case's inputs are checked as "new" checks those it is given
-// (InputRefusals.h): each one refused is an error of the part that holds
-// it, with the message "new" gives, and the case is left as it was.
+// number an earlier calculation left there decides nothing; one that the
+// store's record of the case holds otherwise was edited there and is
+// refused); then the case's inputs are checked as "new" checks those it
+// is given (InputRefusals.h): each one refused is an error of the part that holds it, with the
+// message "new" gives, and the case is left as it was.
 //
 // The new case is built from the type of the case, each of its parts taking
 // the options of the same part of the case (OriginalOptions), and set up as
@@ -52,6 +53,13 @@
 // error naming it, and its numbers from before.
 
 class Model;
+
+// What is done before anything is calculated, as above: the case's derived
+// numbers derived again (a derived number the case's record holds otherwise
+// is refused) and its inputs checked, each one
+// refused an error of the part that holds it. Whether the case may be
+// calculated. The case's errors are not emptied first.
+bool deriveAndCheckInputs(Model& model);
 
 // Calculates `model` (its errors and warnings emptied first), retrying as
 // described above. What the first calculation of a case never calculated

@@ -28,6 +28,10 @@ class Assignment : public Diagnostic {
   // |maxRelativeStepChange x LHS| (limitStep). oldLHS takes the old LHS.
   void directstep(double damping, double maxRelativeStepChange);
 
+  // "derives it from <expression> (<tag>)": what the left side is made of,
+  // as "new" names it when it refuses a number given for it.
+  std::string derivedFrom() const { return "derives it from " + expression + " (" + tag + ")"; }
+
   std::string tag;
   Vurex::Value& LHSP;
   Vurex::Value RHS;

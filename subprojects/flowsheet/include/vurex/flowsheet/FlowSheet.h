@@ -31,6 +31,7 @@
 // "recursive unit type <type>".
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -38,6 +39,7 @@
 #include "vurex/core/ObjectiveNleAdFlowsheet.h"
 #include "vurex/core/VertexBase.h"
 #include "vurex/flowsheet/SequentialAssembly.h"
+#include "vurex/persistency/DerivedNumbers.h"
 #include "vurex/persistency/NodeFactory.h"
 #include "vurex/persistency/Type.h"
 #include "vurex/units/Connectivity.h"
@@ -164,6 +166,17 @@ class FlowSheet : public virtual VertexBase,
   // otherwise they keep the last answer's, for the solve to move. Then the
   // same for its parts.
   void deriveInputs() override;
+  // On the case (the root flowsheet): what it derived from its inputs as the
+  // store records it (PersistencyOdbc::readDerived), not yet checked. At the
+  // next deriveInputs a derived number that the case holds otherwise was
+  // edited in the store and is refused. None once the case's derived numbers
+  // passed that check (from then on they are the case's own), and for a case
+  // the store holds no record of, whose derived numbers are derived again
+  // without a question.
+  const std::optional<DerivedNumbers>& derivedRecord() const { return derivedRecord_; }
+  void setDerivedRecord(std::optional<DerivedNumbers> record) {
+    derivedRecord_ = std::move(record);
+  }
   // "enableAssignment" entry of the assignment at `position` is 1.
   bool isAssignmentEnabled(AssignmentPosition position) override;
   // The index of the first user assignment (those of the cuts come first),
@@ -205,6 +218,7 @@ class FlowSheet : public virtual VertexBase,
   // The position of the first user assignment (those of the cuts come
   // first), as the last makeSequentialAssembly found it.
   std::size_t firstUserAssignment_ = 0;
+  std::optional<DerivedNumbers> derivedRecord_;
   // Set by calculate for a flowsheet calculated before, consumed by go.
   bool rederivePending_ = false;
   // Each enabled user assignment's left side takes its right side, worked
@@ -215,6 +229,12 @@ class FlowSheet : public virtual VertexBase,
   // An error of the unit or stream that holds `lhs`, a solver's start that
   // the store keeps as an input, where the input check refuses its number.
   void refuseStart_(const Vurex::Value& lhs);
+  // An error of the unit or stream that holds the left side of each of the
+  // flowsheet's derivations whose number differs from the one the case's
+  // record holds for it (derivedRecord: edited in the store), in the
+  // words "new" gives ("GM3.A = 10: not an input: the case derives it from
+  // k3 * A (Area of module III)"); whether there was any.
+  bool refuseEditedDerivations_();
   // deriveInputs for the flowsheet's own assignments, traced as `self`.
   void deriveOwnInputs_(const char* self);
   // Whether the torn component flows' residuals are relative to the flows
