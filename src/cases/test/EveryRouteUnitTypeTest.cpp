@@ -137,11 +137,7 @@ struct Tally {
 
 // The rows whose routes do not agree yet, by name, and why.
 const std::map<std::string, std::string>& departures() {
-  static const std::map<std::string, std::string> listed{
-      {"Pump on StreamIapwsLiquid from 300.000000 K, 100000.000000 to 1000000.000000 Pa",
-       "its go warns \"convergence on deltax; dubious convergence\", the flowsheet's routes do "
-       "not"},
-  };
+  static const std::map<std::string, std::string> listed{};
   return listed;
 }
 

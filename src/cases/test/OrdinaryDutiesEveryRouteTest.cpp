@@ -16,6 +16,10 @@
 //     liquid-vapour stream, against python3-iapws (IAPWS95(T=450, P=1) then
 //     IAPWS95(P=0.1, h=h in)): h 749.196633320 kJ/kg, T out 372.755928897 K,
 //     vapour fraction 0.146932884134, s out 2.192597001 kJ/(kg K);
+//   - water pumped from 1 to 10 bar and held at 300 K on the IAPWS-95
+//     liquid, against python3-iapws (IAPWS95(T=300, P=1)): h 113.482047492
+//     kJ/kg, s 0.392813902893 kJ/(kg K), with no reservation of the
+//     pump's own solve;
 //   - a PC-SAFT CO2/CH4 gas and GERG-2004 methane throttled, on the vapour
 //     and the liquid-vapour kinds: isenthalpic; methane compressed at an
 //     isentropic yield of 1: isentropic; methane held at 34 MPa: the duty
@@ -203,6 +207,12 @@ TEST_F(OrdinaryDutiesEveryRouteTest, ConvergeOnEveryRouteToAnAnswerCheckedOnItsO
     EXPECT_NEAR(out.Q("Vphase.fraction").value(), 0.146932884134, 1e-8);
     EXPECT_NEAR(specific(out, "s"), 2192.597001, 1e-3);
   };
+  const auto iapwsPump = [](Host& host) {
+    const Stream& out = streamOf(host, "OUT1");
+    EXPECT_NEAR(specific(out, "h"), 113482.047492, 1e-3);
+    EXPECT_NEAR(specific(out, "s"), 392.813902893, 1e-5);
+    EXPECT_TRUE(host.unit->warnings().empty()) << ::testing::PrintToString(host.unit->warnings());
+  };
   // clang-format off
   const Row rows[] = {
       {"PR liquid CO2 pumped from 250 K and 20 bar to 100 bar", "Pump",
@@ -242,6 +252,8 @@ TEST_F(OrdinaryDutiesEveryRouteTest, ConvergeOnEveryRouteToAnAnswerCheckedOnItsO
        separator("StreamPcsaftLiquidVapor", unittest::dryGas(), 330.0, 3e5, true), separatorBalance},
       {"water throttled from 450 K and 10 bar to 1 bar", "FlashDrum",
        one("StreamIapwsLiquidVapor", water, 450.0, 1e6, adiabaticTo(1e5)), iapws},
+      {"water pumped from 1 to 10 bar at 300 K", "Pump",
+       one("StreamIapwsLiquid", water, 300.0, 1e5, heldAt(300.0, 1e6)), iapwsPump},
       {"PC-SAFT CO2/CH4 throttled from 50 to 10 bar", "FlashDrum",
        one("StreamPcsaftVapor", co2Methane, 300.0, 5e6, adiabaticTo(1e6)), isenthalpic},
       {"GERG-2004 methane throttled from 34 to 10 MPa", "FlashDrum",

@@ -404,6 +404,12 @@ int FlashDrumBase::solveOwnFlash_() {
 
 // The solver's result and the outlet's roots as the drum's messages.
 void FlashDrumBase::recordFlashVerdict_(int code) {
+  // The verdict on the final state, not the solver's code, decides a drum
+  // whose unknowns are its outlet's flash: a stiff liquid's density meets
+  // its root in a step below the solver's relative step while its pressure
+  // residual still stands above the unit's residual tolerance.
+  if (code < 0 && nreactionEquilibriums.value() == 0 && FlashVerdict::judge(*myout_).converged)
+    code = 0;
   if (code < 0) addWarning(solver_.message(code));
   if (code > 0) addError(solver_.message(code));
   if (solver_.failed()) addError("Flash convergence failure in FlashDrumBase::go;");
