@@ -526,5 +526,64 @@ TEST_F(AnswerChecksEveryRouteTest, RoundOffOfAPartIsNoWarningOnEitherRoute) {
   }
 }
 
+// A cross-flow reboiler asked to boil its water dry (coldAlfa 1) leaves its
+// tubes no liquid film, which the flow-boiling coefficient is made of: on
+// both routes the rating says so, and no number its failed zones left (a
+// share of a sum of 0, not a number) reaches a zone as an input to be
+// refused. Just short of dry, at coldAlfa 0.9, it converges with its
+// duty the process side's enthalpy flow in less out (an energy balance).
+TEST_F(AnswerChecksEveryRouteTest, AReboilerBoiledDryNamesItsCorrelationOnEveryRoute) {
+  struct Case {
+    const char* name;
+    int zones;
+    double coldAlfa;
+    bool dry;
+  };
+  const Case cases[] = {
+      {"one zone boiled dry", 1, 1.0, true},
+      {"two zones boiled dry", 2, 1.0, true},
+      {"one zone boiled to 0.9", 1, 0.9, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture fixture = fixtures().at("ReboilerCrossFlow");
+    const auto prepare = fixture.prepare;
+    fixture.settings = [&c](Defaults& d) { d.replaceInteger("zones", c.zones); };
+    fixture.prepare = [&c, prepare](VertexBase& unit) {
+      prepare(unit);
+      unit.Q("coldAlfa").set(c.coldAlfa, "");
+    };
+    onEveryRoute(
+        NodeFactory::typeDescriptor("ReboilerCrossFlow"), fixture, [&](Host& host, Route route) {
+          solveBy(host, route);
+          host.fs->reportMessages();
+          std::vector<std::string> messages;
+          collectMessages(*host.unit, "U", messages);
+          for (const std::string& m : messages)
+            EXPECT_EQ(m.find("nan"), std::string::npos) << m;
+          if (c.dry) {
+            // The last zone boils up to coldAlfa.
+            const std::string dry = "error U:HX[" + std::to_string(c.zones - 1) + "]:HOT: ";
+            EXPECT_TRUE(holds(messages, dry + "Generic Run-Time error: vapour quality 1 at the "
+                                              "tube outlet: the flow-boiling correlation needs "
+                                              "liquid"))
+                << ::testing::PrintToString(messages);
+            EXPECT_FALSE(host.fs->errors().empty() && host.unit->errors().empty());
+            return;
+          }
+          EXPECT_TRUE(host.fs->errors().empty()) << ::testing::PrintToString(host.fs->errors());
+          EXPECT_FALSE(holds(messages, "error ")) << ::testing::PrintToString(messages);
+          const auto& in = dynamic_cast<const Stream&>(host.fs->at("IN1"));
+          const auto& out = dynamic_cast<const Stream&>(host.fs->at("OUT1"));
+          const auto flow = [](const Stream& s) {
+            return s.Q("Tphase.mdot").value() * s.Q("Tphase.h").value();
+          };
+          EXPECT_NEAR(host.unit->Q("duty").value(), flow(in) - flow(out),
+                      1e-6 * std::fabs(host.unit->Q("duty").value()));
+          EXPECT_NEAR(out.Q("Vphase.fraction").value(), c.coldAlfa, 1e-6);
+        });
+  }
+}
+
 } // namespace
 } // namespace answerchecksroutetest

@@ -10,6 +10,9 @@
 #include "vurex/units/HeatTransfer.h"
 #include "vurex/utility/CallerTrail.h"
 #include "vurex/utility/Diagnostic.h"
+#include "vurex/utility/Error.h"
+
+#include <sstream>
 
 using Vurex::Value;
 using Vurex::Utility::withCallerTrail;
@@ -77,6 +80,15 @@ void TubesBoiling::preCalculate() {
     const Value& Tout = outlet.temperature;
 
     chi = vapour.mdot / outlet.Q("Tphase.mdot");
+    // The flow-boiling coefficient is the liquid film's, enhanced: an outlet
+    // without liquid (a dry wall, or no flow) leaves it without a film
+    // (Xtt 0, Re_L 0: an infinite enhancement of nothing).
+    if (!(chi.value() < 1.0)) {
+      std::ostringstream text;
+      text << "vapour quality " << chi.value()
+           << " at the tube outlet: the flow-boiling correlation needs liquid on the tube wall";
+      throw ErrorRunTime(self, text.str().c_str());
+    }
     const Value muL = liquid.mu(Pout, Tout);
     const Value muV = vapour.mu(Pout, Tout);
     boilingCoefficient_(unit, inlet, outlet, liquid, vapour, muL, muV);

@@ -26,6 +26,15 @@ namespace {
 constexpr double firstZoneShare = 0.8;
 // Trace levels of pre: ten below the usual, so they print by default.
 constexpr int preOffset = -10;
+
+// A zone's share `part` / `sum` of what the zones share, or `current` where
+// that is no number in [0, 1]: a sum of 0 or not a number comes from a zone
+// that failed (its error names why) or from zones not yet calculated, and
+// its quotient must not reach a zone as an input.
+Value shareOr(const Value& part, const Value& sum, const Value& current) {
+  const Value share = part / sum;
+  return share.value() >= 0.0 && share.value() <= 1.0 ? share : current;
+}
 } // namespace
 
 ReboilerCrossFlow::ReboilerCrossFlow(Defaults defaults, int id, Persistency* store, Node* parent,
@@ -190,10 +199,12 @@ void ReboilerCrossFlow::makeUserEquations(AssignmentPosition& position) {
                        "Q(\"SPLIT.outSplit\", j) * hx->Q(\"HOT.factor\") / factor", 0,
                        ScalingMode::noscaling, 0.0, 1.0, one);
       }
-      makeAssignment(position, Lfraction[k], hx.Q("HOT:ratings[0].Areq") / Areq, "distribute area",
+      makeAssignment(position, Lfraction[k],
+                     shareOr(hx.Q("HOT:ratings[0].Areq"), Areq, Lfraction[k]), "distribute area",
                      "hx->Q(\"HOT:ratings[0].Areq\") / Areq", 0, ScalingMode::noscaling, 0.0, 1.0,
                      one);
-      makeAssignment(position, deltaPfraction[k], hx.Q("HOT:ratings[0].deltaP_1") / deltaP_1,
+      makeAssignment(position, deltaPfraction[k],
+                     shareOr(hx.Q("HOT:ratings[0].deltaP_1"), deltaP_1, deltaPfraction[k]),
                      "balance pressures", "hx->Q(\"HOT:ratings[0].deltaP_1\") / deltaP_1", 0,
                      ScalingMode::noscaling, 0.0, 1.0, one);
       hx.Q("HOT:ratings[0].L") = L * Lfraction[k];
