@@ -530,7 +530,8 @@ TEST_F(AnswerChecksEveryRouteTest, RoundOffOfAPartIsNoWarningOnEitherRoute) {
 // tubes no liquid film, which the flow-boiling coefficient is made of: on
 // both routes the rating says so, and no number its failed zones left (a
 // share of a sum of 0, not a number) reaches a zone as an input to be
-// refused. Just short of dry, at coldAlfa 0.9, it converges with its
+// refused. Short of dry, at coldAlfa 0.9 in one zone and 0.6 in three (whose
+// shares close over tens of passes, its go's as well), it converges with its
 // duty the process side's enthalpy flow in less out (an energy balance).
 TEST_F(AnswerChecksEveryRouteTest, AReboilerBoiledDryNamesItsCorrelationOnEveryRoute) {
   struct Case {
@@ -543,6 +544,7 @@ TEST_F(AnswerChecksEveryRouteTest, AReboilerBoiledDryNamesItsCorrelationOnEveryR
       {"one zone boiled dry", 1, 1.0, true},
       {"two zones boiled dry", 2, 1.0, true},
       {"one zone boiled to 0.9", 1, 0.9, false},
+      {"three zones boiled to 0.6", 3, 0.6, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

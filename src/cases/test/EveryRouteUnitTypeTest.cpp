@@ -225,6 +225,8 @@ std::vector<Row> streamKinds() {
                   unit.Q("P").set(Pout, "Pa");
                 }}};
   };
+  Fixture reboiler = fixtures().at("ReboilerCrossFlow");
+  reboiler.settings = [](Defaults& d) { d.replaceInteger("zones", 3); };
   return {
       // Ideal streams.
       valve("StreamVapor", unittest::dryGas(), 300.0, 10e5, 1e5),
@@ -252,6 +254,9 @@ std::vector<Row> streamKinds() {
       valve("StreamNrtl1LiquidVapor", unittest::wetGas(), 330.0, 3e5, 1e5),
       valve("StreamNrtl2LiquidVapor", unittest::wetGas(), 330.0, 3e5, 1e5),
       valve("StreamUnifacLiquidVapor", unittest::wetGas(), 330.0, 3e5, 1e5),
+      // A reboiler of three zones, whose shares close over tens of passes.
+      Row{"ReboilerCrossFlow of three zones on " + reboiler.streamType, "ReboilerCrossFlow",
+          reboiler},
   };
 }
 

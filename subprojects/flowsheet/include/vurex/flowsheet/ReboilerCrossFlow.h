@@ -50,6 +50,9 @@ class ReboilerCrossFlow : public FlowSheet {
   void pre(int solutionMode, unsigned level) override;
   void post(int, unsigned) override {}
   void makeUserEquations(AssignmentPosition& position) override;
+  // Its shares of steam, length and pressure drop close over tens of passes:
+  // alone (its own go) it closes them as tightly as the simultaneous solve.
+  bool closesAssignmentsRelatively() const override { return true; }
 
   // --- zones ----------------------------------------------------------------------------------
   // The child HX[j], 0 <= j < zones.
