@@ -400,6 +400,32 @@ TEST_F(AnswerChecksEveryRouteTest, TheSameMessageOnGoAndThroughTheFlowsheet) {
                   .kind = Kind::warning,
                   .text = "Splits of component 0 sum to 3: scaled to 1",
                   .impossible = splitsOfThree(1.0, 1.0, 1.0)});
+  // CO2/CH4 50/50, an ideal gas, split into its pure components at the
+  // feed's T and P: nothing but the mixing entropy changes, by
+  // R n ln(1/2) = -8314.4 J/(kmol K) x 0.0333045 kmol/s x 0.693147 =
+  // -191.94 W/K (1 kg/s of 30.026 kg/kmol, a hand calculation), which the
+  // warning names as the cause.
+  Fixture gasSeparator{.inlets = 1,
+                       .outlets = 2,
+                       .streamType = "StreamVapor",
+                       .z = {0.5, 0.5, 0.0, 0.0, 0.0},
+                       .T = 300.0,
+                       .P = 1e5,
+                       .prepare = [](VertexBase& unit) {
+                         unit.Q("T").set(300.0, "K");
+                         unit.Q("P").set(1e5, "Pa");
+                       }};
+  rows.push_back({.name = "separator that unmixes an ideal gas",
+                  .type = "Separator<2>",
+                  .fixture = gasSeparator,
+                  .holder = "U",
+                  .kind = Kind::warning,
+                  .text = "negative entropy generation -191.9 W/K (splits that unmix the feed: "
+                          "-191.9 W/K of mixing entropy)",
+                  .impossible = [](VertexBase& unit) {
+                    unit.Q("outSplit[0][0]").scalar() = 1.0;
+                    unit.Q("outSplit[0][1]").scalar() = 0.0;
+                  }});
   std::deque<std::string> names; // the rows' names, which stay where they are
   for (Row& row : partRefusalRows(names))
     rows.push_back(std::move(row));

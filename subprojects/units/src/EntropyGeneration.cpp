@@ -10,8 +10,11 @@
 #include "vurex/utility/Diagnostic.h"
 #include "vurex/utility/SmartEnum.h"
 
+#include "vurex/components/ListComponents.h"
+
 #include <cmath>
 #include <sstream>
+#include <vector>
 
 namespace Vurex::Units {
 
@@ -179,6 +182,55 @@ double modelDeparture(const Stream& in, const Stream& out) {
   const double meanInverse =
       std::fabs(x) < seriesBelow ? (1.0 - x / 2.0 + x * x / 3.0) / T1 : std::log1p(x) / (T2 - T1);
   return mdot * (ds - dh * meanInverse);
+}
+
+namespace {
+
+// Component flows [kmol/s] of a stream's total phase, added to `flows`;
+// false without molar properties.
+bool addComponentFlows(const Stream& stream, std::vector<double>& flows) {
+  const Phase::MassMolarProperties* props = propertiesOf(stream);
+  if (props == nullptr || props->x.size() < flows.size()) return false;
+  for (std::size_t i = 0; i < flows.size(); ++i)
+    flows[i] += props->ndot.value() * props->x[i].value();
+  return true;
+}
+
+// sum_i n_i ln(n_i / n) [kmol/s]: the mixing entropy of the flows, over -R.
+double mixingTerm(const std::vector<double>& flows) {
+  double total = 0.0;
+  for (double n : flows)
+    total += n;
+  double sum = 0.0;
+  for (double n : flows)
+    if (n > 0.0) sum += n * std::log(n / total);
+  return sum;
+}
+
+} // namespace
+
+double unmixingEntropy(const Connectivity& unit) {
+  const std::size_t n = static_cast<std::size_t>(NCOMPONENTS);
+  std::vector<double> feed(n, 0.0);
+  for (EdgeBase* edge : unit.connectedInlets())
+    if (const auto* stream = dynamic_cast<const Stream*>(edge))
+      if (!addComponentFlows(*stream, feed)) return 0.0;
+  double outlets = 0.0;
+  for (EdgeBase* edge : unit.connectedOutlets())
+    if (const auto* stream = dynamic_cast<const Stream*>(edge)) {
+      std::vector<double> flows(n, 0.0);
+      if (!addComponentFlows(*stream, flows)) return 0.0;
+      outlets += mixingTerm(flows);
+    }
+  return gasConstant.value() * (mixingTerm(feed) - outlets);
+}
+
+std::string unmixingCause(double unmixing, double generation) {
+  if (!(generation < 0.0) || !(unmixing < 0.5 * generation)) return "";
+  std::ostringstream text;
+  text.precision(4);
+  text << "splits that unmix the feed: " << unmixing << " W/K of mixing entropy";
+  return text.str();
 }
 
 std::string departureCause(const Stream& stream, double departure, double generation) {

@@ -340,7 +340,9 @@ void Separator::checkSecondLaw() {
     gasRaised = gasRaised || (outlet->pressure.value() > deltaPMax.value() &&
                               Vurex::Units::holdsVapour(*outlet));
   account.report(*this, verbosity_, "Separator::go",
-                 gasRaised ? Vurex::Units::gasCompressedWithoutWork : "");
+                 gasRaised ? std::string(Vurex::Units::gasCompressedWithoutWork)
+                           : Vurex::Units::unmixingCause(Vurex::Units::unmixingEntropy(*this),
+                                                         account.generation()));
 }
 
 void Separator::addHeatRejected(Vurex::Units::EntropyAccount& account) const {

@@ -166,12 +166,12 @@ TEST_F(SecondLawTest, UnitsWarnOfNegativeEntropyGenerationWithItsCause) {
        [] { return pipe(0.005, 1000.0, -1000.0); },
        ""},
       // Unmixing 1 kg/s of air at its temperature and pressure changes its
-      // entropy by 0.03466 kmol/s R (0.79 ln 0.79 + 0.21 ln 0.21) = -148 W/K:
-      // splits the user gives against the driving forces, no cause the
-      // separator can tell.
+      // entropy by 0.03466 kmol/s R (0.79 ln 0.79 + 0.21 ln 0.21) = -148.1 W/K:
+      // splits the user gives against the driving forces, named by the
+      // mixing entropy they remove.
       {"separator unmixing air into nitrogen and oxygen",
        [] { return separator(true); },
-       "cause unknown"},
+       "(splits that unmix the feed: -148.1 W/K of mixing entropy)"},
       // Its outlets at the default 101325 Pa: -R ln(1.01325) per kmol,
       // -3.79 W/K.
       {"separator raising air from 1 bar to 101325 Pa",

@@ -102,4 +102,16 @@ double modelDeparture(const Stream& in, const Stream& out);
 // departure does not explain a share of `generation` (< 0).
 std::string departureCause(const Stream& stream, double departure, double generation);
 
+// The mixing entropy [W/K] that a split of the streams at the inlets of
+// `unit` into those at its outlets removes, every stream taken as an ideal
+// solution of its total composition:
+//   R (sum_i N_i ln(N_i / N) - sum over outlets of sum_i n_i ln x_i),
+// N_i the inlets' summed component flows [kmol/s]. Never above 0 (up to
+// round-off); 0 where a stream carries no molar properties.
+double unmixingEntropy(const Connectivity& unit);
+
+// The cause text of a split whose unmixing explains half of a negative
+// `generation` [W/K] or more, or "".
+std::string unmixingCause(double unmixing, double generation);
+
 } // namespace Vurex::Units

@@ -65,7 +65,8 @@ class Separator : public Connectivity, public ObjectiveNleAdVertex {
   Vurex::Value energyBalance() override;
   // The inlets against the outlets, duty leaving at T. The splits are the
   // user's: a split against the driving forces shows as a negative
-  // generation, without a cause the unit could name; a gas's outlet set
+  // generation, named as splits that unmix the feed where the mixing
+  // entropy they remove explains half of it or more; a gas's outlet set
   // above the lowest inlet pressure is named.
   void checkSecondLaw() override;
   // duty, leaving at the unit's temperature T.
