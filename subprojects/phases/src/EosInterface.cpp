@@ -22,6 +22,67 @@ const std::string& phaseTypeName(int phaseType) {
   return Vurex::Utility::PhaseType::entry(phaseType).first;
 }
 
+// Where a phase's reduced density lies against betac, as the correction
+// reads it (strict comparisons: beta == betac counts as the right side).
+struct PressureSide {
+  bool subcritical;
+  bool liquid;
+  bool liquidBelowCritical;
+  bool vaporAboveCritical;
+};
+
+PressureSide pressureSide(int phaseType, bool subcritical, double beta, double betaCritical) {
+  using Vurex::Utility::PhaseType;
+  const bool liquid = phaseType == PhaseType::liquid;
+  return {subcritical, liquid, liquid && beta < betaCritical,
+          phaseType == PhaseType::vapor && beta > betaCritical};
+}
+
+// Whether the correction leaves the model's pressure as it is.
+bool uncorrected(const PressureSide& side) {
+  return !side.subcritical && !side.liquidBelowCritical;
+}
+
+// A slope below one fiftieth of R T / b counts as too flat; rho1 is the
+// molar density at beta = 1, 1 / b.
+template <class Number, class Gas>
+Number flatSlope(const Gas& R, const Number& T, const Number& rho1) {
+  return R * T * rho1 / 50.0;
+}
+
+// P without its derivatives, as a number of its own type.
+Value withoutDerivatives(const Value& P) {
+  Value P0(P);
+  P0.scalar().clearDerivatives();
+  return P0;
+}
+template <class Number>
+Number withoutDerivatives(const Number& P) {
+  return Number(P.value());
+}
+
+// P reshaped past the slope's sign change or across betac: a steep
+// continuation toward the phase's bound where the slope is negative (only
+// the slope term carries derivatives, so the step it induces depends on the
+// slope alone), else the liquid's fall from Pcm at betac to 0 at its bound
+// or the vapour's rise from Pcm without bound toward its own. P is the
+// pressure at betac where beta lies on the wrong side of it.
+template <class Number>
+Number reshapedPressure(const PressureSide& side, const Number& P, const Number& slope,
+                        const Number& beta, const Number& betaCritical, double betaLiquidMin,
+                        double betaVaporMax) {
+  if (slope.value() < 0.0) {
+    const double bound = side.liquid ? betaLiquidMin : betaVaporMax;
+    return withoutDerivatives(P) + slope / (beta - bound) / 10.0;
+  }
+  if (side.liquidBelowCritical) {
+    const Number t = (beta - betaLiquidMin) / (betaCritical - betaLiquidMin);
+    return P * (t * t * t);
+  }
+  if (side.vaporAboveCritical) return P * ((betaCritical - betaVaporMax) / (beta - betaVaporMax));
+  return P;
+}
+
 } // namespace
 
 EosInterface::EosInterface() : Pcalc_(referencePressure) {}
@@ -96,20 +157,15 @@ void EosInterface::calculatePressureEos_(const Value& T, const Vector& x, const 
 void EosInterface::correctPressure(const Value& T, const Value& sumx, int phaseType, Value& P) {
   // Traces under the name of its only caller.
   constexpr const char* self = "Phase::EosInterface::calculatePressureEos_";
-  using Vurex::Utility::PhaseType;
   const Value& betaCritical = betac(sumx);
-  const bool subcritical = T < Tcm(sumx);
+  const PressureSide side =
+      pressureSide(phaseType, T < Tcm(sumx), beta_.value(), betaCritical.value());
   VUREX_TRACE(verbosity_, 4, self,
               "Temp = " << T << " Tcm = " << Tcm(sumx) << " betac = " << betaCritical);
-
-  const bool vapor = phaseType == PhaseType::vapor;
-  const bool liquid = phaseType == PhaseType::liquid;
-  // Strict comparisons: beta_ == betac counts as the right side.
-  const bool liquidBelowCritical = liquid && beta_ < betaCritical;
-  const bool vaporAboveCritical = vapor && beta_ > betaCritical;
+  const bool wrongSide = side.vaporAboveCritical || side.liquidBelowCritical;
   // The pressure at betac costs a second evaluation of the model: taken
   // here only where it replaces the pressure, otherwise when asked.
-  pcmPending_ = !liquidBelowCritical && !(subcritical && vaporAboveCritical);
+  pcmPending_ = !side.liquidBelowCritical && !(side.subcritical && side.vaporAboveCritical);
   if (pcmPending_) {
     pcmT_ = T;
     pcmSumx_ = sumx;
@@ -117,56 +173,23 @@ void EosInterface::correctPressure(const Value& T, const Value& sumx, int phaseT
     Pcm_ = eos(T, betaCritical, sumx);
     VUREX_TRACE(verbosity_, 4, self, "Pcm = " << Pcm_);
   }
-  if (!subcritical && !liquidBelowCritical) return;
+  if (uncorrected(side)) return;
 
-  // A slope below one fiftieth of R T / b counts as too flat.
-  const Value flatSlope = gasConstant * T * rho_(1.0, sumx) / 50.0;
-  if (vaporAboveCritical || liquidBelowCritical) {
+  const Value flat = flatSlope(gasConstant, T, rho_(1.0, sumx));
+  if (wrongSide) {
     P = Pcm_;
     VUREX_TRACE(verbosity_, 4, self, "pressure @ betac = " << P);
-    dpdbeta_ = dpdbeta(T, betaCritical, sumx) - flatSlope;
+    dpdbeta_ = dpdbeta(T, betaCritical, sumx) - flat;
   } else {
-    dpdbeta_ = dpdbeta(T, beta_, sumx) - flatSlope;
+    dpdbeta_ = dpdbeta(T, beta_, sumx) - flat;
   }
   VUREX_TRACE(verbosity_, 4, self, "dpdbeta = " << dpdbeta_);
-  pressureCorrected_ = vaporAboveCritical || liquidBelowCritical || dpdbeta_.value() < 0.0;
-
-  reshapePressure(liquid, liquidBelowCritical, vaporAboveCritical, betaCritical, P);
+  pressureCorrected_ = wrongSide || dpdbeta_.value() < 0.0;
+  P = reshapedPressure(side, P, dpdbeta_, beta_, betaCritical, betaLiquidMin_, betaVaporMax_);
+  VUREX_TRACE(verbosity_, 4, self, "corrected pressure = " << P);
 }
 
-// P past the slope's sign change or across betac, as correctPressure
-// decided: a steep continuation where the slope is negative, else the
-// liquid's fall below betac or the vapour's rise above it.
-void EosInterface::reshapePressure(bool liquid, bool liquidBelowCritical, bool vaporAboveCritical,
-                                   const Value& betaCritical, Value& P) {
-  // Traces under the name of correctPressure's only caller.
-  constexpr const char* self = "Phase::EosInterface::calculatePressureEos_";
-  if (dpdbeta_.value() < 0.0) {
-    // Steep continuation toward the bound; only the slope term carries
-    // derivatives, so the step it induces depends on the slope alone.
-    Value P0(P);
-    P0.scalar().clearDerivatives();
-    if (liquid) {
-      P = P0 + dpdbeta_ / (beta_ - betaLiquidMin_) / 10.0;
-      VUREX_TRACE(verbosity_, 4, self, "corrected pressure 1 = " << P);
-    } else {
-      P = P0 + dpdbeta_ / (beta_ - betaVaporMax_) / 10.0;
-      VUREX_TRACE(verbosity_, 4, self, "corrected pressure 2 = " << P);
-    }
-  } else if (liquidBelowCritical) {
-    // Falls from Pcm at betac to 0 at the liquid bound.
-    const Value t = (beta_ - betaLiquidMin_) / (betaCritical - betaLiquidMin_);
-    P = P * (t * t * t);
-    VUREX_TRACE(verbosity_, 4, self, "corrected pressure 3 = " << P);
-  } else if (vaporAboveCritical) {
-    // Rises from Pcm at betac without bound toward the vapour bound.
-    P = P * ((betaCritical - betaVaporMax_) / (beta_ - betaVaporMax_));
-    VUREX_TRACE(verbosity_, 4, self, "corrected pressure 4 = " << P);
-  }
-}
-
-// correctPressure on dual numbers over the partials' directions and sumx,
-// branch for branch.
+// correctPressure on dual numbers over the partials' directions and sumx.
 bool EosInterface::correctedPressurePartials(double T, double beta, double sumx, int phaseType,
                                              ResultPartials& P) {
   constexpr int bySum = 2 + partialComponents;
@@ -182,14 +205,10 @@ bool EosInterface::correctedPressurePartials(double T, double beta, double sumx,
   }
   CriticalPartials critical;
   if (!criticalPartials(sumx, critical)) return false;
-  using Vurex::Utility::PhaseType;
   const Number betaCritical = lift(critical.betac);
   const double bc = betaCritical.value();
-  const bool subcritical = T < critical.Tcm;
-  const bool liquid = phaseType == PhaseType::liquid;
-  const bool liquidBelowCritical = liquid && beta < bc;
-  const bool vaporAboveCritical = phaseType == PhaseType::vapor && beta > bc;
-  if (!subcritical && !liquidBelowCritical) {
+  const PressureSide side = pressureSide(phaseType, T < critical.Tcm, beta, bc);
+  if (uncorrected(side)) {
     result(pressure);
     return true;
   }
@@ -202,29 +221,20 @@ bool EosInterface::correctedPressurePartials(double T, double beta, double sumx,
     return r;
   };
   const Number rho1 = Number::variable(sumx, bySum) / lift(critical.coVolume);
-  const Number flatSlope = gasConstant.value() * Number::variable(T, 0) * rho1 / 50.0;
+  const Number flat = flatSlope(gasConstant.value(), Number::variable(T, 0), rho1);
   StatePartials slope;
   Number dpdbeta;
-  if (vaporAboveCritical || liquidBelowCritical) {
+  if (side.vaporAboveCritical || side.liquidBelowCritical) {
     StatePartials atCritical;
     if (!pressurePartials(T, bc, atCritical) || !slopePartials(T, bc, slope)) return false;
     pressure = throughCritical(atCritical);
-    dpdbeta = throughCritical(slope) - flatSlope;
+    dpdbeta = throughCritical(slope) - flat;
   } else {
     if (!slopePartials(T, beta, slope)) return false;
-    dpdbeta = lift(slope) - flatSlope;
+    dpdbeta = lift(slope) - flat;
   }
-  const Number b = Number::variable(beta, 1);
-  if (dpdbeta.value() < 0.0) {
-    const double bound = liquid ? betaLiquidMin_ : betaVaporMax_;
-    pressure = Number(pressure.value()) + dpdbeta / (b - bound) / 10.0;
-  } else if (liquidBelowCritical) {
-    const Number t = (b - betaLiquidMin_) / (betaCritical - betaLiquidMin_);
-    pressure = pressure * (t * t * t);
-  } else if (vaporAboveCritical) {
-    pressure = pressure * ((betaCritical - betaVaporMax_) / (b - betaVaporMax_));
-  }
-  result(pressure);
+  result(reshapedPressure(side, pressure, dpdbeta, Number::variable(beta, 1), betaCritical,
+                          betaLiquidMin_, betaVaporMax_));
   return true;
 }
 

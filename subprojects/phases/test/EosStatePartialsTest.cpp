@@ -14,6 +14,7 @@
 #include "vurex/phases/Gerg2004.h"
 #include "vurex/phases/KwongRedlichSoave.h"
 #include "vurex/phases/PengRobinson.h"
+#include "vurex/utility/SmartEnum.h"
 
 #include <gtest/gtest.h>
 
@@ -184,6 +185,66 @@ TEST_F(EosStatePartials, AgreeWithTheSolverScalarAndWithDifferences) {
         EXPECT_LT(relativeError(dense[r][k], firstDerivative(f, 0.0, h), 1e-4 * scale), 1e-7);
       }
     }
+  }
+}
+
+// The corrected pressure in dense form (correctedPressurePartials) against
+// calculatePressureEos_ on the solver scalar, with T, beta and the fractions
+// seeded, on each side of the critical reduced density for each phase type,
+// below and above the pseudo-critical temperature: two routes to the same
+// branch and numbers, so to 1e-12 (the partials by x_i include those through
+// sumx). A phase on the wrong side of betac below Tcm, and a liquid on it at
+// any T, is always corrected.
+TEST_F(EosStatePartials, CorrectedPressureAgreesWithTheSolverScalar) {
+  using Vurex::Utility::PhaseType;
+  const struct {
+    const char* what;
+    const Model& model;
+    double T, beta;
+    int phaseType;
+    bool wrongSide;
+  } rows[] = {
+      {"vapour on its side", pengRobinson, 220.0, 0.05, PhaseType::vapor, false},
+      {"vapour past betac", pengRobinson, 220.0, 0.28, PhaseType::vapor, true},
+      {"liquid short of betac", pengRobinson, 220.0, 0.22, PhaseType::liquid, true},
+      {"liquid inside the loop", pengRobinson, 220.0, 0.3, PhaseType::liquid, false},
+      {"liquid on its side", pengRobinson, 220.0, 0.85, PhaseType::liquid, false},
+      {"vapour past betac above Tcm", pengRobinson, 400.0, 0.28, PhaseType::vapor, false},
+      {"liquid short of betac above Tcm", pengRobinson, 400.0, 0.22, PhaseType::liquid, true},
+      {"vapour past betac", kwongRedlichSoave, 220.0, 0.3, PhaseType::vapor, true},
+      {"liquid short of betac", kwongRedlichSoave, 220.0, 0.22, PhaseType::liquid, true},
+  };
+  const std::vector<double> x{0.5, 0.4, 0.0, 0.1, 0.0};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.model.name) + ", " + row.what);
+    components.clear();
+    row.model.fill();
+    auto eos = row.model.make();
+    const int n = NCOMPONENTS;
+    pushActiveState(n + 2);
+    Value T = kelvin(row.T);
+    Composition fractions(x);
+    T.scalar().seed(0);
+    for (int i = 0; i < n; ++i)
+      fractions.values[static_cast<std::size_t>(i)].scalar().seed(2 + i);
+    const Value s = fractions.sum();
+    eos->beta() = Value(row.beta);
+    eos->beta().scalar().seed(1);
+    Value P;
+    eos->calculatePressureEos_(T, fractions.view(), s, row.phaseType, P);
+    if (row.wrongSide) {
+      EXPECT_TRUE(eos->pressureCorrected());
+    }
+    EosInterface::ResultPartials dense;
+    ASSERT_TRUE(eos->correctedPressurePartials(row.T, row.beta, s.value(), row.phaseType, dense));
+    EXPECT_NEAR(dense.value.value(), P.value(), 1e-12 * std::fabs(P.value()));
+    for (int k = 0; k < n + 2; ++k) {
+      SCOPED_TRACE(k);
+      const double solver = P.scalar().derivative(k);
+      const double partial = dense.value[k] + (k >= 2 ? dense.bySum : 0.0);
+      EXPECT_NEAR(partial, solver, 1e-12 * std::max(std::fabs(solver), std::fabs(P.value())));
+    }
+    popActiveState();
   }
 }
 

@@ -293,10 +293,6 @@ class EosInterface : public virtual Diagnostic, public MechanicalStability {
   // The correction near and beyond betac; P holds Pcalc_ on entry.
   void correctPressure(const Vurex::Value& T, const Vurex::Value& sumx, int phaseType,
                        Vurex::Value& P);
-  // Its last step: P reshaped where dpdbeta_ is negative or beta_ is on the
-  // wrong side of betaCritical for the phase.
-  void reshapePressure(bool liquid, bool liquidBelowCritical, bool vaporAboveCritical,
-                       const Vurex::Value& betaCritical, Vurex::Value& P);
 };
 
 } // namespace Phase
