@@ -51,6 +51,17 @@ constexpr bool ownStateDerivatives() {
   };
 }
 
+// P = rho R T (1 + rho A_rho) and dP/drho = R T (1 + 2 rho A_rho +
+// rho^2 A_rhorho) over any number type, dA = rho A_rho.
+template <class N>
+N pressureOf(double R, const N& rho, const N& T, const N& dA) {
+  return R * (rho * T * (1.0 + dA));
+}
+template <class N>
+N densitySlopeOf(double R, const N& rho, const N& T, const N& dA, const N& aRR) {
+  return R * (T * (1.0 + 2.0 * dA + rho * rho * aRR));
+}
+
 // Variable k of G at the value x; with G = 0 the plain value.
 template <int G>
 Dual<double, G> variable(double x, int k) {
@@ -119,8 +130,8 @@ void HelmholtzResidual<Energy>::evaluateWith(double rho, double T, const double*
                         const D& aTT) __attribute__((always_inline)) {
     const D r = variable<G>(rho, 0), t = variable<G>(T, 1);
     const D dA = r * aR; // delta alphar_delta
-    const D pressure = R * (r * t * (1.0 + dA));
-    const D dPdrho = R * (t * (1.0 + 2.0 * dA + r * r * aRR));
+    const D pressure = pressureOf(R, r, t, dA);
+    const D dPdrho = densitySlopeOf(R, r, t, dA, aRR);
     const D dPdT = R * (r * (1.0 + dA + t * r * aRT));
     results.pressure = Vurex::widened<Gradient>(reported(energy_, pressure));
     results.dPdrho = Vurex::widened<Gradient>(dPdrho);
@@ -190,8 +201,8 @@ void HelmholtzResidual<Energy>::curvatureWith(double rho, double T, const double
   }
 }
 
-// The same pressure and slope as evaluateWith forms, on numbers carrying
-// the derivatives by rho alone to second order (or the model's own
+// The pressure and slope of evaluateWith, from A's derivatives on numbers
+// carrying those by rho alone to second order (or the model's own
 // densityDerivatives).
 template <class Energy>
 void HelmholtzResidual<Energy>::pressureAlongDensity(double rho, double T, const double* amounts,
@@ -210,11 +221,44 @@ void HelmholtzResidual<Energy>::pressureAlongDensity(double rho, double T, const
   }
   constexpr double R = gasConstant;
   const double dA = rho * aR; // delta alphar_delta
-  P = reported(energy_, R * (rho * T * (1.0 + dA)));
-  dPdrho = R * (T * (1.0 + 2.0 * dA + rho * rho * aRR));
+  P = reported(energy_, pressureOf(R, rho, T, dA));
+  dPdrho = densitySlopeOf(R, rho, T, dA, aRR);
 }
 
 namespace helmholtz_detail {
+
+// Z = P / (rho R T) of a pressure P, over any number type: on a dual number
+// of no direction where P is plain, so that the quotient rounds as on the
+// gradients' numbers (a times 1 / b).
+template <class N>
+N compressibilityOf(double R, const N& P, const N& rho, const N& T) {
+  return P / (rho * R * T);
+}
+
+// ln phi_k = A + n dA/dn_k + rho A_rho - ln Z of every fluid k, over any
+// number type N, into out(k, ln phi_k); derivativeOf(k) is dA/dn_k and
+// amountOf(k) n_k. Where A takes the fractions as given, sum_j n_j dA/dn_j
+// takes the place of the derivative of the total amount.
+template <class Energy, class N, class Derivative, class Amount, class Out>
+void lnPhiInto(int count, const N& A, const N& dA, const N& lnZ, const Derivative& derivativeOf,
+               const Amount& amountOf, const Out& out) {
+  if constexpr (takesFractionsAsGiven<Energy>()) {
+    std::array<N, Energy::NC> derivatives;
+    N weighted(0.0);
+    for (int j = 0; j < count; ++j) {
+      derivatives[static_cast<std::size_t>(j)] = derivativeOf(j);
+      weighted += amountOf(j) * derivatives[static_cast<std::size_t>(j)];
+    }
+    for (int k = 0; k < count; ++k)
+      out(k, A + derivatives[static_cast<std::size_t>(k)] - weighted + dA - lnZ);
+  } else {
+    N total(0.0);
+    for (int k = 0; k < count; ++k)
+      total += amountOf(k);
+    for (int k = 0; k < count; ++k)
+      out(k, A + total * derivativeOf(k) + dA - lnZ);
+  }
+}
 
 // Z = 1 + rho A_rho with its gradient (dA = rho A_rho); for a model that
 // reports its own pressure, Z of that pressure, which stands for it (and is
@@ -226,8 +270,8 @@ Dual<double, G> compressibility(const Results& results, double rho, double T, Du
     Dual<double, G> P(results.pressure.value());
     for (int k = 0; k < G; ++k)
       P[k] = results.pressure[k];
-    const Dual<double, G> Z =
-        P / (variable<G>(rho, 0) * HelmholtzResidual<Energy>::gasConstant * variable<G>(T, 1));
+    const Dual<double, G> Z = compressibilityOf(HelmholtzResidual<Energy>::gasConstant, P,
+                                                variable<G>(rho, 0), variable<G>(T, 1));
     dA = Z - 1.0;
     return Z;
   } else {
@@ -273,26 +317,11 @@ void HelmholtzResidual<Energy>::fugacitiesWith(double rho, double T, const doubl
     }
     return derivative;
   };
-  if constexpr (takesFractionsAsGiven<Energy>()) {
-    // A of fractions as given: sum_j n_j dA/dn_j takes the place of the
-    // derivative of the total amount.
-    std::array<D, NC> derivatives;
-    D weighted(0.0);
-    for (int j = 0; j < count; ++j) {
-      derivatives[static_cast<std::size_t>(j)] = derivativeOf(j);
-      weighted += variable<G>(amounts[j], 2 + j) * derivatives[static_cast<std::size_t>(j)];
-    }
-    for (int k = 0; k < count; ++k)
-      results.lnphi[static_cast<std::size_t>(k)] = Vurex::widened<Gradient>(
-          A + derivatives[static_cast<std::size_t>(k)] - weighted + dA - lnZ);
-  } else {
-    D total(0.0);
-    for (int k = 0; k < count; ++k)
-      total += variable<G>(amounts[k], 2 + k);
-    for (int k = 0; k < count; ++k)
-      results.lnphi[static_cast<std::size_t>(k)] =
-          Vurex::widened<Gradient>(A + total * derivativeOf(k) + dA - lnZ);
-  }
+  lnPhiInto<Energy>(
+      count, A, dA, lnZ, derivativeOf, [&](int k) { return variable<G>(amounts[k], 2 + k); },
+      [&](int k, const D& lnphi) {
+        results.lnphi[static_cast<std::size_t>(k)] = Vurex::widened<Gradient>(lnphi);
+      });
   results.fugacitiesFilled = true;
 }
 
@@ -396,7 +425,8 @@ void HelmholtzResidual<Energy>::addFugacities(double rho, double T, const double
   });
 }
 
-// As fugacitiesWith forms the values, rho A_rho = Z - 1 of that pressure.
+// As fugacitiesWith forms the values, rho A_rho = Z - 1 of that pressure,
+// the quotient of Z on a dual number of no direction as there.
 template <class Energy>
 bool HelmholtzResidual<Energy>::plainFugacities(double rho, double T, const double* amounts,
                                                 double P, std::array<double, NC>& lnphi,
@@ -407,27 +437,14 @@ bool HelmholtzResidual<Energy>::plainFugacities(double rho, double T, const doub
     double A = 0.0;
     std::array<double, NC> byAmount{};
     energy_.reducedWithAmountDerivatives(rho, T, amounts, A, byAmount.data());
-    const double Z = P / (rho * gasConstant * T);
-    const double dA = Z - 1.0;
+    using Plain = Dual<double, 0>;
+    const double Z = compressibilityOf(gasConstant, Plain(P), Plain(rho), Plain(T)).value();
     heldLnZ = !(Z > 0.0);
     const double lnZ = heldLnZ ? 0.0 : std::log(Z);
-    // The terms of Z apart from those of A, as for the pressure's own Z.
-    const double common = dA - lnZ;
-    if constexpr (takesFractionsAsGiven<Energy>()) {
-      double base = A;
-      for (int j = 0; j < count; ++j)
-        base -= amounts[j] * byAmount[static_cast<std::size_t>(j)];
-      for (int k = 0; k < count; ++k)
-        lnphi[static_cast<std::size_t>(k)] =
-            common + (base + byAmount[static_cast<std::size_t>(k)]);
-    } else {
-      double total = 0.0;
-      for (int k = 0; k < count; ++k)
-        total += amounts[k];
-      for (int k = 0; k < count; ++k)
-        lnphi[static_cast<std::size_t>(k)] =
-            common + (A + total * byAmount[static_cast<std::size_t>(k)]);
-    }
+    lnPhiInto<Energy>(
+        count, A, Z - 1.0, lnZ, [&](int k) { return byAmount[static_cast<std::size_t>(k)]; },
+        [&](int k) { return amounts[k]; },
+        [&](int k, double value) { lnphi[static_cast<std::size_t>(k)] = value; });
     return true;
   } else {
     return false;

@@ -129,10 +129,11 @@ struct ModelCase {
   double plainBound = 0.0;
 };
 
-// PC-SAFT and GERG-2004 find their density root on their own plain pressure
-// along density, evaluated apart from their Value path.
-constexpr const char* ownPlainPressure =
-    "the model's plain pressure along density is evaluated apart from its Value path";
+// PC-SAFT's plain ln phi take A and dA/dx_k from one evaluation in the
+// fractions, its Value path A from the evaluation in T and density: a
+// liquid's large terms, which cancel, differ in their last bits.
+constexpr const char* ownPlainEnergy =
+    "the model's plain ln phi take A from an evaluation of its own";
 
 // ---- component lists and parameter sets ------------------------------------------
 
@@ -316,9 +317,9 @@ std::vector<ModelCase> modelCases() {
       {.row = "PhaseUnifac", .setUp = unifac, .tolerance = exact, .states = activityStates(),
        .departures = unifacDepartures()},
       {.row = "PhasePcsaft", .setUp = pcsaft, .residualR = pcsaftR, .tolerance = eos, .states = cubicStates(),
-       .plainDeparture = ownPlainPressure, .plainBound = 1e-12},
+       .plainDeparture = ownPlainEnergy, .plainBound = 5e-14},
       {.row = "PhaseGerg2004", .setUp = fillKernelComponents, .residualR = gergR, .tolerance = eos,
-       .states = cubicStates(), .plainDeparture = ownPlainPressure, .plainBound = 1e-12},
+       .states = cubicStates()},
       {.row = "PhaseVanDerWaals", .tolerance = eos, .states = cubicStates()},
       {.row = "PhasePengRobinson", .tolerance = eos, .states = cubicStates()},
       {.row = "PhaseKwongRedlichSoave", .tolerance = eos, .states = cubicStates()},
@@ -476,7 +477,7 @@ std::vector<double> movedAlong(const std::vector<double>& x, std::size_t k, doub
 class IdentityChecker {
  public:
   IdentityChecker(const ModelCase& c, const State& s, const PhaseModelRow& row)
-      : case_(c), state_(s), model_(row, s.type), reference_(c, row) {}
+      : case_(c), state_(s), row_(row), model_(row, s.type), reference_(c, row) {}
 
   void run() {
     const double T = state_.T, P = state_.P;
@@ -535,12 +536,14 @@ class IdentityChecker {
  private:
   // The formulas written once over their number type give on Values, with a
   // direction in force, what they give on plain numbers without: every
-  // property to the bit.
+  // property to the bit. The Values are a fresh model's: a model asked again
+  // at the same T and P starts its density root from the last one's.
   void expectPlainIsDimensioned(const Evaluation& plain) {
     Evaluation dimensioned;
     {
       ActiveStateScope directions(1);
-      dimensioned = model_.at(state_.T, state_.P, state_.x);
+      ModelUnderTest fresh(row_, state_.type);
+      dimensioned = fresh.at(state_.T, state_.P, state_.x);
     }
     const double bound = case_.plainBound;
     const auto same = [bound](double a, double b) {
@@ -552,7 +555,10 @@ class IdentityChecker {
     EXPECT_PRED2(same, plain.S, dimensioned.S) << "S";
     EXPECT_PRED2(same, plain.Cp, dimensioned.Cp) << "Cp";
     for (std::size_t i = 0; i < plain.lnphi.size(); ++i)
-      EXPECT_PRED2(same, plain.lnphi[i], dimensioned.lnphi[i]) << "ln phi " << i;
+      EXPECT_PRED2(same, plain.lnphi[i], dimensioned.lnphi[i])
+          << "ln phi " << i << ", apart by "
+          << std::abs(plain.lnphi[i] - dimensioned.lnphi[i]) /
+                 std::max(std::abs(plain.lnphi[i]), 1.0);
   }
 
   static double relativeError(double a, double b) {
@@ -595,6 +601,7 @@ class IdentityChecker {
 
   const ModelCase& case_;
   const State& state_;
+  const PhaseModelRow& row_;
   ModelUnderTest model_;
   ReferenceGas reference_;
 };
