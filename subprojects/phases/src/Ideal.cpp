@@ -99,6 +99,19 @@ InternedUnits entropyUnits() {
   return units::interned<units::molarEntropy>();
 }
 
+// A component's term of the mixing sum x q, or x (q - R ln x) for the
+// entropy, of its value q at fraction x: the summand and its slope by x.
+struct MixingTerm {
+  double summand;
+  double byFraction;
+};
+
+MixingTerm mixingTerm(double x, double q, bool entropyOfMixing) {
+  const double R = gasConstant.value();
+  const double term = entropyOfMixing ? q - R * std::log(x) : q;
+  return {x * term, entropyOfMixing ? term - R : term};
+}
+
 // The floor of the vapour pressure as a value in Pa, built once.
 const Value& minimumPressure() {
   static const Value floor(RouteSaturation::minimumPressure, units::pressure);
@@ -208,11 +221,10 @@ const Value& Ideal::enthalpyAs(PhaseType type, const Value& P, const Value& T, c
 
 // sum x_i term(q_i) over the components present, q_i the component's
 // ideal-gas enthalpy or entropy at (T, P) with its slopes by T and P, and the
-// partials by T, P and each x_i: the mixing of addMixed on plain numbers.
+// partials by T, P and each x_i: addMixed's terms on plain numbers.
 void Ideal::addIdealGasPartials(EosInterface::Caloric which, double T, double P,
                                 const std::vector<double>& x, EosInterface::ResultPartials& q) {
   const bool entropy = which == EosInterface::Caloric::entropy;
-  const double R = gasConstant.value();
   double ideal = 0.0, byT = 0.0, byP = 0.0;
   // Direction 0 is T, direction 1 P.
   ActiveStateScope scope(2);
@@ -222,11 +234,11 @@ void Ideal::addIdealGasPartials(EosInterface::Caloric which, double T, double P,
   for (std::size_t i = 0; i < count(); ++i) {
     if (!(x[i] > 0.0)) continue;
     const Value qi = entropy ? component(i).sv(Tv, Pv) : enthalpyRoute(PhaseType::vapor, i, Tv, Pv);
-    const double term = entropy ? qi.value() - R * std::log(x[i]) : qi.value();
-    ideal += x[i] * term;
+    const MixingTerm mixing = mixingTerm(x[i], qi.value(), entropy);
+    ideal += mixing.summand;
     byT += x[i] * qi.scalar().derivative(0);
     byP += x[i] * qi.scalar().derivative(1);
-    q.value[2 + static_cast<int>(i)] += entropy ? term - R : term;
+    q.value[2 + static_cast<int>(i)] += mixing.byFraction;
   }
   Pv.scalar().unseed(1);
   Tv.scalar().unseed(0);
@@ -310,13 +322,11 @@ std::vector<Value>& Ideal::componentValues(std::vector<Value>& list) {
 void Ideal::addMixed(const Value& x, const Value& q, bool entropyOfMixing, InternedUnits units,
                      const char* function) {
   if (!(q.units() == units)) throw ErrorUnit(function, "incompatible units", q.units(), units);
-  const double R = gasConstant.value();
-  const double xi = x.value();
-  const double term = entropyOfMixing ? q.value() - R * std::log(xi) : q.value();
-  mixingValue_ += xi * term;
-  mixingPartials_.push_back(entropyOfMixing ? term - R : term);
+  const MixingTerm mixing = mixingTerm(x.value(), q.value(), entropyOfMixing);
+  mixingValue_ += mixing.summand;
+  mixingPartials_.push_back(mixing.byFraction);
   mixingInputs_.push_back(&x.scalar());
-  mixingPartials_.push_back(xi);
+  mixingPartials_.push_back(x.value());
   mixingInputs_.push_back(&q.scalar());
 }
 
