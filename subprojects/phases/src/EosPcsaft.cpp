@@ -107,32 +107,31 @@ EosPcsaft::Scalar EosPcsaft::segmentVolume() const {
 // In every form the density molarDensity gives at eta_ = beta, so that the
 // state the residual properties and ln phi read is the one evaluated.
 Value EosPcsaft::densityOf(const Value&, const Value& beta, const Value&) {
-  return Value(beta.scalar() / (zeta3t_ * perKmol_), units::molarDensity);
+  return Value(densityOfPacking(beta.scalar(), zeta3t_), units::molarDensity);
 }
 
 Value EosPcsaft::densityPerBeta(const Value&, const Value&) {
-  return Value(1.0 / (zeta3t_ * perKmol_), units::molarDensity);
+  return Value(densityOfPacking(1.0, zeta3t_), units::molarDensity);
 }
 
 void EosPcsaft::plainDensity(double, double beta, double& rho, double& perBeta) const {
-  const double perDensity = zeta3t_.value() * perKmol_;
-  perBeta = 1.0 / perDensity;
-  rho = beta / perDensity;
+  perBeta = densityOfPacking(1.0, zeta3t_.value());
+  rho = densityOfPacking(beta, zeta3t_.value());
 }
 
-auto EosPcsaft::densePacking(double T) const -> DenseNumber {
+auto EosPcsaft::denseSegmentVolume(double T) const -> DenseNumber {
   std::array<DenseNumber, PcsaftParameters::NC> x{};
   for (std::size_t i = 0; i < positionOf_.size(); ++i)
     x[i] = DenseNumber::variable(fractions_[i], 2 + static_cast<int>(i));
-  return energy().packingPerDensity(DenseNumber::variable(T, 0), x.data());
+  return energy().segmentVolumeOf(DenseNumber::variable(T, 0), x.data());
 }
 
 auto EosPcsaft::denseDensity(double T, double beta, double) const -> DenseNumber {
-  return DenseNumber::variable(beta, 1) / densePacking(T);
+  return densityOfPacking(DenseNumber::variable(beta, 1), denseSegmentVolume(T));
 }
 
 auto EosPcsaft::denseDensityPerBeta(double T, double) const -> DenseNumber {
-  return 1.0 / densePacking(T);
+  return densityOfPacking(1.0, denseSegmentVolume(T));
 }
 
 bool EosPcsaft::energyPartials(double T, double beta, EnergyPartials& e) {
@@ -204,11 +203,11 @@ void EosPcsaft::setbeta(const Value& density) {
 }
 
 Value EosPcsaft::molarDensity() {
-  return Value(eta_ / (zeta3t_ * perKmol_), units::molarDensity);
+  return Value(densityOfPacking(eta_, zeta3t_), units::molarDensity);
 }
 
 Value EosPcsaft::rho_(const Value&, const Value&) {
-  return Value(beta_.scalar() * (1.0 / (zeta3t_ * perKmol_)), units::molarDensity);
+  return Value(densityOfPacking(beta_.scalar(), zeta3t_), units::molarDensity);
 }
 
 // ---- the remaining interface slots ----------------------------------------------------------

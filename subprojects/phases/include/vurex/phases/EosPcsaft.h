@@ -106,6 +106,13 @@ class EosPcsaft : public PcsaftParameters,
 
  protected:
   // --- the density map: rho = eta / (zeta3t_ N_A) --------------------------------------
+  // The molar density [kmol/m3] of the packing fraction eta at the segment
+  // volume zeta3t [A^3], eta / (zeta3t N_A), over any number types: with
+  // eta = 1, drho/deta.
+  template <class Eta, class Volume>
+  static auto densityOfPacking(const Eta& eta, const Volume& zeta3t) {
+    return eta / (zeta3t * PcsaftEnergy::perKmol);
+  }
   Vurex::Value densityOf(const Vurex::Value& T, const Vurex::Value& beta,
                          const Vurex::Value& sumx) override;
   Vurex::Value densityPerBeta(const Vurex::Value& T, const Vurex::Value& sumx) override;
@@ -119,7 +126,7 @@ class EosPcsaft : public PcsaftParameters,
   // the temperature of the last precompute and eta_.
   const Vurex::Value& stateTemperature(const Vurex::Value&) override { return temperature_; }
   Scalar stateDensity(const Vurex::Value&, const Vurex::Value&) override {
-    return eta_ / (zeta3t_ * perKmol_);
+    return densityOfPacking(eta_, zeta3t_);
   }
 
   static constexpr double perKmol_ = PcsaftEnergy::perKmol; // A^-3 per kmol/m3
@@ -136,9 +143,9 @@ class EosPcsaft : public PcsaftParameters,
  private:
   // zeta3t_ at the temperature and composition of the last precompute.
   Scalar segmentVolume() const;
-  // The packing fraction of one kmol/m3 at T with the fractions of the last
-  // precompute, with its partials by T (0) and the x_i (2 + i).
-  DenseNumber densePacking(double T) const;
+  // zeta3t [A^3] at T with the fractions of the last precompute, with its
+  // partials by T (0) and the x_i (2 + i).
+  DenseNumber denseSegmentVolume(double T) const;
   // The cubic base's precompute at T and x_ (0 past the tables' count).
   void precomputeCubicBase();
   std::vector<Vurex::Value> cubicAmounts_;

@@ -90,12 +90,16 @@ class PcsaftEnergy {
     return v;
   }
 
-  // The packing fraction of one kmol/m3 at T [K] and the fractions x,
-  // (pi/6) N_A sum_i x_i m_i d_i(T)^3 [m3/kmol], over any number type of T
-  // and x (d_i moves with T).
+  // zeta3t = (pi/6) sum_i x_i m_i d_i(T)^3 [A^3] at T [K] and the fractions
+  // x over any number type of T and x (d_i moves with T), and the packing
+  // fraction of one kmol/m3, zeta3t N_A [m3/kmol].
+  template <class X>
+  X segmentVolumeOf(const X& T, const X* x) const {
+    return energy_.mixture(T, x).zetat[3];
+  }
   template <class X>
   X packingPerDensity(const X& T, const X* x) const {
-    return energy_.mixture(T, x).zetat[3] * perKmol;
+    return segmentVolumeOf(T, x) * perKmol;
   }
 
   template <class Number>
