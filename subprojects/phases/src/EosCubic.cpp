@@ -449,13 +449,11 @@ template <int K>
     store(r[k], state.bySum[at(k)]);
 }
 
-// A / B of the mixture at the temperature of the last precompute.
+// Tcm of the mixture of the amounts of the last precompute (for their sum
+// 1) at its temperature.
 template <int K>
-void Interface::evaluateMixture(Partials& ratio) {
-  using Inner = Dual<double, K>;
-  const Inner T = variable<K>(T_.value(), 0);
-  const CubicAmountSums<Inner> sums = sumVariables<K>();
-  store(Inner(cubicAttraction(sums, T) / sums.B), ratio);
+void Interface::evaluatePseudoCritical(Partials& Tcm) {
+  store(pseudoCriticalOfSums(sumVariables<K>(), variable<K>(T_.value(), 0)), Tcm);
 }
 
 const Interface::State& Interface::stateAt(const Value& T, const Value& beta, Depth depth) {
@@ -635,9 +633,9 @@ bool Interface::criticalPartials(double sumx, CriticalPartials& c) {
   if (NCOMPONENTS > partialComponents) return false;
   c.betac = StatePartials(betac_.value());
   c.coVolume = coVolumePartials();
-  Partials ratio;
-  evaluateMixture<0>(ratio);
-  c.Tcm = ratio.value * Omega_b_ / (constants_.R * Omega_a_) / sumx;
+  Partials Tcm;
+  evaluatePseudoCritical<0>(Tcm);
+  c.Tcm = Tcm.value / sumx;
   return true;
 }
 
@@ -709,25 +707,20 @@ Value Interface::dpdT(const Value& T, const Value& beta, const Value&) {
 }
 
 Value Interface::Tcm(const Value& sumx) {
-  Partials& ratio = mixtureRatio_;
+  Partials& Tcm = pseudoCritical_;
   withGradient<variables>([&](auto gradient) {
-    ratio.gradient.fill(0.0);
-    evaluateMixture<decltype(gradient)::value>(ratio);
+    Tcm.gradient.fill(0.0);
+    evaluatePseudoCritical<decltype(gradient)::value>(Tcm);
   });
-  const double scale = Omega_b_ / (constants_.R * Omega_a_);
-  ratio.value *= scale;
-  for (double& g : ratio.gradient)
-    g *= scale;
-  return toValue(ratio, T_, Value(0.0), units::interned<units::temperature>()) / sumx;
+  return toValue(Tcm, T_, Value(0.0), units::interned<units::temperature>()) / sumx;
 }
 
+// Values alone on duals of no direction, whose quotients round as Tcm's do.
 double Interface::pseudoCriticalTemperature() {
   if (getNumdir() != 0) return Tcm(Value(1.0)).value();
-  return pseudoCriticalOfSums({sums_[0], sums_[1], sums_[2], sums_[3]}, T_.value());
-}
-
-double Interface::pseudoCriticalOfSums(const CubicAmountSums<double>& sums, double T) const {
-  return cubicAttraction(sums, T) / sums.B * (Omega_b_ / (constants_.R * Omega_a_));
+  Partials Tcm;
+  evaluatePseudoCritical<0>(Tcm);
+  return Tcm.value;
 }
 
 double Interface::plainPseudoCriticalTemperature(double T, const double* amounts, int count) {
@@ -739,9 +732,11 @@ double Interface::plainPseudoCriticalTemperature(double T, const double* amounts
     forgetStates();
   }
   componentsInUse(amounts, count, inUseOfPseudoCritical_);
-  const auto sums = cubicAmountSums<double>(constants_, inUseOfPseudoCritical_,
-                                            [&](int i) { return i < count ? amounts[i] : 0.0; });
-  return pseudoCriticalOfSums(sums, T);
+  using Plain = Dual<double, 0>;
+  const auto sums = cubicAmountSums<Plain>(constants_, inUseOfPseudoCritical_, [&](int i) {
+    return Plain(i < count ? amounts[i] : 0.0);
+  });
+  return pseudoCriticalOfSums(sums, Plain(T)).value();
 }
 
 // ---- Helmholtz energy ----------------------------------------------------------------

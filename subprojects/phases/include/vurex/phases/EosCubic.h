@@ -192,7 +192,7 @@ class Interface : public virtual Diagnostic, public virtual EosInterface {
   template <int K>
   void evaluateSumDerivatives(State& state);
   template <int K>
-  void evaluateMixture(Partials& ratio);
+  void evaluatePseudoCritical(Partials& Tcm);
   // d(A_res / R T)/dx_i at a state with the sum derivatives.
   const Partials& amountDerivative(const State& state, int i);
   // Its value alone, as amountDerivative forms it.
@@ -263,8 +263,12 @@ class Interface : public virtual Diagnostic, public virtual EosInterface {
   // constants and any with an amount (those past `count` have none).
   void componentsInUse(const double* amounts, int count, std::vector<int>& inUse) const;
   std::vector<int> inUseOfPseudoCritical_; // scratch of plainPseudoCriticalTemperature
-  // Tcm = Omega_b A / (Omega_a R B) of the mixing sums at T [K].
-  double pseudoCriticalOfSums(const CubicAmountSums<double>& sums, double T) const;
+  // Tcm = Omega_b A / (Omega_a R B) [K] of the mixing sums at T [K], over
+  // any number type.
+  template <class Number>
+  Number pseudoCriticalOfSums(const CubicAmountSums<Number>& sums, const Number& T) const {
+    return cubicAttraction(sums, T) / sums.B * (Omega_b_ / (constants_.R * Omega_a_));
+  }
   // The evaluated states, which a new precompute makes stale.
   void forgetStates();
   std::vector<double> amountValues_; // the amounts' values at precompute
@@ -291,7 +295,7 @@ class Interface : public virtual Diagnostic, public virtual EosInterface {
   bool sameResidualInputs(const Vurex::Value& P, const Vurex::Value& T,
                           const Vurex::Value& sumx) const;
   std::unique_ptr<DenseStates> denseStates_;
-  Partials mixtureRatio_; // A / B of the last Tcm
+  Partials pseudoCritical_; // of the last Tcm
   Partials lnphiPartials_;
   std::vector<const GenericActive<double>*> inputs_; // the x_i of precompute
   std::vector<double> sumPartials_;
