@@ -388,6 +388,60 @@ double idealGasReducedDensity(EosInterface& eos, const Value& P, const Value& T)
   return perBeta > 0.0 ? rho / perBeta : 1e-6;
 }
 
+// The side of the critical reduced density a phase's roots lie on: a
+// vapour's below it (anywhere where `anywhere`), a liquid's above it.
+struct Side {
+  bool vapour;
+  bool anywhere;
+  double critical;
+  bool owns(double root) const { return vapour ? anywhere || root <= critical : root >= critical; }
+};
+
+// Where the scans look: the loop around `critical` below the
+// pseudo-critical temperature; none above it.
+struct ScanLoop {
+  double critical;
+  bool below;
+};
+
+// The root the scans find from the dilute end for a vapour, the dense end
+// for a liquid, remembered as the next call's hint where it lies on the
+// phase's own side; else the other kind's root unless `ownSideOnly`.
+double scannedRoot(EosInterface& eos, PressureCurve& curve, int phaseType, const Value& P,
+                   const Value& T, ScanLoop loop, bool ownSideOnly) {
+  const double target = P.value();
+  const bool vapour = phaseType == PhaseType::vapor;
+  const bool cubicLike = eos.plainPressureRisesAbovePseudoCritical();
+  // A model that is not a cubic has its own loop, where its pressure turns:
+  // its sides lie below and above it. Below the pseudo-critical temperature
+  // the loop is wide and holds the critical reduced density, as a cubic's;
+  // above it the model's own critical point may lie further.
+  if (!cubicLike && !loop.below &&
+      T.value() < eos.loopTemperatureReach() * eos.pseudoCriticalTemperature()) {
+    const Loop found =
+        loopAround(curve, loop.critical, std::min(eos.densestFluid(), highestReducedDensity));
+    loop.below = found.present;
+    if (found.present) loop.critical = found.inside;
+  }
+  const Side side{vapour, vapour && !loop.below, loop.critical};
+  const double ideal = idealGasReducedDensity(eos, P, T);
+  // Below the pseudo-critical temperature the scans pass through the
+  // critical reduced density (scanPoint); above it there is no loop.
+  const double scanCritical = loop.below ? loop.critical : -1.0;
+  const bool rising = !loop.below && cubicLike;
+  double root = vapour ? lowestRoot(curve, target, vapourScanStart * ideal, scanCritical, rising)
+                       : highestRoot(curve, target, eos.densestFluid(), scanCritical, rising);
+  if (!std::isnan(root) && side.owns(root)) {
+    eos.rootHint() = {T.value(), target, root, phaseType};
+    return root;
+  }
+  if (ownSideOnly) return notANumber;
+  if (std::isnan(root))
+    root = vapour ? highestRoot(curve, target, eos.densestFluid(), scanCritical, rising)
+                  : lowestRoot(curve, target, vapourScanStart * ideal, scanCritical, rising);
+  return root;
+}
+
 } // namespace
 
 double stableDensityRoot(EosInterface& eos, int phaseType, const Value& P, const Value& T,
@@ -416,24 +470,19 @@ double stableDensityRootPrepared(EosInterface& eos, int phaseType, const Value& 
   // side of the critical reduced density (a vapour anywhere above the
   // pseudo-critical temperature): elsewhere it is corrected and has no root.
   const Value one(1.0);
-  double critical = eos.betac(one).value();
+  const double critical = eos.betac(one).value();
   const bool vapour = phaseType == PhaseType::vapor;
   const bool cubicLike = eos.plainPressureRisesAbovePseudoCritical();
-  const double pseudoCritical = eos.pseudoCriticalTemperature();
-  bool belowPseudoCritical = T.value() < pseudoCritical;
-  bool anyVapour = vapour && !belowPseudoCritical;
-  const auto ownSide = [&](double root) {
-    return vapour ? anyVapour || root <= critical : root >= critical;
-  };
+  const bool belowPseudoCritical = T.value() < eos.pseudoCriticalTemperature();
+  const Side side{vapour, vapour && !belowPseudoCritical, critical};
   // A root from the last one's is the scans' where the branch it lies on is
   // known: for a cubic, the side of the loop around the critical reduced
   // density below Tcm, anywhere above it (no loop); for other models, whose
   // loop lies only near it, well away from it on the phase's side (which
   // puts it on that side of the loop, wherever the loop lies).
-  const double betac = critical;
   const auto warmSide = [&](double root) {
-    if (cubicLike) return ownSide(root);
-    return vapour ? root <= warmMargin * betac : root >= betac / warmMargin;
+    if (cubicLike) return side.owns(root);
+    return vapour ? root <= warmMargin * critical : root >= critical / warmMargin;
   };
   // A model with its roots in closed form (a cubic) needs no search.
   EosInterface::PressureRoots roots;
@@ -450,34 +499,7 @@ double stableDensityRootPrepared(EosInterface& eos, int phaseType, const Value& 
       return root;
     }
   }
-  // A model that is not a cubic has its own loop, where its pressure turns:
-  // its sides lie below and above it. Below the pseudo-critical temperature
-  // the loop is wide and holds the critical reduced density, as a cubic's;
-  // above it the model's own critical point may lie further.
-  if (!cubicLike && !belowPseudoCritical &&
-      T.value() < eos.loopTemperatureReach() * pseudoCritical) {
-    const Loop loop =
-        loopAround(curve, critical, std::min(eos.densestFluid(), highestReducedDensity));
-    belowPseudoCritical = loop.present;
-    anyVapour = vapour && !belowPseudoCritical;
-    if (loop.present) critical = loop.inside;
-  }
-  const double ideal = idealGasReducedDensity(eos, P, T);
-  // Below the pseudo-critical temperature the scans pass through the
-  // critical reduced density (scanPoint); above it there is no loop.
-  const double scanCritical = belowPseudoCritical ? critical : -1.0;
-  const bool rising = !belowPseudoCritical && eos.plainPressureRisesAbovePseudoCritical();
-  double root = vapour ? lowestRoot(curve, target, vapourScanStart * ideal, scanCritical, rising)
-                       : highestRoot(curve, target, eos.densestFluid(), scanCritical, rising);
-  if (!std::isnan(root) && ownSide(root)) {
-    hint = {T.value(), target, root, phaseType};
-    return root;
-  }
-  if (ownSideOnly) return notANumber;
-  if (std::isnan(root))
-    root = vapour ? highestRoot(curve, target, eos.densestFluid(), scanCritical, rising)
-                  : lowestRoot(curve, target, vapourScanStart * ideal, scanCritical, rising);
-  return root;
+  return scannedRoot(eos, curve, phaseType, P, T, {critical, belowPseudoCritical}, ownSideOnly);
 }
 
 } // namespace Phase
