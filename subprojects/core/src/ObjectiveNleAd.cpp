@@ -44,6 +44,8 @@ unsigned ObjectiveNleAd::addUnknown(Value* unknown, const Scaler& scaler, const 
   scaler_.push_back(scaler);
   scaledFrom_.push_back({notScaled, notScaled});
   mapped_.push_back({notScaled, notScaled, noScaler});
+  sources_.emplace_back();
+  replacements_.push_back(0);
   ObjectiveNleAuto::addUnknown(unknown, name);
   return size();
 }
@@ -52,6 +54,8 @@ void ObjectiveNleAd::reserveUnknowns(unsigned count) {
   scaler_.reserve(count);
   scaledFrom_.reserve(count);
   mapped_.reserve(count);
+  sources_.reserve(count);
+  replacements_.reserve(count);
   ObjectiveNleAuto::reserveUnknowns(count);
 }
 
@@ -59,15 +63,52 @@ void ObjectiveNleAd::addObjectiveFunction(const ObjectiveNleAd& other) {
   // Counted first: `other` may be this objective itself.
   const unsigned n = other.size();
   for (unsigned i = 0; i < n; ++i) {
-    const Scaler scaler = other.scaler_[i];
+    const Scaler scaler = other.currentScaler_(i);
+    const std::uint64_t version = other.version_(i);
     addUnknown(other.xp_[i], scaler, other.name() + "/" + other.names_[i]);
+    sources_.back() = {&other, i, version};
   }
 }
 
 void ObjectiveNleAd::setScaler(unsigned i, Value* unknown, const Scaler& scaler,
                                const std::string& name) {
+  Source& source = sources_[i];
+  if (unknown != xp_[i])
+    source = {};
+  else if (source.objective != nullptr)
+    source.taken = source.objective->version_(source.index);
+  ++replacements_[i];
   replaceUnknown(i, unknown, name);
   scaler_[i] = scaler;
+  forgetMaps_(i);
+}
+
+std::uint64_t ObjectiveNleAd::version_(unsigned i) const {
+  const Source& source = sources_[i];
+  return replacements_[i] +
+         (source.objective != nullptr ? source.objective->version_(source.index) : 0);
+}
+
+const Scaler& ObjectiveNleAd::currentScaler_(unsigned i) const {
+  const Source& source = sources_[i];
+  if (source.objective == nullptr || source.objective->version_(source.index) == source.taken)
+    return scaler_[i];
+  return source.objective->currentScaler_(source.index);
+}
+
+void ObjectiveNleAd::followScalers_() {
+  for (unsigned i = 0; i < sources_.size(); ++i) {
+    Source& source = sources_[i];
+    if (source.objective == nullptr) continue;
+    const std::uint64_t version = source.objective->version_(source.index);
+    if (version == source.taken) continue;
+    scaler_[i] = source.objective->currentScaler_(source.index);
+    source.taken = version;
+    forgetMaps_(i);
+  }
+}
+
+void ObjectiveNleAd::forgetMaps_(unsigned i) {
   scaledFrom_[i] = {notScaled, notScaled};
   mapped_[i] = {notScaled, notScaled, noScaler};
 }
@@ -91,6 +132,7 @@ void ObjectiveNleAd::operator()(double* x, double* f, JacobianMatrix* J) {
 void ObjectiveNleAd::scalex(double* x) {
   constexpr const char* self = "ObjectiveNleAd::scalex";
   VUREX_TRACE(adVerbosity(), 3, self, "Entered");
+  followScalers_();
   const unsigned n = size();
   for (unsigned i = 0; i < n; ++i) {
     const double physical = x[i];

@@ -572,6 +572,60 @@ TEST(ObjectiveNleAd, AScalerSetUpAgainMapsTheSameScaledValueByItsNewMaps) {
   }
 }
 
+// A flash that moves a bound after a unit and a flowsheet took its unknowns
+// over (a lone vapour's density opened for a state beyond it): each takes
+// the new scaler at its next scalex, the flowsheet through the unit whether
+// or not the unit scaled in between. A scaler the unit set for the same
+// unknown itself stays until the flash replaces its own again.
+TEST(ObjectiveNleAd, AScalerItsSourceReplacesIsTakenOverAtTheNextScalex) {
+  Flash flash;
+  Unit unit;
+  unit.addObjectiveFunction(flash);
+  Unit flowsheet;
+  flowsheet.addObjectiveFunction(unit);
+  const unsigned y = 2;          // the flash's y
+  const unsigned inUnit = 3 + y; // after the unit's own three
+  const unsigned inFlowsheet = 3 + inUnit;
+  const double physical = 0.3;
+  const auto scaledBy = [&](ObjectiveNleAd& objective, unsigned i) {
+    std::vector<double> x(objective.size(), 0.0);
+    for (unsigned k = 0; k < objective.size(); ++k)
+      x[k] = objective.unknown(k)->value();
+    x[i] = physical;
+    objective.scalex(x.data());
+    return x[i];
+  };
+  EXPECT_EQ(scaledBy(flowsheet, inFlowsheet), scalers[2].X(physical));
+
+  const Scaler opened(Mode::rational, 0, 4, -1, 1);
+  flash.setScaler(y, &flash.v.y, opened, "y");
+  EXPECT_EQ(scaledBy(flowsheet, inFlowsheet), opened.X(physical));
+  EXPECT_EQ(scaledBy(unit, inUnit), opened.X(physical));
+
+  const Scaler own(Mode::linear, 0, 1, 0, 1);
+  unit.setScaler(inUnit, unit.unknown(inUnit), own, "flash/y");
+  EXPECT_EQ(scaledBy(unit, inUnit), own.X(physical));
+  const Scaler back(Mode::rational, 0, 1, -1, 1);
+  flash.setScaler(y, &flash.v.y, back, "y");
+  EXPECT_EQ(scaledBy(unit, inUnit), back.X(physical));
+
+  // Another unknown in the slot no longer follows the flash.
+  unit.setScaler(inUnit, &unit.v.y, own, "own y");
+  flash.setScaler(y, &flash.v.y, opened, "y");
+  EXPECT_EQ(scaledBy(unit, inUnit), own.X(physical));
+
+  // A scaler its source sets up again in place (a unit's own duty range for
+  // its own solve) is no replacement: the taker keeps its copy.
+  struct Rescaled : Flash {
+    void setUpAgain() { scaler_[2].setup(Mode::linear, 0, 1, 0, 1); }
+  };
+  Rescaled rescaled;
+  Unit taker;
+  taker.addObjectiveFunction(rescaled);
+  rescaled.setUpAgain();
+  EXPECT_EQ(scaledBy(taker, 3 + y), scalers[2].X(physical));
+}
+
 } // namespace
 
 } // namespace objectivenleadtest

@@ -42,7 +42,8 @@ class ObjectiveNleAd : public ObjectiveNleAuto {
   // prepare_, calculateResiduals, packResults_; an Error escaping them gets
   // "ObjectiveNleAd::operator ()" appended.
   void operator()(double* x, double* f, JacobianMatrix* J) override;
-  // x[i] = scaler_i.X(x[i]) in place (physical to scaled). Within an
+  // x[i] = scaler_i.X(x[i]) in place (physical to scaled), each scaler first
+  // brought up to its source's (addObjectiveFunction). Within an
   // ExactRoundTrip each pair is kept: a scaled value handed back unmoved then
   // maps back to the very physical value it came from, not to one some ulps
   // away; any other scalex forgets the pairs.
@@ -86,9 +87,12 @@ class ObjectiveNleAd : public ObjectiveNleAuto {
   // Room for `count` unknowns in all, with their scalers.
   void reserveUnknowns(unsigned count);
   // Appends the unknowns of `other` with copies of its scalers, each named
-  // other.name() + "/" + its own name; `other` is left unchanged.
+  // other.name() + "/" + its own name; `other` is left unchanged. A scaler
+  // that `other` replaces later by setScaler (a stream that moves a density
+  // bound for the state it estimates) is taken over at the next scalex.
   void addObjectiveFunction(const ObjectiveNleAd& other);
-  // Replaces pointer, scaler and name of unknown i.
+  // Replaces pointer, scaler and name of unknown i. The same unknown keeps
+  // following its source's later replacements; another one no longer does.
   void setScaler(unsigned i, Vurex::Value* unknown, const Scaler& scaler, const std::string& name);
   const Scaler& scaler(unsigned i) const { return scaler_[i]; }
   // Unknown i as a named Quantity of a model, or null when it is none.
@@ -120,6 +124,16 @@ class ObjectiveNleAd : public ObjectiveNleAuto {
  private:
   // "unknown[i] <full tag>" or "unknown[i]" for trace lines.
   std::string describeUnknown_(unsigned i) const;
+  // How often unknown i's scaler was replaced (setScaler), here and down
+  // the objectives it came from.
+  std::uint64_t version_(unsigned i) const;
+  // The scaler unknown i has now: its source's where that was replaced
+  // since it was taken, else its own.
+  const Scaler& currentScaler_(unsigned i) const;
+  // Takes over every scaler its source replaced since it was taken.
+  void followScalers_();
+  // Forgets what scalex and the maps kept of unknown i's scaler.
+  void forgetMaps_(unsigned i);
   // Traces every column of the last Jacobian fill without any entry.
   void reportEmptyColumns_() const;
 
@@ -142,6 +156,18 @@ class ObjectiveNleAd : public ObjectiveNleAuto {
     std::uint64_t scaler;
   };
   mutable std::vector<Mapped> mapped_;
+  // Per unknown, the objective and position addObjectiveFunction took it
+  // from (none for an unknown of its own) and that source's version_ when
+  // its scaler was taken.
+  struct Source {
+    const ObjectiveNleAd* objective = nullptr;
+    unsigned index = 0;
+    std::uint64_t taken = 0;
+  };
+  std::vector<Source> sources_;
+  // Per unknown, the setScaler calls on it. A scaler set up again in place
+  // (a unit's own duty range) is no replacement: takers keep their copy.
+  std::vector<std::uint64_t> replacements_;
 };
 
 template <class Entry>
