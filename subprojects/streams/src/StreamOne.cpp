@@ -14,6 +14,7 @@
 #include "vurex/phases/EosInterface.h"
 #include "vurex/phases/Iapws.h"
 #include "vurex/phases/Iapws95States.h"
+#include "vurex/streams/FlashTolerances.h"
 #include "vurex/utility/CallerTrail.h"
 #include "vurex/utility/Diagnostic.h"
 #include "vurex/utility/Error.h"
@@ -22,6 +23,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <sstream>
 #include <utility>
@@ -54,6 +56,28 @@ StreamOne::~StreamOne() = default;
 void StreamOne::prepare_residuals() {
   prepare_Flash_residuals();
   prepareFluid_();
+}
+
+void StreamOne::estimateEos(const Vurex::Value& P, const Vurex::Value& T) {
+  Stream::estimateEos(P, T);
+  if (fluid_->phaseType() != PhaseType::vapor) return;
+  Phase::EosInterface* eos = fluid_->model().equationOfState();
+  if (eos == nullptr || !std::isfinite(T.value()) || !(P.value() > 0.0)) return;
+  const double bound = eos->betaVaporMax();
+  // Above the pseudo-critical temperature a vapour's own side is the whole
+  // range: a root beyond the bound is still the vapour's.
+  const double root = T.value() < eos->pseudoCriticalTemperature()
+                          ? std::numeric_limits<double>::quiet_NaN()
+                          : Phase::stableDensityRootOfAmounts(*eos, PhaseType::vapor, P, T,
+                                                              Vector(fluid_->x), true);
+  if (root >= FlashTolerances::insideVaporBound * bound) {
+    eos->takeOwnPressure(true);
+    setDensityBounds_(0, &eos->beta(), 0.0, 1.0);
+    eos->beta() = Vurex::Value(root);
+  } else if (eos->takesOwnPressure()) {
+    eos->takeOwnPressure(false);
+    setDensityBounds_(0, &eos->beta(), 0.0, bound);
+  }
 }
 
 bool StreamOne::rescueFlash_(int& code) {

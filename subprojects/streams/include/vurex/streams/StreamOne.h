@@ -60,6 +60,14 @@ class StreamOne : public StreamOneFluid<StreamOne> {
   // Before each evaluation: the flash's prepare_Flash_residuals, then the
   // phase's mole fractions summed and its model prepared (prepareFluid_).
   void prepare_residuals() override;
+  // The model's estimate (Stream::estimateEos), then a vapour of an equation
+  // of state placed for the state at P [Pa], T [K]: where its model's root
+  // there lies beyond the vapour's density bound (a supercritical fluid
+  // denser than the bound, as methane at 300 K and 34 MPa), the phase takes
+  // the model's own pressure, its density the whole range and that root to
+  // start from; otherwise the bound and the corrected pressure it had before
+  // such a state.
+  void estimateEos(const Vurex::Value& P, const Vurex::Value& T) override;
 
   // --- the phase ------------------------------------------------------------------
   Phase::Generic& phase() const { return *fluid_; }
