@@ -8,7 +8,12 @@
 // two-phase kind in one phase gives the state of the one-phase kind of that
 // phase; a pure component split into two phases sits on its saturation
 // line, where both phases have one Gibbs energy, at the saturation
-// temperature of an independent cubic (CubicSaturationReference.h).
+// temperature of an independent cubic (CubicSaturationReference.h). A
+// one-phase answer has that cubic's density at its T and P; GERG-2004
+// methane held at 34 MPa, the density of the published equation evaluated
+// on its own. Among the rows, methane at 34 MPa above its critical
+// temperature: on the vapour kinds a fluid far denser than the critical
+// density.
 
 #include "FlowsheetTestSupport.h"
 
@@ -63,14 +68,18 @@ struct Row {
 
 std::string label(const Row& row, const std::string& type) {
   const char* units[] = {"drum PT", "valve", "pipe"};
-  return std::string(units[static_cast<int>(row.unit)]) + " " + type + " from " +
-         std::to_string(row.T) + " K, " + std::to_string(row.P) + " Pa";
+  std::string text = std::string(units[static_cast<int>(row.unit)]) + " " + type + " from " +
+                     std::to_string(row.T) + " K, " + std::to_string(row.P) + " Pa";
+  if (row.unit == Unit::drum) text += " to " + std::to_string(row.Tout) + " K";
+  if (row.unit != Unit::pipe) text += " at " + std::to_string(row.Pout) + " Pa";
+  return text;
 }
 
 // What a route leaves: the outlet's state and every message of the unit,
 // its outlet and its host.
 struct Answer {
   double T = 0.0, P = 0.0, h = 0.0, s = 0.0;
+  double rho = 0.0; // kmol/m3
   std::set<std::string> messages;
   bool failed = false;
   std::vector<double> phaseG; // J/kg, of each phase holding something
@@ -107,6 +116,7 @@ class Host {
     a.P = out.pressure.value();
     a.h = out.totalProperties()->h.value();
     a.s = out.totalProperties()->s.value();
+    a.rho = 1.0 / out.totalProperties()->v.value();
     for (const auto* list : {&unit().errors(), &fs_->errors()})
       for (const std::string& m : *list)
         a.messages.insert("error: " + m);
@@ -174,6 +184,50 @@ double referenceSaturation(cubicreference::Cubic cubic, double P) {
   return 0.5 * (low + high);
 }
 
+// The molar density [kmol/m3] of a one-phase answer at its T and P by a
+// calculation of its own, where there is one: the independent cubic's root
+// of the answer's kind; for GERG-2004 methane at 34 MPa the published
+// equation in 40 digits (phases/test/gerg2004_reference.py, density()).
+std::optional<double> referenceDensity(const Family& family, const Row& row, const Answer& a) {
+  if (family.cubic) {
+    std::vector<cubicreference::Critical> criticals;
+    for (int i = 0; i < NCOMPONENTS; ++i)
+      criticals.push_back({components[i]->Tc().value(), components[i]->Pc().value(),
+                           components[i]->omega().value()});
+    const cubicreference::CubicSaturation model(*family.cubic, criticals);
+    return model.molarDensity(*row.z, a.T, a.P, row.outlet == Outlet::vapor);
+  }
+  struct Published {
+    double T, P, rho;
+  };
+  constexpr Published methaneAt34MPa[] = {
+      {250.0, 340 * bar, 17.6104698442203},
+      {300.0, 340 * bar, 14.1317564953717},
+      {400.0, 340 * bar, 9.71095619374403},
+  };
+  if (row.z != &methane || row.unit != Unit::drum) return std::nullopt;
+  for (const Published& p : methaneAt34MPa)
+    if (p.T == row.Tout && p.P == row.Pout) return p.rho;
+  return std::nullopt;
+}
+
+// The models take R = 8314.4 J/(kmol K), the cubic reference CODATA's
+// 8314.462618: their densities differ by 7.5e-6 of themselves.
+constexpr double densityAgreement = 1e-5;
+
+// The rows whose routes do not agree yet, by label, and why: tallied, not
+// compared.
+const std::map<std::string, std::string>& departures() {
+  static const std::map<std::string, std::string> listed{
+      {"drum PT StreamGerg2004LiquidVapor from 300.000000 K, 34000000.000000 Pa to 400.000000 K "
+       "at 34000000.000000 Pa",
+       "go and the sequential pass converge; both simultaneous solves fail on the feed's vapour "
+       "density (FS:F beta[0], largest residual 0.36). The outlet, at 1.1 betac of the cubic "
+       "base, lies near the density at which the two-phase kind names its lone phase"},
+  };
+  return listed;
+}
+
 // Runs, rows where every route agrees, where all fail, where only some
 // fail, and answers without an error that miss their reference.
 struct Tally {
@@ -191,7 +245,10 @@ void runTable(const std::vector<Row>& rows) {
       const std::string twoPhase = std::string(family.model) + "LiquidVapor";
       for (const std::string& type : {twoPhase, onePhase}) {
         if (row.outlet == saturated && type == onePhase) continue;
-        SCOPED_TRACE(label(row, type));
+        const std::string name = label(row, type);
+        SCOPED_TRACE(name);
+        const auto departure = departures().find(name);
+        const bool listed = departure != departures().end();
         Tally& tally = tallies[type];
         ++tally.runs;
         Answer answers[routes];
@@ -203,6 +260,9 @@ void runTable(const std::vector<Row>& rows) {
         for (int r = 0; r < routes; ++r) {
           SCOPED_TRACE(routeNames[r]);
           failed += answers[r].failed ? 1 : 0;
+          agree = agree && answers[r].messages == go.messages &&
+                  (answers[r].failed || sameState(answers[r], go));
+          if (listed) continue;
           EXPECT_EQ(answers[r].messages, go.messages);
           EXPECT_FALSE(answers[r].failed) << ::testing::PrintToString(answers[r].messages);
           if (r > 0 && !answers[r].failed && !go.failed) {
@@ -210,8 +270,10 @@ void runTable(const std::vector<Row>& rows) {
                 << "T " << answers[r].T << " against " << go.T << ", h " << answers[r].h
                 << " against " << go.h << ", s " << answers[r].s << " against " << go.s;
           }
-          agree = agree && answers[r].messages == go.messages &&
-                  (answers[r].failed || sameState(answers[r], go));
+        }
+        // Still a departure; once the routes agree, the row leaves the list.
+        if (listed) {
+          EXPECT_FALSE(failed == 0 && agree) << "agrees now: " << departure->second;
         }
         // The reference of each answer without an error.
         bool right = true;
@@ -221,6 +283,15 @@ void runTable(const std::vector<Row>& rows) {
                                                << ", h " << a.h << " against " << reference.h;
           right = right && sameState(a, reference);
         };
+        if (row.outlet != saturated) {
+          for (const Answer& a : answers) {
+            if (a.failed) continue;
+            const std::optional<double> rho = referenceDensity(family, row, a);
+            if (!rho) continue;
+            EXPECT_NEAR(a.rho, *rho, densityAgreement * *rho);
+            right = right && std::fabs(a.rho - *rho) <= densityAgreement * *rho;
+          }
+        }
         if (row.outlet == saturated) {
           for (const Answer& a : answers) {
             if (a.failed) continue;
@@ -275,6 +346,13 @@ const std::vector<Row>& table() {
       {drum,  &methane,    250.0, 10 * bar, 400.0, 10 * bar, vapor},
       {valve, &methane,    300.0, 50 * bar, 0.0,   10 * bar, vapor},
       {pipe,  &methane,    300.0, 10 * bar, 0.0,   0.0,      vapor},
+      // Methane far denser than its critical density, above its critical
+      // temperature: a supercritical fluid on the vapour kinds.
+      {drum,  &methane,    300.0, 340 * bar, 300.0, 340 * bar, vapor},
+      {drum,  &methane,    300.0, 340 * bar, 250.0, 340 * bar, vapor},
+      {drum,  &methane,    300.0, 340 * bar, 400.0, 340 * bar, vapor},
+      {valve, &methane,    300.0, 340 * bar, 0.0,   300 * bar, vapor},
+      {pipe,  &methane,    300.0, 300 * bar, 0.0,   0.0,      vapor},
       // A mixture of two.
       {valve, &co2Methane, 300.0, 50 * bar, 0.0,   10 * bar, vapor},
       {drum,  &co2Methane, 300.0, 50 * bar, 320.0, 20 * bar, vapor},
