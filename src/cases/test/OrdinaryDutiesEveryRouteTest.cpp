@@ -288,39 +288,78 @@ TEST_F(OrdinaryDutiesEveryRouteTest, ConvergeOnEveryRouteToAnAnswerCheckedOnItsO
   }
 }
 
-// A state no root of its kind can hold: liquid CO2 let down by a separator to
-// 298.15 K and 1 atm, far below its vapour pressure (64 bar at 298 K on
-// Peng-Robinson's reference, a like value on PC-SAFT), where the PC-SAFT
-// liquid has no liquid density root. An error naming the cause comes on
-// both routes, the outlet's through go (with the solver's own account of
-// its failure), the flowsheet's through its calculation.
+// States no root of their kind can hold, each with an error naming the
+// cause on every route: through go on the unit or its outlet (with the
+// solver's own account of its failure where the outlet's flash gave one),
+// in the flowsheet through its calculation.
+//   - Liquid CO2 let down by a separator to 298.15 K and 1 atm, far below
+//     its vapour pressure (64 bar at 298 K on Peng-Robinson's reference, a
+//     like value on PC-SAFT), where the PC-SAFT liquid has no liquid root.
+//   - Methane held at 190 K and 5 MPa on the vapour kinds: below its
+//     critical temperature (190.56 K) and above its vapour pressure there:
+//     4.522 MPa on Peng-Robinson, 4.524 MPa on Soave-Redlich-Kwong (the
+//     published equations' fugacities equated in 40 digits with mpmath);
+//     GERG-2004's equation evaluated on its own has only a liquid of 15.0
+//     kmol/m3 there (phases/test/gerg2004_reference.py).
 TEST_F(OrdinaryDutiesEveryRouteTest, AStateWithoutARootOfItsKindNamesTheCauseOnEveryRoute) {
-  const Fixture fixture{.inlets = 1,
-                        .outlets = 2,
-                        .streamType = "StreamPcsaftLiquid",
-                        .z = {1.0, 0.0, 0.0, 0.0, 0.0},
-                        .T = 250.0,
-                        .P = 5e6};
-  const std::string cause =
-      "Flash convergence failure in stream::calculate; phase Tphase: its model has no liquid "
-      "density root at 298.15 K and 101325 Pa";
-  const TypeDescriptor& d = NodeFactory::typeDescriptor("Separator<2>");
-  onEveryRoute(d, fixture, [&](Host& host, Route route) {
-    solveBy(host, route);
-    host.fs->reportMessages();
-    const bool throughGo = route == Route::go;
-    const std::vector<std::string>& errors =
-        throughGo ? streamOf(host, "OUT1").errors() : host.fs->errors();
-    const auto holds = [&](const std::string& text) {
-      return std::any_of(errors.begin(), errors.end(),
-                         [&](const std::string& e) { return e.find(text) != std::string::npos; });
-    };
-    EXPECT_TRUE(holds(cause)) << ::testing::PrintToString(errors);
-    // Through go the solver's own account of its last residual stays.
-    if (throughGo) {
-      EXPECT_TRUE(holds("largest residual")) << ::testing::PrintToString(errors);
-    }
-  });
+  const auto methaneHeldAt190K = [](const char* streamType) {
+    return Fixture{.inlets = 1,
+                   .outlets = 1,
+                   .streamType = streamType,
+                   .z = {0.0, 1.0, 0.0, 0.0, 0.0},
+                   .T = 300.0,
+                   .P = 5e6,
+                   .prepare = [](VertexBase& unit) {
+                     unit.S("option") = std::string("PT");
+                     unit.Q("T").set(190.0, "K");
+                     unit.Q("P").set(5e6, "Pa");
+                   }};
+  };
+  const std::string noVapourRoot = "its model has no vapor density root at 190 K and 5e+06 Pa";
+  struct Refused {
+    const char* type;
+    Fixture fixture;
+    std::string cause;
+    bool solverAccount; // the solver's "largest residual" through go
+  };
+  const Refused rows[] = {
+      {"Separator<2>",
+       {.inlets = 1,
+        .outlets = 2,
+        .streamType = "StreamPcsaftLiquid",
+        .z = {1.0, 0.0, 0.0, 0.0, 0.0},
+        .T = 250.0,
+        .P = 5e6},
+       "Flash convergence failure in stream::calculate; phase Tphase: its model has no liquid "
+       "density root at 298.15 K and 101325 Pa",
+       true},
+      {"FlashDrum", methaneHeldAt190K("StreamPengRobinsonVapor"), noVapourRoot, false},
+      {"FlashDrum", methaneHeldAt190K("StreamKwongRedlichSoaveVapor"), noVapourRoot, false},
+      {"FlashDrum", methaneHeldAt190K("StreamGerg2004Vapor"), noVapourRoot, false},
+  };
+  for (const Refused& row : rows) {
+    SCOPED_TRACE(std::string(row.type) + " on " + row.fixture.streamType);
+    const TypeDescriptor& d = NodeFactory::typeDescriptor(row.type);
+    onEveryRoute(d, row.fixture, [&](Host& host, Route route) {
+      solveBy(host, route);
+      host.fs->reportMessages();
+      const bool throughGo = route == Route::go;
+      std::vector<std::string> errors = host.fs->errors();
+      if (throughGo) {
+        errors = host.unit->errors();
+        for (const std::string& e : streamOf(host, "OUT1").errors())
+          errors.push_back(e);
+      }
+      const auto holds = [&](const std::string& text) {
+        return std::any_of(errors.begin(), errors.end(),
+                           [&](const std::string& e) { return e.find(text) != std::string::npos; });
+      };
+      EXPECT_TRUE(holds(row.cause)) << ::testing::PrintToString(errors);
+      if (throughGo && row.solverAccount) {
+        EXPECT_TRUE(holds("largest residual")) << ::testing::PrintToString(errors);
+      }
+    });
+  }
 }
 
 } // namespace
