@@ -16,7 +16,8 @@
 // agreement's tables; here the routes are checked against each other.
 //
 // Rows that do not agree yet are listed with their cause; they are run and
-// tallied, not compared.
+// tallied, not compared. Every row's state is ordinary: a row on which
+// every route fails is a fault, not an agreement.
 
 #include "InputBoundsUnitTypeTable.h"
 
@@ -170,6 +171,8 @@ void check(const Row& row, std::map<std::string, Tally>& tallies) {
     EXPECT_FALSE(failed == 0 && agree) << "agrees now: " << listed->second;
     return;
   }
+  // Every route failing alike is no agreement on an ordinary state.
+  EXPECT_FALSE(allFail) << "every route fails: " << describe(answers[0]);
   for (std::size_t r = 1; r < std::size(routes); ++r) {
     SCOPED_TRACE(routeName(routes[r]));
     const Answer& a = answers[r];
