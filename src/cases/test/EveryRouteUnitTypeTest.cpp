@@ -249,6 +249,22 @@ std::vector<Row> streamKinds() {
       valve("StreamGerg2004Vapor", methane, 300.0, 300e5, 100e5),
       pipe("StreamGerg2004Vapor", methane, 300.0, 300e5),
       raise("Compressor", "StreamGerg2004Vapor", methane, 300.0, 10e5, 50e5),
+      // A drum that raises a gas's pressure without work names that cause
+      // on every route, whichever phase the lone fluid is named.
+      raise("FlashDrum", "StreamGerg2004LiquidVapor", methane, 300.0, 100e5, 340e5),
+      raise("FlashDrum", "StreamPengRobinsonLiquidVapor", methane, 300.0, 100e5, 340e5),
+      Row{"drum on StreamGerg2004LiquidVapor holding methane from 10 MPa at 300 K and 34 MPa",
+          "FlashDrum",
+          Fixture{.streamType = "StreamGerg2004LiquidVapor",
+                  .z = methane,
+                  .T = 300.0,
+                  .P = 100e5,
+                  .prepare =
+                      [](VertexBase& unit) {
+                        unit.S("option") = std::string("PT");
+                        unit.Q("T").set(300.0, "K");
+                        unit.Q("P").set(340e5, "Pa");
+                      }}},
       // IAPWS-95: hot water throttled, water pumped, steam in a pipe.
       valve("StreamIapwsLiquidVapor", water, 450.0, 10e5, 1e5),
       raise("Pump", "StreamIapwsLiquid", water, 300.0, 1e5, 10e5),
