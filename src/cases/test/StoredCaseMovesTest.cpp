@@ -1261,9 +1261,11 @@ TEST_F(StoredCaseMovesTest, SharesAtTheirEndsAndBackEndAsANewCaseOnEveryRoute) {
 }
 
 // A stored case moved (in one or more steps, each calculated) to inputs
-// where a new case finds a stage dead or full, or back from there, then
-// calculated twice more from what it stored: one verdict every time, that
-// of a new case at its inputs.
+// where a new case finds a stage dead or a product empty, or back from
+// there, then calculated twice more from what it stored: one verdict every
+// time, in the same words and with the same numbers, that of a new case at
+// its inputs. Its inputs written back as they were, it calculates as a new
+// case at them. Every catalogue type has a row.
 struct RecalculationRow {
   const char* type;
   std::vector<std::vector<FarMove>> steps;
@@ -1271,13 +1273,46 @@ struct RecalculationRow {
 
 // clang-format off
 const RecalculationRow recalculationRows[] = {
+    {"Test", {{{"GM.A", 2000.0}}}},
+    {"Test<Membrane12Rtsc>", {{{"GM.A", 2000.0}}}},
+    {"Test<Membrane12Cstr>", {{{"GM.A", 10000.0}}}},
+    {"Test<MembraneMulti12<Membrane12Rtsc>>", {{{"GM.A", 2e4}}}},
+    {"Test<MembraneMulti12<Membrane12Cstr>>", {{{"GM.A", 10000.0}}, {{"GM.A", 35.0}}}},
+    {"Test2", {{{"GM.A", 2000.0}}}},
+    {"Test2<Membrane22Rtsc>", {{{"GM.A", 2000.0}}}},
+    {"Test2<Membrane22Linear>", {{{"GM.A", 2000.0}}}},
+    {"Test2<MembraneMulti22RtscCoflow>", {{{"GM.A", 2000.0}}}},
+    {"Test2<MembraneMulti22RtscCounterflow>", {{{"GM.permeance[0]", 3.34642790572845e-09}}}},
+    {"Test2<MembraneMulti22LinearCoflow>", {{{"GM.A", 2000.0}}}},
+    {"Test2<MembraneMulti22LinearCounterflow>", {{{"GM.permeance[0]", 3.34642790572845e-09}}}},
     {"Ferlan2010Fig7a", {{{"GM.Ppermeate", 12250.0}, {"GM.permeance[3]", 6.6928558114569e-11}}}},
     {"Ferlan2010Fig7a", {{{"GM.Ppermeate", 12250.0}, {"GM.permeance[3]", 6.6928558114569e-11}},
                          {{"GM.Ppermeate", 24500.0}, {"GM.permeance[3]", 6.6928558114569e-12}}}},
+    {"Ferlan2010Fig7aCounterflow", {{{"GM.A", 2e7}, {"FEED.T", 330.0}}}},
+    {"Ferlan2010Fig7aLinearCounterflow", {{{"GM.A", 2e7}}}},
+    {"Ferlan2010Fig7b", {{{"GM.A", 2e7}}}},
+    {"Ferlan2010Fig7bLinearCounterflow", {{{"GM.A", 2e7}}}},
+    {"Ferlan2010Fig11", {{{"k3", 0.0}}}},
     {"Quorin2010Fig6b", {{{"k1", 1.0}}}},
-    {"Test<MembraneMulti12<Membrane12Cstr>>", {{{"GM.A", 10000.0}}, {{"GM.A", 35.0}}}},
+    {"Tavesk2010Fig2", {{{"A", 1e5}}}},
+    {"Tavesk2010Fig2FreeFlowRtsc", {{{"A", 1e5}}}},
+    {"Tavesk2010Fig2FreeFlowCstr", {{{"A", 1e5}}}},
+    {"Benchmark", {{{"BiogasClean:Tphase.ndot", 0.013}}}},
+    {"Upgrading", {{{"A", 2500.0}}}},
 };
 // clang-format on
+
+// The values case `id` stores for the items of `steps`, the first move of an
+// item first.
+std::vector<FarMove> storedValuesOf(int id, const std::vector<std::vector<FarMove>>& steps) {
+  Vurex::User::Case stored{Vurex::User::Handle(id)};
+  std::vector<FarMove> values;
+  if (stored.model() == nullptr) return values;
+  for (const std::vector<FarMove>& step : steps)
+    for (const FarMove& move : step)
+      values.push_back({move.path, valueOf(*stored.model(), itemOf(move.path)).value()});
+  return values;
+}
 
 TEST_F(StoredCaseMovesTest, ACaseCalculatedAgainFromItsStoredStateKeepsItsVerdict) {
   for (const RecalculationRow& row : recalculationRows) {
@@ -1286,6 +1321,10 @@ TEST_F(StoredCaseMovesTest, ACaseCalculatedAgainFromItsStoredStateKeepsItsVerdic
       ASSERT_EQ(quietly([] { return Vurex::User::purge(); }), 0);
       const int id = created(row.type, casetest::options());
       ASSERT_TRUE(calculateStored(id).empty());
+      Vurex::User::Case firstAnswer{Vurex::User::Handle(id)};
+      ASSERT_NE(firstAnswer.model(), nullptr);
+      const std::vector<FarMove> kept = storedValuesOf(id, row.steps);
+      ASSERT_FALSE(kept.empty());
       std::vector<FarMove> inputs;
       std::vector<std::string> first;
       for (const std::vector<FarMove>& step : row.steps) {
@@ -1296,13 +1335,28 @@ TEST_F(StoredCaseMovesTest, ACaseCalculatedAgainFromItsStoredStateKeepsItsVerdic
         first = calculateStored(id);
       }
       const Outcome fresh = freshAt(row.type, inputs);
+      Vurex::User::Case firstRun{Vurex::User::Handle(id)};
+      ASSERT_NE(firstRun.model(), nullptr);
+      std::vector<InputItem> items;
+      collectInputs(*firstRun.model(), "", items);
       for (const char* pass : {"second", "third"}) {
         SCOPED_TRACE(std::string(pass) + " calculation");
         const std::vector<std::string> errors = calculateStored(id);
         EXPECT_EQ(errors, first);
         Vurex::User::Case readBack{Vurex::User::Handle(id)};
+        ASSERT_NE(readBack.model(), nullptr);
         expectVerdictOf(fresh, errors, readBack.model());
+        expectLikeFresh(*readBack.model(), *firstRun.model(), items);
       }
+      // Back: the first value of each item written last.
+      SCOPED_TRACE("moved back");
+      for (auto move = kept.rbegin(); move != kept.rend(); ++move)
+        Store().write(id, itemOf(move->path), move->value);
+      const std::vector<std::string> back = calculateStored(id);
+      ASSERT_TRUE(back.empty()) << back.front();
+      Vurex::User::Case readBack{Vurex::User::Handle(id)};
+      ASSERT_NE(readBack.model(), nullptr);
+      expectLikeFresh(*readBack.model(), *firstAnswer.model(), items);
     });
   }
 }

@@ -81,9 +81,11 @@ class NumbersBefore {
   // variable, the left side of a case's equation) keeps the input flag of
   // the store until the calculation builds its equations, and holds what
   // the failed solve left, which is no start.
-  // With `outputs`, where no first calculation was made, so is every output
-  // of the case itself (a share it derives), as a new case has it.
-  std::vector<bool> estimates(bool outputs = false) const {
+  // So is every output of the case itself (a share it derives, a recovery),
+  // as a new case has it: a first calculation that failed before it reached
+  // them leaves the earlier answer's there, and a case calculated again
+  // after a failure holds the new case's, whichever calculation this is.
+  std::vector<bool> estimates() const {
     const std::vector<bool> inputsNow = inputFlags(root_);
     std::vector<bool> flags;
     flags.reserve(numbers_.size());
@@ -92,8 +94,7 @@ class NumbersBefore {
       const double now = number.value->value();
       const bool same = now == number.before || (std::isnan(now) && std::isnan(number.before));
       const bool input = number.input && inputsNow[k];
-      flags.push_back(!input && (number.ofPart || !same || number.input ||
-                                 (outputs && number.value->output())));
+      flags.push_back(!input && (number.ofPart || !same || number.input || number.value->output()));
     }
     return flags;
   }
@@ -297,7 +298,7 @@ void calculateFromNewEstimates(Model& model, const NumbersBefore& before, const 
               "The calculation of " << model.fullTag()
                                     << " failed; calculating again from the estimates of a new "
                                     << model.type());
-  const std::vector<bool> estimates = before.estimates(!calculatedOwn);
+  const std::vector<bool> estimates = before.estimates();
   takeNumbers(model, *fresh);
   before.restoreAllButEstimates(estimates);
   model.resetErrors();
