@@ -898,6 +898,9 @@ const FarRow farRows[] = {
     {"Upgrading", {"A", 2500.0}, {{"A", 200.0}, {"alfa", 25.0}, {"areaRatio", 1.5},
                                   {"splitToIce", 0.25}, {"Pout", 2.2e6},
                                   {"BiogasClean:Tphase.ndot", 0.006}}},
+    // Raw biogas above the modules' feed pressure: nothing permeates, and the
+    // empty recycle's pressure must not set the compressor's inlet.
+    {"Upgrading", {}, {{"Pin", 1.2e7}}},
 };
 // clang-format on
 

@@ -3,6 +3,8 @@
 
 #include "vurex/streams/Stream.h"
 
+#include <cmath>
+
 #include "Invariant.h"
 
 #include "vurex/phases/RouteReuse.h"
@@ -156,7 +158,10 @@ void gather(int verbosity, EdgeBase* out, const std::vector<EdgeBase*>& inlets, 
     requireInvariant(outlet->representation() == inlet->representation(), self,
                      "outletstream_->representation() == inletstream_->representation()");
     const Phase::Mass& inletTotal = *inlet->totalPhase();
-    if (inlet->totalPhase()->totalFlow().value() == 0.0) continue;
+    // A flow within the stream's zero-flow bound is none (a solve leaves an
+    // empty permeate at round-off of either sign): its pressure, a leftover
+    // of no meaning, must not set the outlet's.
+    if (std::fabs(inlet->totalPhase()->totalFlow().value()) < Stream::flowTolerance) continue;
     VUREX_TRACE(verbosity, 4, self,
                 "Gathering " << inlet->tag() << " with P = " << inlet->pressure
                              << " T = " << inlet->temperature << " ndot = " << inletTotal.mdot);

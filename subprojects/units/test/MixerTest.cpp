@@ -47,14 +47,20 @@ TEST_F(UnitTest, MixerGathersTheInletsAndFlashesTheOutletAtConstantEnthalpy) {
   EXPECT_TRUE(warningsOf(c.mixer).empty());
 }
 
+// An inlet without flow, at a lower pressure and another temperature than
+// the others, sets neither: a flow of zero, or one a solve left within the
+// stream's own zero-flow bound of it (as an empty permeate's), of either sign.
 TEST_F(UnitTest, MixerIgnoresInletsWithoutFlow) {
-  MixerCase c;
-  Stream& idle = c.fs.stream("StreamVapor", "IDLE");
-  feed(idle, dryGas(), 0.0, 500.0, 1e5);
-  TestFlowsheet::attach(c.mixer, idle, "in");
-  c.mixer.go(1, 0);
-  EXPECT_NEAR(quantity(c.mixer, "Tavg"), 330.0, 1e-9);
-  EXPECT_NEAR(c.out.pressure.value(), 1.5e5, 1e-9);
+  for (const double flow : {0.0, -1.7e-35, 2.2e-34, -1e-14}) {
+    SCOPED_TRACE(flow);
+    MixerCase c;
+    Stream& idle = c.fs.stream("StreamVapor", "IDLE");
+    feed(idle, dryGas(), flow, 500.0, 1e5);
+    TestFlowsheet::attach(c.mixer, idle, "in");
+    c.mixer.go(1, 0);
+    EXPECT_NEAR(quantity(c.mixer, "Tavg"), 330.0, 1e-9);
+    EXPECT_NEAR(c.out.pressure.value(), 1.5e5, 1e-9);
+  }
 }
 
 TEST_F(UnitTest, MixerKeepsNiterInTheSimultaneousMode) {
