@@ -152,16 +152,24 @@ void gather(int verbosity, EdgeBase* out, const std::vector<EdgeBase*>& inlets, 
   // Sum of T times mass flow over the inlets taken, K*kg/s.
   Vurex::Value weighted;
   bool first = true;
+  // A flow within the stream's zero-flow bound beside a real one is none (a
+  // solve leaves an empty permeate at round-off of either sign): its
+  // pressure, a leftover of no meaning, must not set the outlet's. Where
+  // no inlet carries more, only flows of exactly 0 are skipped.
+  double none = 0.0;
+  for (EdgeBase* edge : inlets)
+    if (const auto* inlet = dynamic_cast<const Stream*>(edge);
+        inlet != nullptr &&
+        std::fabs(inlet->totalPhase()->totalFlow().value()) >= Stream::flowTolerance)
+      none = Stream::flowTolerance;
   for (EdgeBase* edge : inlets) {
     auto* inlet = my_cast<Stream*>(edge, self);
     VUREX_TRACE(verbosity, 4, self, "Looking at " << inlet->tag());
     requireInvariant(outlet->representation() == inlet->representation(), self,
                      "outletstream_->representation() == inletstream_->representation()");
     const Phase::Mass& inletTotal = *inlet->totalPhase();
-    // A flow within the stream's zero-flow bound is none (a solve leaves an
-    // empty permeate at round-off of either sign): its pressure, a leftover
-    // of no meaning, must not set the outlet's.
-    if (std::fabs(inlet->totalPhase()->totalFlow().value()) < Stream::flowTolerance) continue;
+    const double flow = inlet->totalPhase()->totalFlow().value();
+    if (flow == 0.0 || std::fabs(flow) < none) continue;
     VUREX_TRACE(verbosity, 4, self,
                 "Gathering " << inlet->tag() << " with P = " << inlet->pressure
                              << " T = " << inlet->temperature << " ndot = " << inletTotal.mdot);

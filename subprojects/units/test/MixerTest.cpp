@@ -48,8 +48,9 @@ TEST_F(UnitTest, MixerGathersTheInletsAndFlashesTheOutletAtConstantEnthalpy) {
 }
 
 // An inlet without flow, at a lower pressure and another temperature than
-// the others, sets neither: a flow of zero, or one a solve left within the
-// stream's own zero-flow bound of it (as an empty permeate's), of either sign.
+// the others, sets neither: a flow of zero, or beside them one a solve left
+// within the stream's own zero-flow bound of it (as an empty permeate's), of
+// either sign.
 TEST_F(UnitTest, MixerIgnoresInletsWithoutFlow) {
   for (const double flow : {0.0, -1.7e-35, 2.2e-34, -1e-14}) {
     SCOPED_TRACE(flow);

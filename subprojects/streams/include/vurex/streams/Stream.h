@@ -399,11 +399,11 @@ class Stream : public EdgeBase, public virtual FlashBase, public StreamInterface
 };
 
 // Makes the outlet's total phase the sum of the inlets' total phases (inlets
-// without flow, within flowTolerance of zero, skipped) and returns in P the
-// lowest inlet pressure and in T the mass-flow-weighted mean inlet
-// temperature; with no flow at all 298.15 K and 101325 Pa. The outlet's "T",
-// "P", phases and options are left alone. verbosity is the calling unit's
-// own. Every edge must be a Stream (ErrorDynamicCast) of the outlet's
-// representation (ErrorRunTime).
+// without flow skipped: beside an inlet with flow, also those within
+// flowTolerance of zero) and returns in P the lowest pressure and in T the
+// mass-flow-weighted mean temperature of the inlets taken; with no flow at
+// all 298.15 K and 101325 Pa. The outlet's "T", "P", phases and options are
+// left alone. verbosity is the calling unit's own. Every edge must be a
+// Stream (ErrorDynamicCast) of the outlet's representation (ErrorRunTime).
 void gather(int verbosity, EdgeBase* out, const std::vector<EdgeBase*>& inlets, Vurex::Value& P,
             Vurex::Value& T);
