@@ -103,6 +103,76 @@ TEST_F(SetupDatasourceOnSqlite, AnOlderStoreSetUpAgainKeepsItsRowsAndGetsItsInde
   }
 }
 
+// A store made before table D (the scripts' tables without it): every
+// command works on it as on a case without a record of what it derived, with
+// no ODBC error; each command that would use the record says once that the
+// store has none. An edited number that the case derives from Pin is derived
+// again over the edit. Set up again, the store gets D and keeps its rows, and
+// a calculation records what the case derived, so the same edit is refused.
+TEST_F(SetupDatasourceOnSqlite, AStoreMadeBeforeTableDKeepsWorkingAndSetUpAgainRecords) {
+  ASSERT_EQ(setup().status, 0);
+  sqlite("DROP TABLE D");
+  const std::string note = "has no table D";
+  const auto has = [](const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+  };
+  // The row of BiogasClean.P, which Upgrading derives from Pin.
+  const std::string ofPressure =
+      " WHERE TAG = 'P' AND NID = (SELECT ID FROM N WHERE TAG = 'BiogasClean' AND PARENT = 0)";
+  const std::string pressure = "SELECT VALUE FROM Q" + ofPressure;
+  const auto editPressure = [&] { sqlite("UPDATE Q SET VALUE = 150000" + ofPressure); };
+  Result r = rivelt({"new", "Upgrading"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_FALSE(has(r.err, note)) << r.err;
+  // A copy takes the first id after the case's range.
+  const std::string copy = endToEnd::lines(sqlite("SELECT RANGE FROM N WHERE ID = 0")).at(0);
+
+  struct Row {
+    std::vector<std::string> arguments;
+    int status;
+    bool edited;      // BiogasClean.P edited in the store first
+    const char* said; // on standard output
+  };
+  const Row rows[] = {
+      {{"calculate", "0"}, 0, false, "Computation complete with 0 errors"},
+      {{"calculate", "0"}, 0, true, "Computation complete with 0 errors"},
+      {{"duplicate", "0"}, std::stoi(copy) % 256, false, ""},
+      {{"remove", copy}, 0, false, ""},
+      {{"purge"}, 0, false, "Clean up persistent storage database"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.arguments.front());
+    if (row.edited) editPressure();
+    r = rivelt(row.arguments);
+    EXPECT_EQ(r.status, row.status) << r.err;
+    EXPECT_TRUE(has(r.out, row.said)) << row.said;
+    EXPECT_FALSE(has(r.err, "Error was thrown")) << r.err;
+    // Once, however often the command reads or writes records.
+    const std::size_t first = r.err.find(note);
+    EXPECT_NE(first, std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find(note, first + 1), std::string::npos) << r.err;
+    // Derived again from Pin over the edit.
+    if (row.edited) {
+      EXPECT_EQ(sqlite(pressure), sqlite("SELECT VALUE FROM Q WHERE NID = 0 AND TAG = 'Pin'"));
+    }
+  }
+  for (const std::string table : endToEnd::storeTables) {
+    if (table == "D") continue;
+    EXPECT_EQ(sqlite("SELECT COUNT(*) FROM " + table), "0\n") << table;
+  }
+
+  ASSERT_EQ(setup().status, 0);
+  ASSERT_EQ(rivelt({"new", "Upgrading"}).status, 0);
+  r = rivelt({"calculate", "0"});
+  EXPECT_TRUE(has(r.out, "Computation complete with 0 errors"));
+  EXPECT_FALSE(has(r.err, note)) << r.err;
+  EXPECT_EQ(sqlite("SELECT COUNT(*) FROM D WHERE NID = 0 AND TAG = 'BiogasClean.P'"), "1\n");
+  editPressure();
+  r = rivelt({"calculate", "0"});
+  EXPECT_TRUE(has(r.out, "BiogasClean.P = 150000: not an input"));
+  EXPECT_EQ(sqlite(pressure), "150000.0\n");
+}
+
 // The PostgreSQL form, from a checkout in a directory only its owner may
 // enter: the commands it runs as the server user (stubs here, with a server
 // that answers) start in a directory every user may read and enter, outside

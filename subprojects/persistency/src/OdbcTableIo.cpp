@@ -190,7 +190,7 @@ void writeDerived(const Session& session, int id, const DerivedNumbers& numbers)
   }
 }
 
-std::vector<std::string> subtreeRows(int id) {
+std::vector<std::string> subtreeRows(int id, bool withDerived) {
   const std::string a = std::to_string(id);
   // "NID >= a AND NID < a + RANGE of a" for a column name.
   const auto within = [&](const std::string& column) {
@@ -210,7 +210,8 @@ std::vector<std::string> subtreeRows(int id) {
   forEachVector([&]<class Item>() {
     clauses.push_back(std::string("FROM ") + Vector<Item>::name + " WHERE " + within("NID"));
   });
-  clauses.push_back(std::string("FROM ") + Derived::name + " WHERE " + within("NID"));
+  if (withDerived)
+    clauses.push_back(std::string("FROM ") + Derived::name + " WHERE " + within("NID"));
   clauses.push_back(std::string("FROM ") + Nodes::name + " WHERE " + within("ID"));
   return clauses;
 }

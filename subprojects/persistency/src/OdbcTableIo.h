@@ -158,8 +158,8 @@ void writeDerived(const Session& session, int id, const DerivedNumbers& numbers)
 // The rows of the subtree stored from id `id` in every table, as "FROM ...
 // WHERE ..." clauses: element rows before their headers and N last, so that
 // every clause still finds the header rows and the RANGE of row `id` that it
-// reads.
-std::vector<std::string> subtreeRows(int id);
+// reads. D is left out unless `withDerived` (a store made before it has none).
+std::vector<std::string> subtreeRows(int id, bool withDerived);
 
 // "a, b, c": ids [from, from + count) of `ids`.
 std::string idList(const std::vector<int>& ids, std::size_t from, std::size_t count);

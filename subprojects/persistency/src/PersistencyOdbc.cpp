@@ -1,7 +1,10 @@
 // Connection, transactions and the node table of the ODBC store.
 #include "vurex/persistency/PersistencyOdbc.h"
 
+#include <algorithm>
 #include <array>
+#include <atomic>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -109,6 +112,7 @@ thread_local PersistencyOdbc::ConnectionReuse* innermostReuse = nullptr;
 struct PersistencyOdbc::ConnectionReuse::Kept {
   std::string dataSource;
   Dialect dialect = Dialect::Other;
+  std::optional<bool> derivedTable;
   OdbcHandle environment{SQL_HANDLE_ENV};
   OdbcHandle connection{SQL_HANDLE_DBC};
   OdbcHandle statement{SQL_HANDLE_STMT};
@@ -130,6 +134,7 @@ bool PersistencyOdbc::takeKeptConnection() {
     return false;
   const std::unique_ptr<ConnectionReuse::Kept> kept = std::move(reuse->kept_);
   dialect_ = kept->dialect;
+  derivedTable_ = kept->derivedTable;
   hEnvironment_ = std::move(kept->environment);
   hConnection_ = std::move(kept->connection);
   hStatement_ = std::move(kept->statement);
@@ -154,6 +159,7 @@ bool PersistencyOdbc::keepConnection() {
   auto kept = std::make_unique<ConnectionReuse::Kept>();
   kept->dataSource = dataSource_;
   kept->dialect = dialect_;
+  kept->derivedTable = derivedTable_;
   kept->environment = std::move(hEnvironment_);
   kept->connection = std::move(hConnection_);
   kept->statement = std::move(hStatement_);
@@ -488,6 +494,10 @@ void PersistencyOdbc::purge(const std::string& table, int id) {
   forgetBlock();
   requireKnownTable(function, table);
   const int v = verbosity_ + localOffset;
+  if (table == OdbcTables::Derived::name && !hasDerivedTable()) {
+    VUREX_TRACE(v, 4, function, "The store has no table D: nothing to delete");
+    return;
+  }
   std::string sqlcommand = "DELETE FROM " + table;
   if (id != -1)
     sqlcommand += (table == "N" ? " WHERE ID = " : " WHERE NID = ") + std::to_string(id);
@@ -524,12 +534,16 @@ void PersistencyOdbc::remove(int id, const std::string& table) {
 std::optional<DerivedNumbers> PersistencyOdbc::readDerived(int id) {
   const char* function = "PersistencyOdbc::readDerived";
   requireOpen(function);
+  if (!hasDerivedTable()) return std::nullopt;
   return OdbcTables::readDerived(session(function), id);
 }
 
 void PersistencyOdbc::writeDerived(int id, const DerivedNumbers& numbers) {
   const char* function = "PersistencyOdbc::writeDerived";
   requireOpen(function);
+  // Asked before the transaction: on SQLite its first statement must be the
+  // write that takes the lock (see lockIds).
+  if (!hasDerivedTable()) return;
   push_transaction();
   lockIds();
   OdbcTables::writeDerived(session(function), id, numbers);
@@ -543,11 +557,12 @@ void PersistencyOdbc::removeObject(int id) {
   const int v = verbosity_ + localOffset;
   VUREX_TRACE(v, 3, function, "Entered");
   const char* queryText = "Error in SQLEXECDIRECT(hStatement_, (SQLCHAR*)query.c_str(), SQL_NTS) ";
+  const bool withDerived = hasDerivedTable();
   push_transaction();
   // A write first: on SQLite a transaction that starts with the counts below
   // could not take the write lock later while another writer waits for it.
   lockIds();
-  for (const std::string& clause : OdbcTables::subtreeRows(id)) {
+  for (const std::string& clause : OdbcTables::subtreeRows(id, withDerived)) {
     execDirect(hStatement_, "SELECT COUNT(*) " + clause, function, queryText);
     countedFetch(hStatement_.get());
     const int count =
@@ -564,4 +579,49 @@ void PersistencyOdbc::removeObject(int id) {
   }
   pop_transaction();
   VUREX_TRACE(v, 4, function, "Done");
+}
+
+// --- tables of older stores ---------------------------------------------------------
+
+bool PersistencyOdbc::hasDerivedTable() {
+  if (derivedTable_) return *derivedTable_;
+  derivedTable_ = hasTable(OdbcTables::Derived::name, "PersistencyOdbc::hasDerivedTable");
+  static std::atomic<bool> noted = false;
+  if (!*derivedTable_ && !noted.exchange(true))
+    std::cerr << "Note: the store of data source \"" << dataSource_
+              << "\" has no table D (it was made before the table existed), so a derived "
+                 "number edited in the store cannot be told from one the case derived until "
+                 "scripts/setup-datasource is run again on it"
+              << std::endl;
+  return *derivedTable_;
+}
+
+bool PersistencyOdbc::hasTable(const char* name, const char* function) {
+  if (dialect_ == Dialect::PostgreSQL) {
+    // SQLTables lists the tables of every schema, but the store's statements
+    // find only those on the search path, as to_regclass does (folding the
+    // unquoted name to lower case as they do); it gives NULL for no table,
+    // never an error.
+    const int found =
+        countWith(hStatement_, std::string("SELECT COUNT(to_regclass('") + name + "'))", function);
+    closeCursor(hStatement_, function, closeText);
+    return found > 0;
+  }
+  SQLFreeStmt(hStatement_.get(), SQL_RESET_PARAMS);
+  check(
+      SQLTables(hStatement_.get(), nullptr, 0, nullptr, 0, nullptr, 0, (SQLCHAR*)"TABLE", SQL_NTS),
+      function, "Error in SQLTables(hStatement_, ..., \"TABLE\") ", hStatement_);
+  const auto same = [](char a, char b) {
+    return std::tolower(static_cast<unsigned char>(a)) ==
+           std::tolower(static_cast<unsigned char>(b));
+  };
+  bool found = false;
+  while (!found && SQL_SUCCEEDED(countedFetch(hStatement_.get()))) {
+    // Column 3 is TABLE_NAME.
+    const std::optional<std::string> table =
+        getText(hStatement_, 3, 1024, function, "Error in SQLGetData(hStatement_, 3, ...) ");
+    found = table && std::ranges::equal(*table, std::string_view(name), same);
+  }
+  closeCursor(hStatement_, function, closeText);
+  return found;
 }

@@ -506,4 +506,56 @@ TEST_F(OdbcStoreTest, RecordOfDerivedNumbersReadsBackAsWritten) {
   EXPECT_EQ(store->transactionDepth(), 0);
 }
 
+// A store made before table D (here the store's tables without it) keeps no
+// records and fails nowhere: a record reads as none and is not written,
+// removal and purge pass D by, inside a transaction too (where on a server a
+// failed statement would abort it). It says so once, on standard error.
+// With D back, a new connection keeps records again.
+TEST_F(OdbcStoreTest, AStoreWithoutTableDKeepsNoRecordsAndFailsNowhere) {
+  store.reset(); // its connection has seen D
+  {
+    const PrivateTables withoutD("D");
+    PersistencyOdbc s("persistency");
+    auto tree = makeTree("case", 1);
+    const int id = tree->insert(s);
+    const struct {
+      const char* what;
+      std::function<void()> step;
+    } steps[] = {
+        {"in a transaction",
+         [&] {
+           s.push_transaction();
+           EXPECT_EQ(s.readDerived(id), std::nullopt);
+           s.writeDerived(id, {{"A", 1.0}});
+           s.pop_transaction();
+         }},
+        {"write",
+         [&] {
+           s.writeDerived(id, {{"A", 1.0}});
+         }},
+        {"read", [&] { EXPECT_EQ(s.readDerived(id), std::nullopt); }},
+        {"remove", [&] { s.removeObject(id); }},
+        {"purge", [&] { s.purgeAll(); }},
+    };
+    testing::internal::CaptureStderr();
+    for (const auto& step : steps) {
+      SCOPED_TRACE(step.what);
+      EXPECT_NO_THROW(step.step());
+      EXPECT_EQ(s.transactionDepth(), 0);
+    }
+    const std::string said = testing::internal::GetCapturedStderr();
+    const std::string note = "has no table D";
+    const std::size_t first = said.find(note);
+    EXPECT_NE(first, std::string::npos) << said;
+    EXPECT_EQ(said.find(note, first + 1), std::string::npos) << said;
+    RawDatabase raw;
+    EXPECT_EQ(raw.integer("SELECT COUNT(*) FROM N"), 0);
+  }
+  PersistencyOdbc s("persistency");
+  auto tree = makeTree("case", 1);
+  const int id = tree->insert(s);
+  s.writeDerived(id, {{"A", 1.0}});
+  EXPECT_EQ(s.readDerived(id), (DerivedNumbers{{"A", 1.0}}));
+}
+
 } // namespace

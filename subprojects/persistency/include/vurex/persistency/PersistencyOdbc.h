@@ -110,8 +110,9 @@ class PersistencyOdbc : public Persistency {
   void lockIds() override;
 
   // --- node table and id ranges -------------------------------------------
-  // The table names accepted are the twelve of the store (N, I, IV, IVV, Q,
-  // QV, QVV, QM, QMV, S, SV, SVV); any other raises "unknown table <name>".
+  // The table names accepted are those of the store (N, I, IV, IVV, Q, QV,
+  // QVV, QM, QMV, S, SV, SVV, D); any other raises "unknown table <name>".
+  // Purging D of a store without it does nothing.
   void purge(const std::string& table, int id) override;
   int countRows(const std::string& table, int id) override;
   int getId() override;
@@ -162,10 +163,12 @@ class PersistencyOdbc : public Persistency {
 
   // --- the record of what a case derived (table D) ---------------------------
   // The record of stored case `id`; none when the store holds none (a case
-  // never calculated, or one written before records were kept).
+  // never calculated, or one written before records were kept, or a store
+  // made before table D existed).
   std::optional<DerivedNumbers> readDerived(int id);
   // Replaces the record of stored case `id` by `numbers`, in a transaction
-  // of its own or the caller's.
+  // of its own or the caller's. A store without table D keeps no record:
+  // nothing is written.
   void writeDerived(int id, const DerivedNumbers& numbers);
   void endBlockRead() override;
 
@@ -221,6 +224,15 @@ class PersistencyOdbc : public Persistency {
   // none yet (its cursors closed and parameters unbound); false when the
   // store must disconnect itself.
   bool keepConnection();
+  // Whether the store has table D: a store made before it existed has none,
+  // and keeps no records until scripts/setup-datasource adds it. Asked of
+  // the data source once per connection (a catalog lookup, which cannot
+  // abort a PostgreSQL transaction as a failed SELECT would); the first
+  // store of the process that finds none says so on standard error.
+  bool hasDerivedTable();
+  // Whether the data source has table `name` where an unqualified name
+  // finds it, its name matched whatever the case.
+  bool hasTable(const char* name, const char* function);
   // Sets automatic commit to SQL_AUTOCOMMIT_ON or _OFF; a failure rolls back
   // and raises ErrorOdbc `failure` with the connection's records.
   void switchAutoCommit(SQLULEN mode, const char* function, const char* failure);
@@ -270,6 +282,7 @@ class PersistencyOdbc : public Persistency {
   OdbcHandle hStatement_{SQL_HANDLE_STMT};
   std::string dataSource_;
   Dialect dialect_ = Dialect::Other;
+  std::optional<bool> derivedTable_; // see hasDerivedTable; unknown until asked
   bool closed_ = false;
   // Declared after the connection: released before it.
   std::map<std::string, OdbcHandle> prepared_;
