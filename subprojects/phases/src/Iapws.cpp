@@ -1,5 +1,6 @@
 #include "vurex/phases/Iapws.h"
 
+#include "Iapws95Relations.h"
 #include "Iapws95Tables.h"
 #include "PhaseGenericImpl.h"
 #include "PhysicalUnits.h"
@@ -27,7 +28,12 @@ using iapws95_tables::gasConstantMass;
 using iapws95_tables::gasConstantMolar;
 using iapws95_tables::reducing;
 
-constexpr double relativeStep = 1e-6; // forward differences of the heat capacity
+// The relative step in delta and tau of the central differences that give
+// the second partials of phi their derivatives. Near the critical point the
+// curvatures change so fast that truncation outweighs round-off: 1e-5 misses
+// dcp/dT at 647 K and 358 kg/m3 by 2e-4, 1e-6 by 3e-6; elsewhere the two
+// agree to 1e-8.
+constexpr double curvatureStep = 1e-6;
 
 constexpr UnitArray specificEntropy(0, 0, 0, 2, 0, 0, -1, -2, 0); // J/(kg*K)
 constexpr UnitArray massDensity(0, 0, 0, -3, 0, 1, 0, 0, 0);      // kg/m3
@@ -93,16 +99,40 @@ void lift(Iapws::Gradient& out, const HelmholtzPartials& phi, const Iapws::Gradi
   }
 }
 
-// The pressure 1000 R rhoc delta T (1 + delta phir_delta) [Pa] of a
-// difference step, on scalars.
-Scalar pressureAt(const Scalar& delta, const Scalar& T, const Iapws::Gradient& phir) {
-  return gasConstantMass * reducing.rhoc * delta * T * (1.0 + delta * phir[0]);
-}
+// The second partials of phi the heat capacity reads, as scalars over the
+// solver's directions.
+struct Curvatures {
+  Scalar phirDeltaDelta;
+  Scalar phirDeltaTau;
+  Scalar phiTauTau; // phi0_tautau + phir_tautau
+};
 
-// The internal energy R T tau (phi0_tau + phir_tau) [kJ/kg] of a step.
-Scalar energyAt(const Scalar& T, const Scalar& tau, const Iapws::Gradient& phi0,
-                const Iapws::Gradient& phir) {
-  return reducing.R * T * tau * (phi0[1] + phir[1]);
+// The curvatures at delta and tau, whose partials i and r are given. Their
+// derivatives along the solver's directions are third partials of phi,
+// which the evaluation does not form: where directions are in force, central
+// differences of the second partials in delta and in tau give them (phi0's
+// depend on tau alone).
+Curvatures curvaturesAt(const Scalar& delta, const Scalar& tau, const HelmholtzPartials& i,
+                        const HelmholtzPartials& r) {
+  const double phiTauTau = i.tauTau + r.tauTau;
+  if (getNumdir() == 0) return {Scalar(r.deltaDelta), Scalar(r.deltaTau), Scalar(phiTauTau)};
+  const double d = delta.value();
+  const double t = tau.value();
+  const double dUp = d * (1.0 + curvatureStep), dDown = d * (1.0 - curvatureStep);
+  const double tUp = t * (1.0 + curvatureStep), tDown = t * (1.0 - curvatureStep);
+  const HelmholtzPartials denser = Iapws95Helmholtz::residual(dUp, t);
+  const HelmholtzPartials thinner = Iapws95Helmholtz::residual(dDown, t);
+  const HelmholtzPartials colder = Iapws95Helmholtz::residual(d, tUp);
+  const HelmholtzPartials warmer = Iapws95Helmholtz::residual(d, tDown);
+  const double idealByTau =
+      (Iapws95Helmholtz::ideal(d, tUp).tauTau - Iapws95Helmholtz::ideal(d, tDown).tauTau) /
+      (tUp - tDown);
+  using P = HelmholtzPartials;
+  const auto byDelta = [&](double P::*f) { return (denser.*f - thinner.*f) / (dUp - dDown); };
+  const auto byTau = [&](double P::*f) { return (colder.*f - warmer.*f) / (tUp - tDown); };
+  return {chained(r.deltaDelta, byDelta(&P::deltaDelta), delta, byTau(&P::deltaDelta), tau),
+          chained(r.deltaTau, byDelta(&P::deltaTau), delta, byTau(&P::deltaTau), tau),
+          chained(phiTauTau, byDelta(&P::tauTau), delta, byTau(&P::tauTau) + idealByTau, tau)};
 }
 
 } // namespace
@@ -123,8 +153,12 @@ void Iapws::phir(Gradient& out, Gradient delta, Gradient tau) {
 }
 
 void Iapws::evaluate() {
-  phi0(phi0_, deltaD_, tauD_);
-  phir(phir_, deltaD_, tauD_);
+  const double delta = deltaD_.value().value();
+  const double tau = tauD_.value().value();
+  ideal_ = Iapws95Helmholtz::ideal(delta, tau);
+  residual_ = Iapws95Helmholtz::residual(delta, tau);
+  lift(phi0_, ideal_, deltaD_, tauD_);
+  lift(phir_, residual_, deltaD_, tauD_);
 }
 
 void Iapws::initializeNonPersistents(const Vector&, const Value& rho, const Value&) {
@@ -147,7 +181,7 @@ const Value& Iapws::calculate_P_(const Value&, const Value& T, const Vector& x, 
     prepare(T, x);
     deltaPhirDelta_ = delta_.scalar() * phir_[0];
     phirAtPressure_ = phir_.value();
-    pmol_ = gasConstantPerMass() * (1.0 + deltaPhirDelta_) * criticalDensity() * delta_ * T;
+    pmol_ = iapws95::pressure(gasConstantPerMass(), criticalDensity(), T, delta_, deltaPhirDelta_);
   });
   VUREX_TRACE(verbosity_, 4, self, "Done, P = " << pmol_);
   return pmol_;
@@ -163,8 +197,8 @@ const Value& Iapws::calculate_H_(const Value&, const Value& T, const Vector&) {
   VUREX_TRACE(verbosity_, 3, self, "Entered");
   withCallerTrail(self, [&] {
     const Scalar& tau = tauD_.value();
-    umol_ = gasConstantPerMole() * (tau * (phi0_[1] + phir_[1])) * T;
-    hmol_ = umol_ + gasConstantPerMole() * (1.0 + deltaPhirDelta_) * T;
+    umol_ = iapws95::energy(gasConstantPerMole(), T, tau, phi0_[1], phir_[1]);
+    hmol_ = iapws95::enthalpy(gasConstantPerMole(), T, tau, phi0_[1], phir_[1], deltaPhirDelta_);
   });
   VUREX_TRACE(verbosity_, 4, self, "Done, hmol_ = " << hmol_.scalar().toString());
   return hmol_;
@@ -174,53 +208,22 @@ const Value& Iapws::calculate_S_(const Value&, const Value&, const Vector&) {
   constexpr const char* self = "Phase::Iapws::calculate_S_";
   VUREX_TRACE(verbosity_, 3, self, "Entered");
   withCallerTrail(self, [&] {
-    const Scalar& tau = tauD_.value();
-    smol_ = gasConstantPerMole() * (tau * (phi0_[1] + phir_[1]) - phi0_.value() - phir_.value());
+    smol_ = iapws95::entropy(gasConstantPerMole(), tauD_.value(), phi0_.value(), phir_.value(),
+                             phi0_[1], phir_[1]);
   });
   VUREX_TRACE(verbosity_, 4, self, "Done, smol_ = " << smol_.scalar().toString());
   return smol_;
 }
 
-const Value& Iapws::calculate_Cp_(const Value&, const Value& T, const Vector&) {
+const Value& Iapws::calculate_Cp_(const Value&, const Value&, const Vector&) {
   constexpr const char* self = "Phase::Iapws::calculate_Cp_";
   VUREX_TRACE(verbosity_, 3, self, "Entered");
   withCallerTrail(self, [&] {
-    const Scalar& temperature = T.scalar();
-    const Scalar delta = deltaD_.value();
-    const Scalar tau = tauD_.value();
-    // The steps below evaluate the energy at states beside this one: the
-    // state's own energy is put back afterwards, so that the enthalpy and
-    // entropy read after the heat capacity are still those of T and delta.
-    const Gradient phi0 = phi0_;
-    const Gradient phir = phir_;
-    const Scalar u0 = energyAt(temperature, tau, phi0_, phir_);
-    const Scalar p0 = pressureAt(delta, temperature, phir_);
-
-    // A step in temperature at constant volume.
-    const Scalar stepT = relativeStep * temperature;
-    const Scalar T1 = temperature + stepT;
-    tauD_.value() = reducing.Tc / T1;
-    evaluate();
-    const Scalar u1 = energyAt(T1, tauD_.value(), phi0_, phir_);
-    const Scalar p1 = pressureAt(delta, T1, phir_);
-    tauD_.value() = reducing.Tc / temperature;
-
-    // A step in specific volume at constant temperature.
-    const Scalar v = 1.0 / (reducing.rhoc * delta);
-    const Scalar stepV = relativeStep * v;
-    deltaD_.value() = (1.0 / (v + stepV)) / reducing.rhoc;
-    evaluate();
-    const Scalar p2 = pressureAt(deltaD_.value(), temperature, phir_);
-    deltaD_.value() = delta;
-    tauD_.value() = tau;
-    phi0_ = phi0;
-    phir_ = phir;
-
-    const Scalar dpdT = (p1 - p0) / stepT;
-    const Scalar dpdv = (p2 - p0) / stepV;
-    const Scalar cv = (u1 - u0) / stepT;
-    cpmol_ =
-        Value(reducing.M * (1000.0 * cv - temperature * dpdT * dpdT / dpdv), units::molarEntropy);
+    const Scalar& delta = deltaD_.value();
+    const Scalar& tau = tauD_.value();
+    const Curvatures c = curvaturesAt(delta, tau, ideal_, residual_);
+    cpmol_ = iapws95::isobaricHeatCapacity(gasConstantPerMole(), delta, tau, phir_[0],
+                                           c.phirDeltaDelta, c.phirDeltaTau, c.phiTauTau);
   });
   VUREX_TRACE(verbosity_, 4, self, "Done, cpmol_ = " << cpmol_.scalar().toString());
   return cpmol_;
@@ -273,12 +276,10 @@ double Iapws::pressureDeviation(const Value& P, const Value& T, const Vector&, c
   // of the Helmholtz energy: the model's own state and derivatives stay as
   // the last evaluation left them.
   const double delta = delta_.value();
-  const double scale = gasConstantMass * reducing.rhoc * T.value();
-  const HelmholtzPartials r = Iapws95Helmholtz::residual(delta, reducing.Tc / T.value());
-  const double pressure = scale * delta * (1.0 + delta * r.delta);
-  const double slope = scale * delta * (1.0 + delta * (2.0 * r.delta + delta * r.deltaDelta));
+  const Iapws95States::PressureWithSlope p = Iapws95States::pressureWithSlope(delta, T.value());
+  const double slope = delta * p.slope;
   if (!(slope > 0.0)) return std::numeric_limits<double>::quiet_NaN();
-  return std::fabs(pressure - P.value()) / slope;
+  return std::fabs(p.pressure - P.value()) / slope;
 }
 
 Value Iapws::componentMolarMass(int i) const {

@@ -1,5 +1,6 @@
 #include "vurex/phases/Iapws95States.h"
 
+#include "Iapws95Relations.h"
 #include "Iapws95RootTolerances.h"
 #include "Iapws95Tables.h"
 
@@ -31,21 +32,10 @@ double tauOf(double T) {
   return reducing.Tc / T;
 }
 
-// 1 + 2 delta phir_delta + delta^2 phir_deltadelta: dp/ddelta over R rhoc T.
+// dp/ddelta over R rhoc T.
 double reducedSlope(double delta, double T) {
   const HelmholtzPartials r = Iapws95Helmholtz::residual(delta, tauOf(T));
-  return 1.0 + delta * (2.0 * r.delta + delta * r.deltaDelta);
-}
-
-// The pressure over R rhoc T and its slope dp/ddelta over R rhoc T, from one
-// evaluation of the Helmholtz energy.
-struct ReducedPressure {
-  double value;
-  double slope;
-};
-ReducedPressure reducedPressure(double delta, double T) {
-  const HelmholtzPartials r = Iapws95Helmholtz::residual(delta, tauOf(T));
-  return {delta * (1.0 + delta * r.delta), 1.0 + delta * (2.0 * r.delta + delta * r.deltaDelta)};
+  return iapws95::reducedSlope(delta, r.delta, r.deltaDelta);
 }
 
 // The last density where the slope is positive, between a (positive) and b
@@ -69,11 +59,10 @@ constexpr int roundOffSteps = Iapws95RootTolerances::roundOffSteps;
 // The root on a branch between lo and hi across which the pressure rises
 // through P: Newton's method kept inside the bracket, one evaluation a step.
 double rootBetween(double lo, double hi, double start, double T, double P) {
-  const double scale = gasConstantMass * reducing.rhoc * T;
-  const auto residual = [T, P, scale](double delta, double& slope) {
-    const ReducedPressure p = reducedPressure(delta, T);
-    slope = scale * p.slope;
-    return scale * p.value - P;
+  const auto residual = [T, P](double delta, double& slope) {
+    const Iapws95States::PressureWithSlope p = Iapws95States::pressureWithSlope(delta, T);
+    slope = p.slope;
+    return p.pressure - P;
   };
   const double root = Vurex::Core::newtonInBracket(
       lo, hi, start, residual, Iapws95RootTolerances::width, Iapws95RootTolerances::rootSteps);
@@ -102,36 +91,39 @@ double rootBetween(double lo, double hi, double start, double T, double P) {
 // ---- one state ------------------------------------------------------------------------------
 
 double Iapws95States::pressure(double delta, double T) {
-  const HelmholtzPartials r = Iapws95Helmholtz::residual(delta, tauOf(T));
-  return gasConstantMass * reducing.rhoc * delta * T * (1.0 + delta * r.delta);
+  return pressureWithSlope(delta, T).pressure;
 }
 
 double Iapws95States::pressureSlope(double delta, double T) {
-  return gasConstantMass * reducing.rhoc * T * reducedSlope(delta, T);
+  return pressureWithSlope(delta, T).slope;
+}
+
+Iapws95States::PressureWithSlope Iapws95States::pressureWithSlope(double delta, double T) {
+  const HelmholtzPartials r = Iapws95Helmholtz::residual(delta, tauOf(T));
+  return {iapws95::pressure(gasConstantMass, reducing.rhoc, T, delta, delta * r.delta),
+          iapws95::pressureSlope(gasConstantMass, reducing.rhoc, T, delta, r.delta, r.deltaDelta)};
 }
 
 double Iapws95States::enthalpy(double delta, double T) {
   const double tau = tauOf(T);
   const HelmholtzPartials i = Iapws95Helmholtz::ideal(delta, tau);
   const HelmholtzPartials r = Iapws95Helmholtz::residual(delta, tau);
-  return gasConstantMolar * T * (tau * (i.tau + r.tau) + 1.0 + delta * r.delta);
+  return iapws95::enthalpy(gasConstantMolar, T, tau, i.tau, r.tau, delta * r.delta);
 }
 
 double Iapws95States::entropy(double delta, double T) {
   const double tau = tauOf(T);
   const HelmholtzPartials i = Iapws95Helmholtz::ideal(delta, tau);
   const HelmholtzPartials r = Iapws95Helmholtz::residual(delta, tau);
-  return gasConstantMolar * (tau * (i.tau + r.tau) - i.value - r.value);
+  return iapws95::entropy(gasConstantMolar, tau, i.value, r.value, i.tau, r.tau);
 }
 
 double Iapws95States::isobaricHeatCapacity(double delta, double T) {
   const double tau = tauOf(T);
   const HelmholtzPartials i = Iapws95Helmholtz::ideal(delta, tau);
   const HelmholtzPartials r = Iapws95Helmholtz::residual(delta, tau);
-  const double numerator = 1.0 + delta * r.delta - delta * tau * r.deltaTau;
-  const double denominator = 1.0 + delta * (2.0 * r.delta + delta * r.deltaDelta);
-  return gasConstantMolar *
-         (-tau * tau * (i.tauTau + r.tauTau) + numerator * numerator / denominator);
+  return iapws95::isobaricHeatCapacity(gasConstantMolar, delta, tau, r.delta, r.deltaDelta,
+                                       r.deltaTau, i.tauTau + r.tauTau);
 }
 
 // ---- branches -------------------------------------------------------------------------------
@@ -209,11 +201,10 @@ bool Iapws95States::reaches(Branch branch, double T, double P) {
   // before P does the spinodal itself decide.
   double delta =
       vapour ? std::min(auxiliaryVapourDelta(T), 0.999) : std::max(auxiliaryLiquidDelta(T), 1.001);
-  const double scale = gasConstantMass * reducing.rhoc * T;
   for (int k = 0; k < Iapws95RootTolerances::reachSteps; ++k) {
-    const ReducedPressure reduced = reducedPressure(delta, T);
-    if (!(reduced.slope > 0.0)) break;
-    const double p = scale * reduced.value;
+    const PressureWithSlope here = pressureWithSlope(delta, T);
+    if (!(here.slope > 0.0)) break;
+    const double p = here.pressure;
     if (vapour ? p >= P : p <= P) return true;
     const double next =
         vapour ? std::min(Iapws95RootTolerances::vapourScanFactor * delta, 1.0)
@@ -300,11 +291,12 @@ std::optional<Iapws95States::Saturation> Iapws95States::saturationAtT(double T) 
     const HelmholtzPartials rV = Iapws95Helmholtz::residual(dV, tauOf(T));
     const HelmholtzPartials rL = Iapws95Helmholtz::residual(dL, tauOf(T));
     // Pressure over R rhoc T and Gibbs energy over R T of each phase.
-    const double pV = dV * (1.0 + dV * rV.delta), pL = dL * (1.0 + dL * rL.delta);
+    const double pV = iapws95::reducedPressure(dV, dV * rV.delta);
+    const double pL = iapws95::reducedPressure(dL, dL * rL.delta);
     const double gV = std::log(dV) + rV.value + dV * rV.delta;
     const double gL = std::log(dL) + rL.value + dL * rL.delta;
-    const double sV = 1.0 + dV * (2.0 * rV.delta + dV * rV.deltaDelta);
-    const double sL = 1.0 + dL * (2.0 * rL.delta + dL * rL.deltaDelta);
+    const double sV = iapws95::reducedSlope(dV, rV.delta, rV.deltaDelta);
+    const double sL = iapws95::reducedSlope(dL, rL.delta, rL.deltaDelta);
     const double f1 = pV - pL, f2 = gV - gL;
     // d f1 = sV ddV - sL ddL; d f2 = sV / dV ddV - sL / dL ddL.
     const double det = -sV * sL / dL + sL * sV / dV;

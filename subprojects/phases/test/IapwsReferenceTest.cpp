@@ -1,13 +1,15 @@
 // IAPWS-95 against the check values published with the formulation: the
 // Helmholtz energy and its derivatives at one state, pressure, entropy and
 // isochoric heat capacity at eleven single-phase states, the saturation
-// states with their equal fugacities, and the isobaric heat capacity of the
-// forward differences against the exact second derivatives.
+// states with their equal fugacities, and the isobaric heat capacity against
+// the one the automatic derivatives of p and u give.
 
 #include "Iapws95CheckStates.h"
 #include "IapwsTestSupport.h"
 
 #include "vurex/phases/Iapws95States.h"
+
+#include <optional>
 
 namespace phasetest::iapws {
 namespace {
@@ -84,10 +86,10 @@ std::string nameOf(const SinglePhaseState& state) {
 // derivatives.
 struct SeededState {
   std::unique_ptr<Phase::Iapws> model;
-  GenericActive<double> p;    // Pa
-  GenericActive<double> umol; // J/kmol
-  GenericActive<double> smol; // J/(kmol K)
-  double cpmol;               // J/(kmol K), forward differences
+  GenericActive<double> p;     // Pa
+  GenericActive<double> umol;  // J/kmol
+  GenericActive<double> smol;  // J/(kmol K)
+  GenericActive<double> cpmol; // J/(kmol K)
 };
 
 SeededState seededState(double T, double rho) {
@@ -104,8 +106,7 @@ SeededState seededState(double T, double rho) {
   model.calculate_H_(pascal(state.p.value()), temperature, Vector(x));
   state.umol = model.umol().scalar();
   state.smol = model.calculate_S_(pascal(state.p.value()), temperature, Vector(x)).scalar();
-  state.cpmol =
-      model.calculate_Cp_(pascal(state.p.value()), temperature, Vector(x)).scalar().value();
+  state.cpmol = model.calculate_Cp_(pascal(state.p.value()), temperature, Vector(x)).scalar();
   temperature.scalar().unseed(0);
   model.delta().scalar().unseed(1);
   return state;
@@ -132,33 +133,107 @@ double exactCp(const SeededState& state, double T, double rho) {
   return M * (cv + T * dpdT * dpdT / (rho * rho * dpdrho)); // J/(kmol K)
 }
 
-TEST_F(IapwsTest, ForwardDifferenceHeatCapacityAgreesWithTheExactOne) {
-  // cp at the check state from the published derivatives of the Helmholtz
-  // energy: 4.6022245 kJ/(kg K).
+// The phase model's cp and the plain-number states' are one formula: the
+// same to the bit, the published cp at the check state (4.6022245 kJ/(kg K),
+// from the published derivatives of the Helmholtz energy), and at the
+// single-phase check states the cp of the automatic derivatives of p and u.
+TEST_F(IapwsTest, HeatCapacityIsTheExactOneOnBothNumberTypes) {
+  using States = Phase::Iapws95States;
   const SeededState check = seededState(500.0, 838.025);
-  EXPECT_NEAR(check.cpmol / M * 1e-3, 4.6022245, 1e-5 * 4.6022245);
-
+  EXPECT_NEAR(check.cpmol.value() / M * 1e-3, 4.6022245, 1e-7 * 4.6022245);
   for (const SinglePhaseState& row : singlePhaseStates) {
     SCOPED_TRACE(nameOf(row));
     const SeededState state = seededState(row.T, row.rho);
     const double exact = exactCp(state, row.T, row.rho);
-    // Near the critical point the differences lose digits.
-    const double tolerance = row.T == 647.0 ? 1e-3 : 1e-5;
-    EXPECT_NEAR(state.cpmol, exact, tolerance * exact);
+    EXPECT_NEAR(state.cpmol.value(), exact, 1e-9 * exact);
+    EXPECT_EQ(States::isobaricHeatCapacity(row.rho / rhoc, row.T), state.cpmol.value());
   }
 }
 
-// The closed form of the plain-number states against the published cp at the
-// check state and the one from the phase model's automatic derivatives at
-// the single-phase check states.
-TEST_F(IapwsTest, PlainNumberHeatCapacityIsTheExactOne) {
+// cp's derivatives along seeded T and delta (phi's third partials, which the
+// model differences from the second ones) against fourth-order central
+// differences of the plain cp in T and in rho (relative step 1e-5); near the
+// critical point (647 K) too, where cp changes fastest.
+TEST_F(IapwsTest, HeatCapacityCarriesItsDerivativesByTemperatureAndDensity) {
   using States = Phase::Iapws95States;
-  EXPECT_NEAR(States::isobaricHeatCapacity(838.025 / rhoc, 500.0) / M * 1e-3, 4.6022245,
-              1e-7 * 4.6022245);
+  const auto fourthOrder = [](const auto& f, double x, double h) {
+    return (-f(x + 2 * h) + 8 * f(x + h) - 8 * f(x - h) + f(x - 2 * h)) / (12 * h);
+  };
   for (const SinglePhaseState& row : singlePhaseStates) {
     SCOPED_TRACE(nameOf(row));
-    const double exact = exactCp(seededState(row.T, row.rho), row.T, row.rho);
-    EXPECT_NEAR(States::isobaricHeatCapacity(row.rho / rhoc, row.T), exact, 1e-9 * exact);
+    const SeededState state = seededState(row.T, row.rho);
+    const double delta = row.rho / rhoc;
+    const double byT = fourthOrder([&](double T) { return States::isobaricHeatCapacity(delta, T); },
+                                   row.T, 1e-5 * row.T);
+    const double byDelta = fourthOrder(
+        [&](double d) { return States::isobaricHeatCapacity(d, row.T); }, delta, 1e-5 * delta);
+    EXPECT_NEAR(state.cpmol.derivative(0), byT, 1e-5 * std::fabs(byT));
+    EXPECT_NEAR(state.cpmol.derivative(1), byDelta, 1e-5 * std::fabs(byDelta));
+  }
+}
+
+// ---- against an independent implementation -----------------------------------------------
+
+// Water at (T, P) on the branch of its phase against python3-iapws (Debian's
+// package, not this project's code; iapws95_property_reference.py prints the
+// rows): compressed liquid, vapour, both sides of the saturation 0.01 K off
+// it at 1 to 22 MPa, supercritical. The density root and the phase model's
+// h, s and cp agree to 1e-8, and the plain-number states give the model's
+// numbers to the bit.
+TEST_F(IapwsTest, PropertiesAgreeWithAnIndependentImplementation) {
+  using States = Phase::Iapws95States;
+  constexpr auto vapour = States::Branch::vapour;
+  constexpr auto liquid = States::Branch::liquid;
+  struct Row {
+    double T, P;           // K, MPa
+    States::Branch branch; // a supercritical "liquid" is denser than 322 kg/m3
+    double rho, h, s, cp;  // kg/m3, kJ/kg, kJ/(kg K), kJ/(kg K)
+  };
+  // clang-format off
+  const Row rows[] = {
+      {300.0, 1.0, liquid, 996.9600226950615, 113.48204749206573, 0.39281390289326756, 4.178103605594258},
+      {350.0, 10.0, liquid, 978.0890341909637, 329.78612848164437, 1.031677227999316, 4.173435098937311},
+      {450.0, 5.0, liquid, 892.9869127290976, 751.2830057936291, 2.10323492106268, 4.375474032217616},
+      {400.0, 0.1, vapour, 0.5476054152259426, 2730.4271568027093, 7.502525471863245, 2.0077579608546885},
+      {500.0, 1.0, vapour, 4.532294271839078, 2891.2182989588896, 6.824994379140851, 2.2794779264396876},
+      {600.0, 5.0, vapour, 20.393170853075997, 3005.8651934927543, 6.347796015583404, 2.8334046524090994},
+      {453.01800788352216, 1.0, liquid, 887.1400983020658, 762.4710251373795, 2.13796724640746, 4.404443332907454},
+      {453.03800788352214, 1.0, vapour, 5.1448805244077445, 2777.135716511243, 6.585075717649846, 2.7111163828961327},
+      {537.0807189132946, 5.0, liquid, 777.3861089151548, 1154.591088037911, 2.9209007448864055, 5.036686235177133},
+      {537.1007189132946, 5.0, vapour, 25.349964198439835, 2794.2496137940666, 5.973752821434368, 4.437214163635239},
+      {584.1371409467571, 10.0, liquid, 688.4501674320015, 1408.0026627307734, 3.360543064249591, 6.123197118195834},
+      {584.1571409467571, 10.0, vapour, 55.4584121420786, 2725.5638014291044, 5.616072592134467, 7.138612138718759},
+      {615.295391972796, 15.0, liquid, 603.5643266414138, 1610.1152753676138, 3.6844203175490082, 8.510832210353865},
+      {615.315391972796, 15.0, vapour, 96.71068462284052, 2610.8267340279062, 5.31078581181882, 12.95709880132939},
+      {638.8892418091502, 20.0, liquid, 490.35504233477315, 1826.9835928730793, 4.015240450739332, 22.930492305965544},
+      {638.9092418091502, 20.0, vapour, 170.38026720361174, 2412.800222546338, 4.932155946939871, 45.320812604989975},
+      {646.8453974848326, 22.0, liquid, 376.3003017822225, 2002.5418110172216, 4.280944629985585, 660.2696717363648},
+      {646.8653974848326, 22.0, vapour, 267.7866943281305, 2186.924911467719, 4.565989890114682, 1054.4613318277648},
+      {650.0, 25.0, liquid, 488.8460341015236, 1876.3520773487382, 4.07600714948261, 15.70087926710466},
+      {700.0, 30.0, vapour, 184.23678566070026, 2631.4398235883914, 5.1753806053138005, 10.351184260689418},
+      {800.0, 50.0, vapour, 218.07030506258386, 2898.4924671644185, 5.399906259729842, 5.904148815659948},
+      {1000.0, 100.0, vapour, 265.44559211797866, 3440.122556371826, 5.774875282720096, 3.9787602868538006},
+  };
+  // clang-format on
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::to_string(row.T) + " K, " + std::to_string(row.P) + " MPa");
+    const std::optional<double> delta = States::densityRoot(row.branch, row.T, row.P * 1e6);
+    ASSERT_TRUE(delta.has_value());
+    const double rho = *delta * rhoc;
+    EXPECT_NEAR(rho, row.rho, 1e-8 * row.rho);
+    const auto model =
+        modelAt(row.T, rho, row.branch == vapour ? PhaseType::vapor : PhaseType::liquid);
+    std::vector<Value> x(1, Value(1.0));
+    const Value P = pascal(row.P * 1e6), T = kelvin(row.T);
+    const double h = model->calculate_H_(P, T, Vector(x)).value();
+    const double s = model->calculate_S_(P, T, Vector(x)).value();
+    const double cp = model->calculate_Cp_(P, T, Vector(x)).value();
+    EXPECT_NEAR(h / M * 1e-3, row.h, 1e-8 * std::fabs(row.h));
+    EXPECT_NEAR(s / M * 1e-3, row.s, 1e-8 * std::fabs(row.s));
+    EXPECT_NEAR(cp / M * 1e-3, row.cp, 1e-8 * row.cp);
+    EXPECT_EQ(States::enthalpy(*delta, row.T), h);
+    EXPECT_EQ(States::entropy(*delta, row.T), s);
+    EXPECT_EQ(States::isobaricHeatCapacity(*delta, row.T), cp);
   }
 }
 

@@ -251,10 +251,14 @@ constexpr const char* idealLiquidVolume =
 // capacity stay 0, so G is the ideal solution's while ln phi carries ln gamma.
 constexpr const char* unifacWithoutExcess =
     "UNIFAC's G carries no excess part, its ln phi carries ln gamma";
-// IAPWS-95's Cp comes from forward differences of relative step 1e-6 in the
-// density and temperature, whose truncation grows near the critical point.
-constexpr const char* iapwsForwardCp =
-    "IAPWS-95's Cp by forward differences, truncated near the critical point";
+// Water at 650 K and 23 MPa, 3 K above its critical point: Cp is 1.6867e6
+// J/(kmol K) there (python3-iapws: 1686672.868), and changes so fast along T
+// that the differences' steps of 0.065 K miss it by 7e-5 (dH/dT by central
+// differences of python3-iapws's own H: 1.69203e6 at a step of 0.065 K,
+// 1.68667e6 at 0.001 K).
+constexpr const char* nearCriticalWater = "water near critical 650 K 23 MPa";
+constexpr const char* coarseNearCritical =
+    "Cp changes too fast near the critical point for the differences' steps";
 
 // The two states of the activity models over propane and water, both liquids
 // well below their critical temperatures (369.83 K, 647.096 K).
@@ -303,13 +307,12 @@ std::vector<ModelCase> modelCases() {
                       {Identity::volume, "propane 280 K 20 bar", 1.001, idealLiquidVolume},
                       {Identity::volume, "water-propane 300 K 20 bar", 1.001, idealLiquidVolume}}},
       {.row = "PhaseIapws", .setUp = water, .residualR = iapwsR, .idealGas = IdealGas::own, .idealR = iapwsR,
-       // Its Cp comes from forward differences (relative step 1e-6).
-       .tolerance = {.caloric = 1e-6, .volume = 1e-7, .fugacity = 1e-8},
+       .tolerance = {.caloric = 1e-8, .volume = 1e-7, .fugacity = 1e-8},
        .states = {{"steam 400 K 1 bar", vapor, 400.0, 1e5, {1}},
                   {"water 300 K 10 bar", liquid, 300.0, 1e6, {1}},
-                  {"water near critical 650 K 23 MPa", vapor, 650.0, 23e6, {1}}},
-       .departures = {{Identity::heatCapacity, "water near critical 650 K 23 MPa", 2e-4, iapwsForwardCp},
-                      {Identity::entropySlope, "water near critical 650 K 23 MPa", 2e-4, iapwsForwardCp}}},
+                  {nearCriticalWater, vapor, 650.0, 23e6, {1}}},
+       .departures = {{Identity::heatCapacity, nearCriticalWater, 1e-4, coarseNearCritical},
+                      {Identity::entropySlope, nearCriticalWater, 1e-4, coarseNearCritical}}},
       {.row = "PhaseNrtl1", .setUp = nrtl1, .tolerance = exact, .states = activityStates(),
        .departures = idealLiquidDepartures(1.5e-2)},
       {.row = "PhaseNrtl2", .setUp = nrtl2, .tolerance = exact, .states = activityStates(),

@@ -82,8 +82,11 @@ Saturation saturationAtT(double T, double deltaV, double deltaL) {
     deltaV *= std::exp(-std::clamp(dV, -0.5, 0.5));
     deltaL *= std::exp(-std::clamp(dL, -0.5, 0.5));
   }
+  // The vapour's pressure: a cold liquid's carries round-off of some 1e-8 of
+  // itself (1 + delta phir_delta cancels), too coarse for the secant on T
+  // below, which would divide by the difference of two such pressures.
   const WaterState V = waterAt(deltaV, T), L = waterAt(deltaL, T);
-  return {T, L.p, deltaV, deltaL, V.h, L.h, V.v, L.v};
+  return {T, V.p, deltaV, deltaL, V.h, L.h, V.v, L.v};
 }
 
 // The saturation at P [Pa], by a secant on T from the Clausius-Clapeyron

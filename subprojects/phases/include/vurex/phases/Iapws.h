@@ -14,11 +14,13 @@
 //   u     = 1000 R M T tau (phi0_tau + phir_tau)                   [J/kmol]
 //   h     = u + 1000 R M T (1 + delta phir_delta)                  [J/kmol]
 //   s     = 1000 R M (tau (phi0_tau + phir_tau) - phi0 - phir)     [J/(kmol K)]
-//   cp    = M (1000 cv - T (dp/dT)_v^2 / (dp/dv)_T), the three derivatives
-//           by forward differences of relative step 1e-6          [J/(kmol K)]
+//   cp    = 1000 R M (-tau^2 (phi0_tautau + phir_tautau)
+//           + (1 + delta phir_delta - delta tau phir_deltatau)^2
+//             / (1 + 2 delta phir_delta + delta^2 phir_deltadelta)) [J/(kmol K)]
 //   ln phi(H2O) = phir + delta phir_delta - ln(1 + delta phir_delta)
 //
-// with R = 0.46151805 kJ/(kg K) and M = 18.015268 kg/kmol. The model never
+// with R = 0.46151805 kJ/(kg K) and M = 18.015268 kg/kmol, each relation
+// written once for this model and the plain states (Iapws95Relations.h). The model never
 // reads the composition: a phase of any composition has the properties of
 // pure water, and only the fugacity and the molar mass tell the components
 // apart, by name: the component named exactly "H2O" gets ln phi and M, every
@@ -35,14 +37,18 @@
 // entry also carries the derivatives along the solver's directions (delta,
 // through delta(), among them).
 //
+// The heat capacity's second partials carry derivatives along the solver's
+// directions too: phi's third partials, by central differences of the
+// second ones (relative step 1e-6) where directions are in force.
+//
 // Order for one state (T, delta): prepare or calculate_P_ evaluate phi0 and
-// phir; calculate_H_ and calculate_S_ read that evaluation (and the enthalpy
-// the delta phir_delta of the last calculate_P_); preparefugacity reads what
-// the last calculate_P_ kept, so it may follow calculate_Cp_, which
-// evaluates twice more and leaves the evaluation at delta / (1 + 1e-6) in
-// the caches. The model checks no range of validity itself (validityRanges
-// declares it for the checks of final states); non-finite numbers pass.
+// phir; calculate_H_, calculate_S_ and calculate_Cp_ read that evaluation
+// (and the enthalpy the delta phir_delta of the last calculate_P_);
+// preparefugacity reads what the last calculate_P_ kept. The model checks no
+// range of validity itself (validityRanges declares it for the checks of
+// final states); non-finite numbers pass.
 
+#include "vurex/phases/Iapws95Helmholtz.h"
 #include "vurex/phases/Ideal.h"
 #include "vurex/phases/MechanicalStability.h"
 #include "vurex/phases/PhaseGeneric.h"
@@ -141,16 +147,19 @@ class Iapws : public Ideal, public MechanicalStability {
  private:
   static constexpr double criticalBound_ = 1.0;
 
-  // phi0_ and phir_ at the values of deltaD_ and tauD_.
+  // ideal_ and residual_, and phi0_ and phir_ from them, at the values of
+  // deltaD_ and tauD_.
   void evaluate();
 
+  HelmholtzPartials ideal_;    // phi0's partials to second order
+  HelmholtzPartials residual_; // phir's
   Gradient phi0_;
   Gradient phir_;
   Gradient deltaD_; // gradient (1, 0)
   Gradient tauD_;   // gradient (0, 1)
   GenericActive<double> deltaPhirDelta_;
-  // phir of the last calculate_P_, for the fugacity at that pressure (the
-  // caches may hold a heat-capacity difference by then).
+  // phir of the last calculate_P_, for the fugacity at that pressure (a
+  // prepare at another state may have moved the caches by then).
   GenericActive<double> phirAtPressure_;
   Vurex::Value umol_;
   Vurex::Value delta_;

@@ -48,6 +48,12 @@ class Iapws95States {
   static double pressure(double delta, double T);
   // dp/ddelta at constant T [Pa].
   static double pressureSlope(double delta, double T);
+  // Both from one evaluation of the Helmholtz energy.
+  struct PressureWithSlope {
+    double pressure; // Pa
+    double slope;    // Pa
+  };
+  static PressureWithSlope pressureWithSlope(double delta, double T);
   static double enthalpy(double delta, double T); // J/kmol
   static double entropy(double delta, double T);  // J/(kmol K)
   // The isobaric heat capacity [J/(kmol K)] from the second partials of the
