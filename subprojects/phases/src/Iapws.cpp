@@ -107,32 +107,46 @@ struct Curvatures {
   Scalar phiTauTau; // phi0_tautau + phir_tautau
 };
 
+// The partials of phir_deltadelta, phir_deltatau and phi_tautau by delta or
+// by tau, by central differences of the second partials at d and t.
+struct CurvatureSlopes {
+  double deltaDelta = 0.0;
+  double deltaTau = 0.0;
+  double tauTau = 0.0;
+};
+
+CurvatureSlopes curvatureSlopes(bool byTau, double d, double t) {
+  const double x = byTau ? t : d;
+  const double up = x * (1.0 + curvatureStep), down = x * (1.0 - curvatureStep);
+  const HelmholtzPartials a =
+      byTau ? Iapws95Helmholtz::residual(d, up) : Iapws95Helmholtz::residual(up, t);
+  const HelmholtzPartials b =
+      byTau ? Iapws95Helmholtz::residual(d, down) : Iapws95Helmholtz::residual(down, t);
+  // phi0's curvature depends on tau alone.
+  const double ideal =
+      byTau ? Iapws95Helmholtz::ideal(d, up).tauTau - Iapws95Helmholtz::ideal(d, down).tauTau : 0.0;
+  const double width = up - down;
+  return {(a.deltaDelta - b.deltaDelta) / width, (a.deltaTau - b.deltaTau) / width,
+          (a.tauTau - b.tauTau + ideal) / width};
+}
+
 // The curvatures at delta and tau, whose partials i and r are given. Their
 // derivatives along the solver's directions are third partials of phi,
-// which the evaluation does not form: where directions are in force, central
-// differences of the second partials in delta and in tau give them (phi0's
-// depend on tau alone).
+// which the evaluation does not form: curvatureSlopes gives them along
+// delta and tau, each where it moves along some direction.
 Curvatures curvaturesAt(const Scalar& delta, const Scalar& tau, const HelmholtzPartials& i,
                         const HelmholtzPartials& r) {
   const double phiTauTau = i.tauTau + r.tauTau;
   if (getNumdir() == 0) return {Scalar(r.deltaDelta), Scalar(r.deltaTau), Scalar(phiTauTau)};
   const double d = delta.value();
   const double t = tau.value();
-  const double dUp = d * (1.0 + curvatureStep), dDown = d * (1.0 - curvatureStep);
-  const double tUp = t * (1.0 + curvatureStep), tDown = t * (1.0 - curvatureStep);
-  const HelmholtzPartials denser = Iapws95Helmholtz::residual(dUp, t);
-  const HelmholtzPartials thinner = Iapws95Helmholtz::residual(dDown, t);
-  const HelmholtzPartials colder = Iapws95Helmholtz::residual(d, tUp);
-  const HelmholtzPartials warmer = Iapws95Helmholtz::residual(d, tDown);
-  const double idealByTau =
-      (Iapws95Helmholtz::ideal(d, tUp).tauTau - Iapws95Helmholtz::ideal(d, tDown).tauTau) /
-      (tUp - tDown);
-  using P = HelmholtzPartials;
-  const auto byDelta = [&](double P::*f) { return (denser.*f - thinner.*f) / (dUp - dDown); };
-  const auto byTau = [&](double P::*f) { return (colder.*f - warmer.*f) / (tUp - tDown); };
-  return {chained(r.deltaDelta, byDelta(&P::deltaDelta), delta, byTau(&P::deltaDelta), tau),
-          chained(r.deltaTau, byDelta(&P::deltaTau), delta, byTau(&P::deltaTau), tau),
-          chained(phiTauTau, byDelta(&P::tauTau), delta, byTau(&P::tauTau) + idealByTau, tau)};
+  const CurvatureSlopes byDelta =
+      delta.hasDerivatives() ? curvatureSlopes(false, d, t) : CurvatureSlopes{};
+  const CurvatureSlopes byTau =
+      tau.hasDerivatives() ? curvatureSlopes(true, d, t) : CurvatureSlopes{};
+  return {chained(r.deltaDelta, byDelta.deltaDelta, delta, byTau.deltaDelta, tau),
+          chained(r.deltaTau, byDelta.deltaTau, delta, byTau.deltaTau, tau),
+          chained(phiTauTau, byDelta.tauTau, delta, byTau.tauTau, tau)};
 }
 
 } // namespace
