@@ -313,7 +313,7 @@ void Iapws::estimate(const Value& P, const Value& T, int phaseType) {
   VUREX_TRACE(verbosity_, 3, self, "Entered with T = " << T);
   withCallerTrail(self, [&] {
     if (phaseType == PhaseType::vapor) {
-      delta_ = P / T / gasConstantPerMass() / criticalDensity();
+      delta_ = iapws95::idealGasDelta(gasConstantPerMass(), criticalDensity(), T, P);
     } else {
       delta_ = Value(liquidDensityEstimate(T.value()) / reducing.rhoc);
     }

@@ -44,6 +44,13 @@ D pressureSlope(const D& R, const D& rhoc, const D& T, const N& delta, const N& 
   return R * rhoc * T * reducedSlope(delta, phirDelta, phirDeltaDelta);
 }
 
+// The ideal gas's delta at p [Pa]: p / (R rhoc T), a vapour's first
+// estimate, for R per mass.
+template <class D>
+D idealGasDelta(const D& R, const D& rhoc, const D& T, const D& p) {
+  return p / (R * rhoc * T);
+}
+
 // tau (phi0_tau + phir_tau) = u / (R T).
 template <class N>
 N reducedEnergy(const N& tau, const N& phi0Tau, const N& phirTau) {

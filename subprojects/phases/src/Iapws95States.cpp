@@ -227,8 +227,9 @@ std::optional<double> Iapws95States::densityRoot(Branch branch, double T, double
     if (vapour) {
       const double hi = 1.1 * auxiliaryVapourDelta(T);
       if (P < pressure(hi, T))
-        return rootBetween(0.0, hi, std::min(P / (gasConstantMass * reducing.rhoc * T), 0.5 * hi),
-                           T, P);
+        return rootBetween(
+            0.0, hi,
+            std::min(iapws95::idealGasDelta(gasConstantMass, reducing.rhoc, T, P), 0.5 * hi), T, P);
     } else {
       const double lo = 0.98 * auxiliaryLiquidDelta(T);
       if (P > pressure(lo, T) && P < pressure(highestLiquidDelta, T))
@@ -247,8 +248,10 @@ std::optional<double> Iapws95States::densityRoot(Branch branch, double T, double
     lo = end;
     hi = highestLiquidDelta;
   }
-  const double start = vapour ? std::min(P / (gasConstantMass * reducing.rhoc * T), 0.5 * (lo + hi))
-                              : std::clamp(auxiliaryLiquidDelta(std::min(T, 647.0)), lo, hi);
+  const double start =
+      vapour
+          ? std::min(iapws95::idealGasDelta(gasConstantMass, reducing.rhoc, T, P), 0.5 * (lo + hi))
+          : std::clamp(auxiliaryLiquidDelta(std::min(T, 647.0)), lo, hi);
   return rootBetween(lo, hi, start, T, P);
 }
 
