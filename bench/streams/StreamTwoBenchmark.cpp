@@ -25,14 +25,24 @@
 // 2 PS, the set-point that of the split) and the Jacobian (0 the solver scalar's, 1 the dense one
 // where the split is the plain one). The counter "dense" is the share of evaluations whose Jacobian
 // was the dense one.
+//
+// UnreachableSetPoint: a fresh PC-SAFT stream of CH4/n-butane 70/30 at 5 MPa flashed PH from
+// 300 K, on this thread's CPU clock (the stream built and fed off it). Argument 0: a set-point
+// the model reaches, the enthalpy of the stream's own PT answer at 200 K; 1: H = -3.2265e8
+// J/kmol, below what the model reaches between its temperature bounds (its PT flashes of this
+// feed have no answer below about 100 K, where H is about -1.90e8 J/kmol), which the flash
+// refuses naming the bound. The counter "refused" is 1 where the flash ended in an error.
 
 #include "FlashGrid.h"
+#include "PcsaftPureReference.h"
 #include "StreamTwoTestSupport.h"
 
 #include <benchmark/benchmark.h>
 
 #include "vurex/core/JacobianMatrix.h"
+#include "vurex/phases/MassMolarProperties.h"
 #include "vurex/test/AllocationCounter.h"
+#include "vurex/test/InterleavedCpuTimer.h"
 
 #include <malloc.h>
 
@@ -153,6 +163,48 @@ void FlashJacobian(benchmark::State& state) {
 BENCHMARK(FlashJacobian)
     ->ArgNames({"phases", "mode", "dense"})
     ->ArgsProduct({{0, 1, 2}, {0, 1, 2}, {0, 1}});
+
+// The feed of UnreachableSetPoint on a fresh PC-SAFT stream at T [K], in `mode`.
+std::unique_ptr<Stream> butaneMixtureAt(double T, const char* mode) {
+  auto stream = makeGridStream(GridModel::pcsaft);
+  feed(*stream, {0.7, 0.3}, 5e6, T, mode);
+  return stream;
+}
+
+void UnreachableSetPoint(benchmark::State& state) {
+  registerStreamTwoTypes();
+  components.clear();
+  components.add(new purecomps::methane("CH4"));
+  components.add(makeCriticalComponent("n-butane", 425.12, 37.96e5, 0.200));
+  const pcsaftreference::Fluid fluids[] = {pcsaftreference::methane, pcsaftreference::nButane};
+  setPcsaftParameters(fluids);
+  {
+    double H = -3.2265e8; // J/kmol
+    if (state.range(0) == 0) {
+      const auto reference = butaneMixtureAt(200.0, "PT");
+      reference->calculate(1);
+      H = reference->totalProperties()->H.value();
+    }
+    bool refused = false;
+    for (auto _ : state) {
+      const auto stream = butaneMixtureAt(300.0, "PH");
+      stream->totalProperties()->H = Value(H, "J/kmol");
+      const double start = benchsupport::threadCpuSeconds();
+      stream->calculate(1);
+      state.SetIterationTime(benchsupport::threadCpuSeconds() - start);
+      refused = !stream->errors().empty();
+    }
+    state.counters["refused"] = refused ? 1.0 : 0.0;
+  }
+  clearPcsaftParameters();
+  components.clear();
+}
+BENCHMARK(UnreachableSetPoint)
+    ->ArgNames({"unreachable"})
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace
 BENCHMARK_MAIN();
