@@ -215,9 +215,12 @@ bool Stream::judgeFirstAttempt_(int& code, FlashVerdict& verdict) {
     firstAttemptPassed = verdict.converged;
     if (!stalled) polishAnswer_(verdict);
   });
+  // A fallback that found there is no answer leaves no answer to judge:
+  // Newton steps polishing what the attempts left could still meet the
+  // set-point there, beyond the range where the fallback looked.
   if (!verdict.converged && rescueFlash_(code)) {
     flashRescued_ = true;
-    judgeAndPolish_(verdict);
+    if (code != noAnswerCode) judgeAndPolish_(verdict);
   }
   // Where the fallback finds no answer either, a start that Newton's
   // method reaches only slowly still gets the whole solve; not where it
