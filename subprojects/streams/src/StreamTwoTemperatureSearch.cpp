@@ -311,12 +311,34 @@ bool StreamTwo<F>::searchTemperature_() {
       FlashVerdict::residualMaximum(*this);
       if (stable) return true;
       from = end.x;
-    } else if (!std::isfinite(g0) || !heldAny) {
+    } else if (!std::isfinite(g0) || !heldAny || edgeVerifiedBeyond_()) {
       return false;
     }
     const auto stableEnd = [&] { return !lastWarm || splitStable_(); };
     return metFromFresh(from, lastConverged, residual, lowerSlope, range, stableEnd);
   }
+}
+
+template <class F>
+bool StreamTwo<F>::edgeVerifiedBeyond_() {
+  // Every residual of one sign, and beyond the farthest answer on that side
+  // the temperature bound or temperatures where the PT flash has none: a
+  // second search with every answer verified visits the same temperatures.
+  // What it could change is that edge's answer, where a single phase was
+  // held there without the stability test; a fresh flash there settles it,
+  // the residual of stable answers growing with T as well.
+  if (searched_.positive == searched_.negative) return false;
+  const bool below = searched_.positive;
+  const SearchedEdge& edge = below ? searched_.coldest : searched_.hottest;
+  const Vurex::Core::SearchRange range = Vurex::Streams::temperatureRange();
+  const bool unansweredBeyond =
+      below ? edge.unanswered < edge.answered : edge.unanswered > edge.answered;
+  if (!unansweredBeyond && edge.answered != (below ? range.lo : range.hi)) return false;
+  if (edge.verified) return true;
+  const double T = edge.answered;
+  const double g = flashModeResidualAt_(T, this->flashMode_, PtStart::fresh);
+  noteSearched_(T, g, true);
+  return below ? g > 0.0 : g < 0.0;
 }
 
 template <class F>
@@ -499,6 +521,7 @@ void StreamTwo<F>::fractionBySetPoint_() {
   template typename StreamTwo<F>::PtStart StreamTwo<F>::searchStart_(bool, bool) const;            \
   template void StreamTwo<F>::forgetSearched_();                                                   \
   template bool StreamTwo<F>::splitStable_();                                                      \
+  template bool StreamTwo<F>::edgeVerifiedBeyond_();                                               \
   template void StreamTwo<F>::noteSearched_(double, double, bool);                                 \
   template bool StreamTwo<F>::setPointBeyondBounds_();                                             \
   template std::string StreamTwo<F>::beyondBoundsReason_(bool, double, double, bool, double)       \

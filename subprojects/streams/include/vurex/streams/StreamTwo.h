@@ -284,6 +284,12 @@ class StreamTwo : public StreamTwoFluids<F, StreamTwoNames<F>> {
   // T [K] noted; what was noted forgotten.
   void noteSearched_(double T, double g, bool verified);
   void forgetSearched_();
+  // Where searchTemperature_ found no bracket, every residual of one sign
+  // and its farthest answer on that side at the temperature bound or beside
+  // temperatures without an answer: that answer verified by a fresh PT
+  // flash where it was held, and true where its residual keeps the sign
+  // (the bracket check then refuses without a second search).
+  bool edgeVerifiedBeyond_();
   // The bracket check of PH and PS after searchTemperature_ failed. Where
   // every residual it met had one sign, the set-point lies beyond its
   // coldest answer (a positive residual) or its hottest. The residual grows
