@@ -287,7 +287,8 @@ class Stream : public EdgeBase, public virtual FlashBase, public StreamInterface
   void postconstruct_(int id);
 
   // The code a fallback leaves where it finds that the set-points have no
-  // answer (its solverMessage says why): no whole solve follows it.
+  // answer (its solverMessage says why): no whole solve follows it, nor a
+  // verdict on what the attempts left.
   static constexpr int noAnswerCode = 9001;
   // The fallback after a first attempt whose answer failed its verdict:
   // false when the stream has none; otherwise true, with the code of its
