@@ -73,6 +73,10 @@
 // past 50 iterations (maxIterations <= 50), and no disagreements.
 //
 // E.g. build/bench/streams/flash_grid_bench --benchmark_filter='FlashGrid/model:0/mode:1'.
+//
+// With FLASH_GRID_DUMP set to a file name, every state's answer (each number
+// of the stream's tree, in hex, or its error) is appended there, so that two
+// builds' answers can be compared to the bit.
 
 #include "FlashGrid.h"
 #include "StreamSolidTestSupport.h"
@@ -85,6 +89,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -363,6 +369,45 @@ void tallyAnswer(const GridRun& run, const GridState& s, Stream* stream, Tally& 
     tally.maxIterations = std::max(tally.maxIterations, stream->niterFlash.value());
 }
 
+// Appends every number of `node`'s tree, in hex, to `out`.
+void dumpNumbers(const Node& node, std::FILE* out) {
+  if (const auto* object = dynamic_cast<const Object*>(&node)) {
+    const auto put = [&](const std::string& tag, const Vurex::Value& v) {
+      std::fprintf(out, " %s=%a", tag.c_str(), v.value());
+    };
+    for (const auto& [tag, quantity] : object->quantities())
+      put(tag, *quantity);
+    for (const auto& [tag, vector] : object->quantityVectors())
+      for (const Vurex::Value& v : vector->value())
+        put(tag, v);
+    for (const auto& [tag, matrix] : object->quantityMatrices())
+      for (const Vurex::Value& v : matrix->value())
+        put(tag, v);
+  }
+  for (const auto& [tag, child] : node.children()) {
+    std::fprintf(out, " [%s]", tag.c_str());
+    dumpNumbers(*child, out);
+  }
+}
+
+// The state's answer into the dump file, where FLASH_GRID_DUMP names one.
+void dumpAnswer(const GridRun& run, const GridState& s, Stream* stream) {
+  static std::FILE* const out = [] {
+    const char* path = std::getenv("FLASH_GRID_DUMP");
+    return path == nullptr ? nullptr : std::fopen(path, "a");
+  }();
+  if (out == nullptr) return;
+  std::fprintf(out, "model %d mode %d T %a P %a:", static_cast<int>(run.model),
+               static_cast<int>(run.mode), s.T, s.P);
+  if (stream == nullptr)
+    std::fprintf(out, " no set-point");
+  else if (!stream->errors().empty())
+    std::fprintf(out, " error %s", stream->errors().front().c_str());
+  else
+    dumpNumbers(*stream, out);
+  std::fprintf(out, "\n");
+}
+
 // Flashes the states [first, first + n) each on a fresh stream, timed
 // alone, and tallies the answers.
 void timeStreams(const GridRun& run, std::size_t first, std::size_t n, FlashTimes& times,
@@ -377,6 +422,7 @@ void timeStreams(const GridRun& run, std::size_t first, std::size_t n, FlashTime
       times.add(run.kindOf[k], threadCpuSeconds() - start);
     }
     tallyAnswer(run, s, stream.get(), tally);
+    dumpAnswer(run, s, stream.get());
   }
 }
 
