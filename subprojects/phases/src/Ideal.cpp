@@ -12,7 +12,9 @@
 
 #include <cmath>
 #include <cstddef>
+#include <deque>
 #include <optional>
+#include <vector>
 
 using Vurex::Value;
 using Vurex::Utility::withCallerTrail;
@@ -118,6 +120,84 @@ const Value& minimumPressure() {
   return floor;
 }
 
+// The mixing sum sum_i x_i q_i, or sum_i x_i (q_i - R ln x_i) for the
+// entropy, of the component values q_i, handed to the solver by the chain
+// rule over the fractions and the component values: one result instead of a
+// chain of unit-checked operations per component. Its storage (the q_i, each
+// keeping its place while the partials point at it, and the partials by the
+// inputs) serves one sum while it is formed: the models of a thread share
+// it, one set per sum in progress (a route may form a sum inside another),
+// so that a fresh model allocates none.
+class MixingSum {
+ public:
+  MixingSum() : storage_(taken()) {
+    storage_.value = 0.0;
+    storage_.partials.clear();
+    storage_.inputs.clear();
+    // Each q_i as a fresh model's: no units yet.
+    storage_.values.resize(count());
+  }
+  // The q_i go with the sum: no derivatives outlive it.
+  ~MixingSum() {
+    storage_.values.clear();
+    --depth();
+  }
+  MixingSum(const MixingSum&) = delete;
+  MixingSum& operator=(const MixingSum&) = delete;
+
+  // The place of component i's value.
+  Value& valueOf(std::size_t i) { return storage_.values[i]; }
+
+  void add(const Value& x, const Value& q, bool entropyOfMixing, InternedUnits units,
+           const char* function) {
+    if (!(q.units() == units)) throw ErrorUnit(function, "incompatible units", q.units(), units);
+    const MixingTerm mixing = mixingTerm(x.value(), q.value(), entropyOfMixing);
+    storage_.value += mixing.summand;
+    storage_.partials.push_back(mixing.byFraction);
+    storage_.inputs.push_back(&x.scalar());
+    storage_.partials.push_back(x.value());
+    storage_.inputs.push_back(&q.scalar());
+  }
+
+  // The slope q along a fraction at 0, whose term adds nothing to the value;
+  // none where the component's route failed there.
+  void addSlope(const Value& x, const std::optional<Value>& q, InternedUnits units,
+                const char* function) {
+    if (!q) return;
+    if (!(q->units() == units)) throw ErrorUnit(function, "incompatible units", q->units(), units);
+    storage_.partials.push_back(q->value());
+    storage_.inputs.push_back(&x.scalar());
+  }
+
+  Value result(InternedUnits units) const {
+    return Value(chainRule(storage_.value, storage_.partials.data(), storage_.inputs.data(),
+                           static_cast<int>(storage_.inputs.size())),
+                 units);
+  }
+
+ private:
+  struct Storage {
+    double value = 0.0;
+    std::vector<Value> values;
+    std::vector<double> partials;
+    std::vector<const GenericActive<double>*> inputs;
+  };
+  static std::size_t& depth() {
+    thread_local std::size_t sums = 0;
+    return sums;
+  }
+  // The storage of the next sum in progress; a deque keeps the places of the
+  // sums already in progress.
+  static Storage& taken() {
+    thread_local std::deque<Storage> storage;
+    const std::size_t k = depth()++;
+    if (k == storage.size()) storage.emplace_back();
+    return storage[k];
+  }
+
+  Storage& storage_;
+};
+
 } // namespace
 
 Ideal::Ideal()
@@ -195,25 +275,24 @@ const Value& Ideal::enthalpyAs(PhaseType type, const Value& P, const Value& T, c
   VUREX_TRACE(verbosity_, 3, self,
               "Entered with Pres = " << P << " Temp = " << T << " phaseType = " << nameOf(type));
   withCallerTrail(self, [&] {
-    startMixing();
-    std::vector<Value>& enthalpies = componentValues(componentEnthalpies_);
+    MixingSum sum;
     // The other phase types have no routes: 0 J/kmol.
     const char* route = type == PhaseType::vapor    ? " components[i]->hv = "
                         : type == PhaseType::liquid ? " components[i]->hl = "
                                                     : " components[i]->hs = ";
     for (std::size_t i = 0; i < count() && hasRoutes(type); ++i) {
       if (present(x, i)) {
-        Value& hi = enthalpies[i];
+        Value& hi = sum.valueOf(i);
         hi = RouteReuse::valueOf(RouteReuse::Property::enthalpy, type, i, T, P,
                                  [&] { return enthalpyRoute(type, i, T, P); });
         VUREX_TRACE(verbosity_, 4, self, "x[" << i << "] = " << x[i] << route << hi);
-        addMixed(x[i], hi, false, enthalpyUnits(), self);
+        sum.add(x[i], hi, false, enthalpyUnits(), self);
       } else if (absentWithSlope(x, i)) {
-        addSlope(x[i], absentValue([&] { return enthalpyRoute(type, i, T, P); }), enthalpyUnits(),
-                 self);
+        sum.addSlope(x[i], absentValue([&] { return enthalpyRoute(type, i, T, P); }),
+                     enthalpyUnits(), self);
       }
     }
-    hmol_ = mixed(enthalpyUnits());
+    hmol_ = sum.result(enthalpyUnits());
   });
   VUREX_TRACE(verbosity_, 3, self, "hmol_ = " << hmol_);
   return hmol_;
@@ -221,7 +300,7 @@ const Value& Ideal::enthalpyAs(PhaseType type, const Value& P, const Value& T, c
 
 // sum x_i term(q_i) over the components present, q_i the component's
 // ideal-gas enthalpy or entropy at (T, P) with its slopes by T and P, and the
-// partials by T, P and each x_i: addMixed's terms on plain numbers.
+// partials by T, P and each x_i: MixingSum's terms on plain numbers.
 void Ideal::addIdealGasPartials(EosInterface::Caloric which, double T, double P,
                                 const std::vector<double>& x, EosInterface::ResultPartials& q) {
   const bool entropy = which == EosInterface::Caloric::entropy;
@@ -251,22 +330,21 @@ const Value& Ideal::entropyAs(PhaseType type, const Value& P, const Value& T, co
   constexpr const char* self = "Phase::Ideal::calculate_S_";
   VUREX_TRACE(verbosity_, 3, self, "Entered");
   withCallerTrail(self, [&] {
-    startMixing();
-    std::vector<Value>& entropies = componentValues(componentEntropies_);
+    MixingSum sum;
     // An absent component stays out, slope included: that of x ln x is
     // unbounded at x = 0, and no finite number stands for it in a Jacobian.
     for (std::size_t i = 0; i < count(); ++i) {
       if (!present(x, i)) continue;
-      Value& si = entropies[i];
+      Value& si = sum.valueOf(i);
       if (hasRoutes(type))
         si = RouteReuse::valueOf(RouteReuse::Property::entropy, type, i, T, P,
                                  [&] { return entropyRoute(type, i, T, P); });
       else
         si = Value(0.0, units::molarEntropy); // the mixing term still applies
       VUREX_TRACE(verbosity_, 4, self, "smol[" << i << "] = " << si);
-      addMixed(x[i], si, true, entropyUnits(), self);
+      sum.add(x[i], si, true, entropyUnits(), self);
     }
-    smol_ = mixed(entropyUnits());
+    smol_ = sum.result(entropyUnits());
   });
   VUREX_TRACE(verbosity_, 4, self, "smol_ = " << smol_);
   return smol_;
@@ -277,71 +355,24 @@ const Value& Ideal::heatCapacityAs(PhaseType type, const Value& P, const Value& 
   constexpr const char* self = "Phase::Ideal::calculate_Cp_";
   VUREX_TRACE(verbosity_, 3, self, "Entered");
   withCallerTrail(self, [&] {
-    startMixing();
-    std::vector<Value>& heatCapacities = componentValues(componentHeatCapacities_);
+    MixingSum sum;
     // The other phase types have no routes: 0 J/(kmol*K).
     for (std::size_t i = 0; i < count() && hasRoutes(type); ++i) {
       if (present(x, i)) {
-        Value& cpi = heatCapacities[i];
+        Value& cpi = sum.valueOf(i);
         cpi = RouteReuse::valueOf(RouteReuse::Property::heatCapacity, type, i, T, P,
                                   [&] { return heatCapacityRoute(type, i, T, P); });
         VUREX_TRACE(verbosity_, 3, self, "x[" << i << "] = " << x[i] << " cpmol = " << cpi);
-        addMixed(x[i], cpi, false, entropyUnits(), self);
+        sum.add(x[i], cpi, false, entropyUnits(), self);
       } else if (absentWithSlope(x, i)) {
-        addSlope(x[i], absentValue([&] { return heatCapacityRoute(type, i, T, P); }),
-                 entropyUnits(), self);
+        sum.addSlope(x[i], absentValue([&] { return heatCapacityRoute(type, i, T, P); }),
+                     entropyUnits(), self);
       }
     }
-    cpmol_ = mixed(entropyUnits());
+    cpmol_ = sum.result(entropyUnits());
   });
   VUREX_TRACE(verbosity_, 3, self, "Done");
   return cpmol_;
-}
-
-// The mixing sums sum_i x_i q_i, or sum_i x_i (q_i - R ln x_i) for the
-// entropy, of the component values q_i, handed to the solver by the chain
-// rule over the fractions and the component values: one result instead of a
-// chain of unit-checked operations per component.
-
-void Ideal::startMixing() {
-  mixingValue_ = 0.0;
-  mixingPartials_.clear();
-  mixingInputs_.clear();
-  // Two partials per component present, one per absent one with a slope.
-  if (mixingInputs_.capacity() < 2 * count()) {
-    mixingPartials_.reserve(2 * count());
-    mixingInputs_.reserve(2 * count());
-  }
-}
-
-std::vector<Value>& Ideal::componentValues(std::vector<Value>& list) {
-  if (list.size() != count()) list.resize(count());
-  return list;
-}
-
-void Ideal::addMixed(const Value& x, const Value& q, bool entropyOfMixing, InternedUnits units,
-                     const char* function) {
-  if (!(q.units() == units)) throw ErrorUnit(function, "incompatible units", q.units(), units);
-  const MixingTerm mixing = mixingTerm(x.value(), q.value(), entropyOfMixing);
-  mixingValue_ += mixing.summand;
-  mixingPartials_.push_back(mixing.byFraction);
-  mixingInputs_.push_back(&x.scalar());
-  mixingPartials_.push_back(x.value());
-  mixingInputs_.push_back(&q.scalar());
-}
-
-void Ideal::addSlope(const Value& x, const std::optional<Value>& q, InternedUnits units,
-                     const char* function) {
-  if (!q) return;
-  if (!(q->units() == units)) throw ErrorUnit(function, "incompatible units", q->units(), units);
-  mixingPartials_.push_back(q->value());
-  mixingInputs_.push_back(&x.scalar());
-}
-
-Value Ideal::mixed(InternedUnits units) const {
-  return Value(chainRule(mixingValue_, mixingPartials_.data(), mixingInputs_.data(),
-                         static_cast<int>(mixingInputs_.size())),
-               units);
 }
 
 // ---- fugacity ------------------------------------------------------------------------------

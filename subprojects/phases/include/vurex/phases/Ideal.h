@@ -132,26 +132,6 @@ class Ideal : public Generic::Interface, public virtual Diagnostic {
   };
   std::vector<PureTransport> pureTransport_;
   std::vector<PureTransport>& pureTransport();
-  // sum_i x_i q_i, with - R ln x_i added to q_i for the entropy of mixing,
-  // over the components added since startMixing: its value, and its
-  // partials by its inputs (the fractions and the q_i).
-  void startMixing();
-  void addMixed(const Vurex::Value& x, const Vurex::Value& q, bool entropyOfMixing,
-                InternedUnits units, const char* function);
-  // The slope q along a fraction at 0, whose term adds nothing to the value;
-  // none where the component's route failed there.
-  void addSlope(const Vurex::Value& x, const std::optional<Vurex::Value>& q, InternedUnits units,
-                const char* function);
-  Vurex::Value mixed(InternedUnits units) const;
-
-  // The q_i by component, one list per property (a value keeps its units,
-  // and its place while the sum's partials point at it), each sized at its
-  // property's first use.
-  std::vector<Vurex::Value> componentEnthalpies_, componentEntropies_, componentHeatCapacities_;
-  std::vector<Vurex::Value>& componentValues(std::vector<Vurex::Value>& list);
-  double mixingValue_ = 0.0;
-  std::vector<double> mixingPartials_;
-  std::vector<const GenericActive<double>*> mixingInputs_;
 };
 
 } // namespace Phase
