@@ -10,6 +10,7 @@
 #include "vurex/utility/Error.h"
 #include "vurex/utility/KeptByKey.h"
 #include "vurex/utility/SmartEnum.h"
+#include "vurex/utility/SpareStorage.h"
 #include "vurex/value/Dual.h"
 #include "vurex/value/Hyperdual.h"
 
@@ -132,6 +133,49 @@ void withGradient(const F& f) {
 
 } // namespace
 
+// Every list a model sizes on its use, and the solver's states.
+struct Interface::Storage {
+  std::vector<CubicConstants::Pure> pure;
+  std::vector<int> inUse, inUseOfSumsPerAmount, inUseOfPseudoCritical;
+  std::vector<char> pureUsable;
+  std::vector<std::array<double, 4>> sumsPerAmount;
+  std::vector<GenericActive<double>> xOfPrecompute;
+  std::vector<double> plainXOfPrecompute, amountValues, sumPartials;
+  std::vector<const GenericActive<double>*> inputs;
+  std::unique_ptr<SolverStates> solverStates;
+
+  // As a fresh model holds them: the lists empty, the states unfilled.
+  void empty() {
+    emptyEach(pure, inUse, inUseOfSumsPerAmount, inUseOfPseudoCritical, pureUsable, sumsPerAmount,
+              xOfPrecompute, plainXOfPrecompute, amountValues, sumPartials, inputs);
+    if (solverStates) *solverStates = SolverStates{};
+  }
+
+ private:
+  template <class... L>
+  static void emptyEach(L&... lists) {
+    (lists.clear(), ...);
+  }
+};
+
+// The model's lists and states for those of storage_: called once at
+// construction (a fresh model's are empty) and once at the end.
+void Interface::exchangeStorage() {
+  Storage& s = *storage_;
+  std::swap(constants_.pure, s.pure);
+  std::swap(constants_.inUse, s.inUse);
+  std::swap(inUseOfSumsPerAmount_, s.inUseOfSumsPerAmount);
+  std::swap(inUseOfPseudoCritical_, s.inUseOfPseudoCritical);
+  std::swap(pureUsable_, s.pureUsable);
+  std::swap(sumsPerAmount_, s.sumsPerAmount);
+  std::swap(xOfPrecompute_, s.xOfPrecompute);
+  std::swap(plainXOfPrecompute_, s.plainXOfPrecompute);
+  std::swap(amountValues_, s.amountValues);
+  std::swap(sumPartials_, s.sumPartials);
+  std::swap(inputs_, s.inputs);
+  std::swap(solverStates_, s.solverStates);
+}
+
 // ---- construction ----------------------------------------------------------------
 
 Interface::Interface(double omegaA, double omegaB, double betaCritical, double d1, double d2)
@@ -142,9 +186,15 @@ Interface::Interface(double omegaA, double omegaB, double betaCritical, double d
   betac_ = Value(betaCritical);
   betaVaporMax_ = 1.2 * betaCritical;
   betaLiquidMin_ = 0.8 * betaCritical;
+  storage_ = Vurex::Utility::SpareStorage<Storage>::take([](Storage& kept) { kept.empty(); });
+  exchangeStorage();
 }
 
-Interface::~Interface() = default;
+Interface::~Interface() {
+  if (!storage_) return;
+  exchangeStorage();
+  Vurex::Utility::SpareStorage<Storage>::keep(std::move(storage_));
+}
 
 KwongPengRedlichRobinsonSoave::~KwongPengRedlichRobinsonSoave() = default;
 

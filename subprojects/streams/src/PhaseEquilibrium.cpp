@@ -14,6 +14,7 @@
 #include "vurex/phases/DensityRoot.h"
 #include "vurex/streams/FlashTolerances.h"
 #include "vurex/utility/SmartEnum.h"
+#include "vurex/utility/SpareStorage.h"
 
 #include <algorithm>
 #include <cmath>
@@ -980,10 +981,6 @@ void gibbsMinimisedSplit(FugacityProbe& probe, const SidedModel& phase0, const S
 
 namespace {
 
-// Set once the thread's spare storage is gone: a stream that ends later in
-// the thread's exit keeps nothing.
-thread_local bool spareScratchGone = false;
-
 // ---- a used scratch emptied, its storage kept --------------------------------------------
 // Each leaves its object as a fresh one holds it; vectors keep their capacity.
 
@@ -1043,40 +1040,19 @@ void emptied(FlashScratch& s) {
   emptiedEach(s.z, s.x, s.y, s.values, s.seed);
 }
 
-// The storage of the streams of this thread that ended, a few at most. A
-// stream takes it emptied: nothing of the stream it served (its feed, trials,
+// The storage of the streams of this thread that ended: a stream takes it
+// emptied, so that nothing of the stream it served (its feed, trials,
 // K-values, split) reaches the next.
-class SpareScratch {
- public:
-  ~SpareScratch() { spareScratchGone = true; }
-
-  std::unique_ptr<FlashScratch> take() {
-    if (kept_.empty()) return std::make_unique<FlashScratch>();
-    std::unique_ptr<FlashScratch> scratch = std::move(kept_.back());
-    kept_.pop_back();
-    emptied(*scratch);
-    return scratch;
-  }
-  void keep(std::unique_ptr<FlashScratch> scratch) {
-    if (kept_.size() < capacity) kept_.push_back(std::move(scratch));
-  }
-
- private:
-  static constexpr std::size_t capacity = 4;
-  std::vector<std::unique_ptr<FlashScratch>> kept_;
-};
-
-thread_local SpareScratch spareScratch;
+using SpareScratch = Vurex::Utility::SpareStorage<FlashScratch>;
 
 } // namespace
 
 std::unique_ptr<FlashScratch> takeFlashScratch() {
-  if (spareScratchGone) return std::make_unique<FlashScratch>();
-  return spareScratch.take();
+  return SpareScratch::take([](FlashScratch& scratch) { emptied(scratch); });
 }
 
 void keepFlashScratch(std::unique_ptr<FlashScratch> scratch) {
-  if (scratch && !spareScratchGone) spareScratch.keep(std::move(scratch));
+  SpareScratch::keep(std::move(scratch));
 }
 
 } // namespace Vurex::Streams

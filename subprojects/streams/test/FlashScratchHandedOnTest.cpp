@@ -1,9 +1,10 @@
-// A stream's flash storage outlives it: the thread's next stream takes it.
-// What that storage held for the stream it served (feed, trials, K-values,
-// split) must not reach the next one. The invariant: a stream that takes
-// storage another stream used (other components, another model, another
-// state, or the same) answers to the bit as one that takes storage nobody
-// used.
+// A stream's flash storage outlives it: the thread's next stream takes it,
+// and the next cubic models take the lists of its cubic models. What that
+// storage held for the stream it served (feed, trials, K-values, split, the
+// models' constants, sums and states) must not reach the next one. The
+// invariant: a stream that takes storage another stream used (other
+// components, another model, another state, or the same) answers to the bit
+// as one that takes storage nobody used.
 
 #include "FlashGrid.h"
 #include "StreamTwoTestFixture.h"

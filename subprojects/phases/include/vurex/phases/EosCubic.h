@@ -273,9 +273,10 @@ class Interface : public virtual Diagnostic, public virtual EosInterface {
   void forgetStates();
   std::vector<double> amountValues_; // the amounts' values at precompute
   // The last two states the solver's evaluations asked for, and the two of
-  // the dense partials. Each pair is made on its first use: a model that
-  // has not evaluated yet (a stream not flashed) holds neither, and one
-  // whose stream never takes the dense partials holds only the first.
+  // the dense partials. Each pair is made on its first use (the first
+  // taken with the storage of a model that ended, if any): a model that
+  // has not evaluated yet (a stream not flashed) holds no dense pair, and
+  // one whose stream never takes the dense partials holds only the first.
   struct SolverStates {
     std::array<State, 2> states;
     int last = 0;
@@ -299,6 +300,13 @@ class Interface : public virtual Diagnostic, public virtual EosInterface {
   Partials lnphiPartials_;
   std::vector<const GenericActive<double>*> inputs_; // the x_i of precompute
   std::vector<double> sumPartials_;
+  // The storage of the lists above and of the solver's states, taken at
+  // construction from a model of this thread that ended (emptied: only its
+  // capacity) and handed on at the end, so that the models of a fresh
+  // stream allocate none of it.
+  struct Storage;
+  std::unique_ptr<Storage> storage_;
+  void exchangeStorage();
   Vurex::Value lnphiCommon_;
   // Both residual parts of calculateResiduals on the partials' directions,
   // P (last but one) and sumx (last).
