@@ -26,11 +26,19 @@
 //     the feed's enthalpy flow less the outlet's;
 //   - a separator on the PC-SAFT vapour, liquid and liquid-vapour, one of
 //     its outlets empty or both flowing: every outlet at the separator's T and P, the
-//     duty the feed's enthalpy flow less the outlets'.
+//     duty the feed's enthalpy flow less the outlets';
+//   - drums whose own solve stops short of their outlet's verdict: water
+//     held at 300 K and 1 bar on the IAPWS-95 liquid, against
+//     python3-iapws; CO2 gas held at 280 K and 1 bar on the Peng-Robinson
+//     two-phase kind, on the reference's vapour root; water vapour and a
+//     wet gas let down on the Soave-Redlich-Kwong and PC-SAFT two-phase
+//     kinds, isenthalpic: on every route the outlet's verdict passes and
+//     the drum gives no reservation of its solve.
 
 #include "InputBoundsUnitTypeTable.h"
 
 #include "vurex/flowsheet/FlowSheet.h"
+#include "vurex/streams/FlashVerdict.h"
 #include "vurex/streams/Stream.h"
 #include "vurex/test/CubicSaturationReference.h"
 
@@ -213,8 +221,46 @@ TEST_F(OrdinaryDutiesEveryRouteTest, ConvergeOnEveryRouteToAnAnswerCheckedOnItsO
     EXPECT_NEAR(specific(out, "s"), 392.813902893, 1e-5);
     EXPECT_TRUE(host.unit->warnings().empty()) << ::testing::PrintToString(host.unit->warnings());
   };
+  // A drum whose own solve stops short of its outlet's verdict (on its
+  // relative step with a stiff liquid's density residual above the flash's
+  // tolerance, or on a single phase that would split) ends on an answer
+  // the outlet's verdict passes, with no reservation of its solve.
+  const auto verdictPasses = [](Host& host) {
+    EXPECT_TRUE(FlashVerdict::judge(streamOf(host, "OUT1")).converged);
+    EXPECT_TRUE(host.unit->warnings().empty()) << ::testing::PrintToString(host.unit->warnings());
+  };
+  // Water held at 300 K and 1 bar, against python3-iapws (IAPWS95(T=300,
+  // P=0.1)): h 112.653679688 kJ/kg, s 0.393062433814 kJ/(kg K).
+  const auto iapwsHeld = [&](Host& host) {
+    verdictPasses(host);
+    const Stream& out = streamOf(host, "OUT1");
+    EXPECT_NEAR(specific(out, "h"), 112653.679688, 1e-3);
+    EXPECT_NEAR(specific(out, "s"), 393.062433814, 1e-5);
+  };
+  // CO2 gas held at 280 K and 1 bar on the reference's vapour root.
+  const auto co2GasHeld = [&](Host& host) {
+    verdictPasses(host);
+    const cubicreference::CubicSaturation reference(
+        Cubic::pengRobinson, {{components[0]->Tc().value(), components[0]->Pc().value(),
+                               components[0]->omega().value()}});
+    const double expected =
+        reference.molarDensity({1.0}, 280.0, 1e5, true) * components[0]->mw().value();
+    EXPECT_NEAR(specific(streamOf(host, "OUT1"), "rho"), expected, densityTolerance * expected);
+  };
+  const auto isenthalpicVerdict = [&](Host& host) {
+    verdictPasses(host);
+    isenthalpic(host);
+  };
   // clang-format off
   const Row rows[] = {
+      {"IAPWS-95 liquid water held at 300 K and 1 bar", "FlashDrum",
+       one("StreamIapwsLiquid", water, 300.0, 1e5, heldAt(300.0, 1e5)), iapwsHeld},
+      {"PR two-phase kind: CO2 gas held at 280 K and 1 bar", "FlashDrum",
+       one("StreamPengRobinsonLiquidVapor", co2, 300.0, 1e5, heldAt(280.0, 1e5)), co2GasHeld},
+      {"RKS two-phase kind: water vapour let down from 600 K and 1.5 bar to 1 bar", "FlashDrum",
+       one("StreamKwongRedlichSoaveLiquidVapor", water, 600.0, 1.5e5, adiabaticTo(1e5)), isenthalpicVerdict},
+      {"PC-SAFT two-phase kind: a wet gas let down from 350 K and 300 bar to 200 bar", "FlashDrum",
+       one("StreamPcsaftLiquidVapor", unittest::wetGas(), 350.0, 3e7, adiabaticTo(2e7)), isenthalpicVerdict},
       {"PR liquid CO2 pumped from 250 K and 20 bar to 100 bar", "Pump",
        pump("StreamPengRobinsonLiquid", 250.0, 2e6, adiabaticTo(1e7)), pumpChecks(Cubic::pengRobinson)},
       {"PR liquid CO2 pumped from 280 K and 60 bar to 150 bar", "Pump",

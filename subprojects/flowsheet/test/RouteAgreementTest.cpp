@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -218,21 +219,68 @@ constexpr double densityAgreement = 1e-5;
 // The rows whose routes do not agree yet, by label, and why: tallied, not
 // compared.
 const std::map<std::string, std::string>& departures() {
-  static const std::map<std::string, std::string> listed{
-      {"drum PT StreamGerg2004LiquidVapor from 300.000000 K, 34000000.000000 Pa to 400.000000 K "
-       "at 34000000.000000 Pa",
-       "go and the sequential pass converge; both simultaneous solves fail on the feed's vapour "
-       "density (FS:F beta[0], largest residual 0.36). The outlet, at 1.1 betac of the cubic "
-       "base, lies near the density at which the two-phase kind names its lone phase"},
-  };
+  static const std::map<std::string, std::string> listed{};
   return listed;
 }
 
 // Runs, rows where every route agrees, where all fail, where only some
-// fail, and answers without an error that miss their reference.
+// fail, and answers without an error that miss their reference; and per
+// route against go: both agree, both fail, one of the two fails, and that
+// route's answers without an error that miss their reference.
+struct RouteTally {
+  int agree = 0, bothFail = 0, oneFails = 0, silentlyWrong = 0;
+};
 struct Tally {
   int runs = 0, agree = 0, allFail = 0, someRoutes = 0, silentlyWrong = 0;
+  RouteTally byRoute[routes];
 };
+
+// Whether an answer without an error meets its references, each checked: a
+// pure component split into two phases has one Gibbs energy in both, at the
+// saturation temperature of the independent cubic; a one-phase answer has
+// the density of a calculation of its own, where there is one, and on a
+// two-phase kind (`onePhase` the one-phase kind's answer) that kind's
+// state in a single phase, not two copies of it.
+bool meetsReference(const Family& family, const Row& row, const Answer& a, const Answer* onePhase) {
+  bool right = true;
+  if (row.outlet == Outlet::saturated) {
+    if (a.phaseG.size() != 2u) {
+      ADD_FAILURE() << a.phaseG.size() << " phases holding something";
+      return false;
+    }
+    EXPECT_TRUE(near(a.phaseG[0], a.phaseG[1])) << a.phaseG[0] << " " << a.phaseG[1];
+    right = near(a.phaseG[0], a.phaseG[1]);
+    if (family.cubic) {
+      const double Tsat = referenceSaturation(*family.cubic, row.Pout);
+      EXPECT_NEAR(a.T, Tsat, agreement * Tsat);
+      right = right && near(a.T, Tsat);
+    }
+    return right;
+  }
+  if (const std::optional<double> rho = referenceDensity(family, row, a)) {
+    EXPECT_NEAR(a.rho, *rho, densityAgreement * *rho);
+    right = std::fabs(a.rho - *rho) <= densityAgreement * *rho;
+  }
+  if (onePhase != nullptr) {
+    EXPECT_TRUE(sameState(a, *onePhase))
+        << "T " << a.T << " against " << onePhase->T << ", h " << a.h << " against " << onePhase->h;
+    EXPECT_EQ(a.phaseG.size(), 1u) << "phases holding something";
+    right = right && sameState(a, *onePhase) && a.phaseG.size() == 1u;
+  }
+  return right;
+}
+
+// A route's answer counted against go's.
+void countAgainstGo(RouteTally& tally, const Answer& a, const Answer& go, bool right) {
+  if (a.failed != go.failed) {
+    ++tally.oneFails;
+  } else if (a.failed) {
+    ++tally.bothFail;
+  } else if (a.messages == go.messages && sameState(a, go)) {
+    ++tally.agree;
+  }
+  if (!a.failed && !right) ++tally.silentlyWrong;
+}
 
 // Every route on every row, through the two-phase and one-phase kinds.
 void runTable(const std::vector<Row>& rows) {
@@ -276,40 +324,19 @@ void runTable(const std::vector<Row>& rows) {
           EXPECT_FALSE(failed == 0 && agree) << "agrees now: " << departure->second;
         }
         // The reference of each answer without an error.
-        bool right = true;
-        const auto check = [&](const Answer& a, const Answer& reference) {
-          if (a.failed) return;
-          EXPECT_TRUE(sameState(a, reference)) << "T " << a.T << " against " << reference.T
-                                               << ", h " << a.h << " against " << reference.h;
-          right = right && sameState(a, reference);
-        };
-        if (row.outlet != saturated) {
-          for (const Answer& a : answers) {
-            if (a.failed) continue;
-            const std::optional<double> rho = referenceDensity(family, row, a);
-            if (!rho) continue;
-            EXPECT_NEAR(a.rho, *rho, densityAgreement * *rho);
-            right = right && std::fabs(a.rho - *rho) <= densityAgreement * *rho;
-          }
-        }
-        if (row.outlet == saturated) {
-          for (const Answer& a : answers) {
-            if (a.failed) continue;
-            ASSERT_EQ(a.phaseG.size(), 2u);
-            EXPECT_TRUE(near(a.phaseG[0], a.phaseG[1])) << a.phaseG[0] << " " << a.phaseG[1];
-            right = right && near(a.phaseG[0], a.phaseG[1]);
-            if (family.cubic) {
-              const double Tsat = referenceSaturation(*family.cubic, row.Pout);
-              EXPECT_NEAR(a.T, Tsat, agreement * Tsat);
-              right = right && near(a.T, Tsat);
-            }
-          }
-        } else if (type == twoPhase) {
+        std::optional<Answer> onePhaseAnswer;
+        if (row.outlet != saturated && type == twoPhase) {
           // The one-phase kind's own go: its answer is this kind's.
-          const Answer reference = solve(row, onePhase, Route::go);
-          ASSERT_FALSE(reference.failed) << ::testing::PrintToString(reference.messages);
-          for (const Answer& a : answers)
-            check(a, reference);
+          onePhaseAnswer = solve(row, onePhase, Route::go);
+          ASSERT_FALSE(onePhaseAnswer->failed)
+              << ::testing::PrintToString(onePhaseAnswer->messages);
+        }
+        bool right[routes];
+        for (int r = 0; r < routes; ++r) {
+          SCOPED_TRACE(routeNames[r]);
+          right[r] =
+              answers[r].failed ||
+              meetsReference(family, row, answers[r], onePhaseAnswer ? &*onePhaseAnswer : nullptr);
         }
         if (failed == routes) {
           ++tally.allFail;
@@ -318,13 +345,21 @@ void runTable(const std::vector<Row>& rows) {
         } else if (agree) {
           ++tally.agree;
         }
-        if (failed < routes && !right) ++tally.silentlyWrong;
+        if (failed < routes && !std::all_of(right, right + routes, [](bool b) { return b; }))
+          ++tally.silentlyWrong;
+        for (int r = 0; r < routes; ++r)
+          countAgainstGo(tally.byRoute[r], answers[r], go, right[r]);
       }
     }
   }
-  for (const auto& [type, t] : tallies)
+  for (const auto& [type, t] : tallies) {
     std::printf("%-36s runs %2d agree %2d all fail %2d some routes %2d silently wrong %2d\n",
                 type.c_str(), t.runs, t.agree, t.allFail, t.someRoutes, t.silentlyWrong);
+    for (int r = 0; r < routes; ++r)
+      std::printf("  %-34s agree %2d both fail %2d one fails %2d silently wrong %2d\n",
+                  routeNames[r], t.byRoute[r].agree, t.byRoute[r].bothFail, t.byRoute[r].oneFails,
+                  t.byRoute[r].silentlyWrong);
+  }
 }
 
 // The rows: a unit, its inlet and what its outlet holds.

@@ -372,57 +372,70 @@ void FlashDrumBase::solveFlash(int solutionMode, unsigned level) {
 }
 
 // The drum's own Newton solve, started again from new estimates and then with
-// a lone phase held where the first start does not converge; the solver's
-// result code.
-int FlashDrumBase::solveOwnFlash_() {
+// a lone phase held where the answer of the first start does not stand.
+FlashDrumBase::OwnSolve FlashDrumBase::solveOwnFlash_() {
   init(solver_.x());
-  int code = solver_.solve();
-  // A density unknown may also converge on a root its phase cannot sit
-  // on (steam on the branch between its spinodals, a one-phase vapour
-  // on its model's liquid root where the model has no vapour root).
-  const auto failed = [&] {
-    return code > 0 || solver_.failed() || !FlashVerdict::rootFault(*myout_).empty();
-  };
-  if (!isPristine() && failed()) {
+  OwnSolve solve{solver_.solve()};
+  solve.stands = answerStands_(solve.code);
+  if (!isPristine() && !solve.stands) {
     // The last answer was the start: far from this one it may lead
     // the Newton iteration astray, so the flash starts afresh once.
     estimate_();
     init(solver_.x());
-    code = solver_.solve();
+    solve.code = solver_.solve();
+    solve.stands = answerStands_(solve.code);
   }
-  if (failed() && nreactionEquilibriums.value() == 0 && outletFlashConverges_()) {
+  if (!solve.stands && nreactionEquilibriums.value() == 0 && outletFlashConverges_()) {
     // An outlet that ended in one phase where the other cannot be is
     // solved as its one-phase kind would be: the absent phase has
     // nothing to solve for.
     myout_->holdLonePhase();
     init(solver_.x());
-    code = solver_.solve();
+    solve.code = solver_.solve();
     myout_->releaseVanishedPhase();
+    solve.stands = answerStands_(solve.code);
   }
-  return code;
+  return solve;
 }
 
-// The solver's result and the outlet's roots as the drum's messages.
-void FlashDrumBase::recordFlashVerdict_(int code) {
-  // The verdict on the final state, not the solver's code, decides a drum
-  // whose unknowns are its outlet's flash: a stiff liquid's density meets
-  // its root in a step below the solver's relative step while its pressure
-  // residual still stands above the unit's residual tolerance.
-  if (code < 0 && nreactionEquilibriums.value() == 0 && FlashVerdict::judge(*myout_).converged)
-    code = 0;
-  if (code < 0) addWarning(solver_.message(code));
-  if (code > 0) addError(solver_.message(code));
+bool FlashDrumBase::answerStands_(int code) {
+  if (code > 0 || solver_.failed()) return false;
+  // With equilibrium reactions the flash is not the drum's whole system: its
+  // phases on roots of their kind; a reservation of the solver stays a
+  // warning (recordFlashVerdict_).
+  if (nreactionEquilibriums.value() > 0) return FlashVerdict::rootFault(*myout_).empty();
+  // Otherwise the unknowns are the outlet's flash: its own verdict decides,
+  // whatever the solver's code. A stiff liquid's density meets its root in
+  // a step below the solver's relative step while its pressure residual
+  // still stands above the flash's tolerance. A converged solve may end on
+  // a root its phase cannot sit on (steam between its spinodals, a vapour
+  // on its model's liquid root), on two copies of one phase (a fluid above
+  // its critical point, split at any fraction) or on a single phase that
+  // would split: its residuals cannot tell.
+  return FlashVerdict::judge(*myout_).converged;
+}
+
+// The solver's result and the outlet's verdict as the drum's messages.
+void FlashDrumBase::recordFlashVerdict_(const OwnSolve& solve) {
+  if (solve.stands) {
+    // Without equilibrium reactions the outlet's verdict has cleared it.
+    if (solve.code < 0 && nreactionEquilibriums.value() > 0)
+      addWarning(solver_.message(solve.code));
+    return;
+  }
+  const int code = solve.code;
+  if (code != 0) addError(solver_.message(code));
   if (solver_.failed()) addError("Flash convergence failure in FlashDrumBase::go;");
   if (code > 0 || solver_.failed()) {
     const std::string missing = FlashVerdict::missingRoot(*myout_);
     if (!missing.empty())
       addError(FlashVerdict::failureMessage(missing) + " in stream " + myout_->fullTag());
+    return;
   }
-  if (code <= 0 && !solver_.failed()) {
-    const std::string fault = FlashVerdict::rootFault(*myout_);
-    if (!fault.empty())
-      addError(FlashVerdict::failureMessage(fault) + " in stream " + myout_->fullTag());
-  }
+  // Ended without a failure of the solver's own: the cause is the answer's.
+  std::string fault = FlashVerdict::rootFault(*myout_);
+  if (fault.empty()) fault = FlashVerdict::judge(*myout_).reason;
+  addError(FlashVerdict::failureMessage(fault) + " in stream " + myout_->fullTag());
 }
 
 bool FlashDrumBase::outletFlashConverges_() {

@@ -18,15 +18,20 @@
 //   4. solves the outlet's flash, and the rates of the equilibrium reactions
 //      (unknowns "reaction[i].conv" after the flash's, each with its
 //      equilibrium residual), with its own Newton solver (mode < 2), or only
-//      writes the residuals (mode >= 2). A solve from the last answer that
-//      fails, or ends with a phase on a mechanically unstable density root
-//      (or a one-phase outlet on a root of another kind than its phase's),
-//      starts afresh from the estimate once; one that still fails (without
-//      equilibrium reactions) starts from the outlet's own flash, which has
-//      its model's starts and fallbacks (an outlet it leaves in one phase
-//      where the other cannot be holds the other absent, as its one-phase
-//      kind would: Stream::holdLonePhase); an answer still on such a root
-//      is an error (FlashVerdict::rootFault);
+//      writes the residuals (mode >= 2). An answer stands where the solver
+//      did not fail and (without equilibrium reactions) the outlet's own
+//      flash verdict passes, whatever the solver's code (FlashVerdict::judge:
+//      its residuals, its phases on stable roots of their kind, no two
+//      copies of one phase, a single phase stable); with them, where its
+//      phases sit on roots of their kind (FlashVerdict::rootFault), a
+//      reservation of the solver (a negative code) a warning. A solve
+//      from the last answer that does not stand starts afresh from the
+//      estimate once; one that still does not (without equilibrium
+//      reactions) starts from the outlet's own flash, which has its model's
+//      starts and fallbacks (an outlet it leaves in one phase where the
+//      other cannot be holds the other absent, as its one-phase kind would:
+//      Stream::holdLonePhase); an answer that still does not stand is an
+//      error naming the solver's result and the verdict's reason;
 //   5. fills the results the option does not fix (alfa, T, duty, deltas)
 //      and checks the vapour fraction of a multi-phase outlet;
 //   6. among the checks of its answer (Connectivity::checkAnswer, whatever
@@ -191,10 +196,18 @@ class FlashDrumBase : public virtual Model, public ObjectiveNleAdVertex {
   // the drum's system fails from its estimate, an answer it converges from
   // (a valve's fresh outlet). True where the outlet's flash converged.
   bool outletFlashConverges_();
-  // The drum's own solve with its restarts; the solver's result code.
-  int solveOwnFlash_();
-  // That code and the outlet's roots as the drum's errors and warnings.
-  void recordFlashVerdict_(int code);
+  // The drum's own solve with its restarts: the solver's result code, and
+  // whether the answer stands (step 4).
+  struct OwnSolve {
+    int code = 0;
+    bool stands = false;
+  };
+  OwnSolve solveOwnFlash_();
+  bool answerStands_(int code);
+  // Where the answer does not stand: the solver's result and the verdict's
+  // reason as the drum's errors; where it does, a reservation left standing
+  // (with equilibrium reactions) as a warning.
+  void recordFlashVerdict_(const OwnSolve& solve);
   // The cause step 6 names: where the outlet's pressure lies above the
   // feed's, a gas's pressure raised without work or an isenthalpic
   // compression; "" otherwise.
