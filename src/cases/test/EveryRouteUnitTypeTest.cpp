@@ -130,10 +130,16 @@ struct Row {
   Fixture fixture;
 };
 
+// Per route against go: both agree, both fail, one of the two fails.
+struct RouteTally {
+  int agree = 0, bothFail = 0, oneFails = 0;
+};
 // Runs, rows where every route agrees, where every route fails, where some
-// routes fail, and rows where the routes answer differently.
+// routes fail, and rows where the routes answer differently; and each
+// route's count.
 struct Tally {
   int runs = 0, agree = 0, allFail = 0, someRoutes = 0, differ = 0;
+  RouteTally byRoute[std::size(routes)];
 };
 
 // The rows whose routes do not agree yet, by name, and why.
@@ -156,6 +162,16 @@ void check(const Row& row, std::map<std::string, Tally>& tallies) {
   }
   Tally& tally = tallies[row.fixture.streamType];
   ++tally.runs;
+  for (std::size_t r = 0; r < std::size(routes); ++r) {
+    const Answer& a = answers[r];
+    RouteTally& route = tally.byRoute[r];
+    if (a.failed != answers[0].failed)
+      ++route.oneFails;
+    else if (a.failed)
+      ++route.bothFail;
+    else if (a.messages == answers[0].messages && sameOutlets(a, answers[0]))
+      ++route.agree;
+  }
   const bool allFail = failed == static_cast<int>(std::size(routes));
   if (allFail)
     ++tally.allFail;
@@ -288,9 +304,13 @@ TEST_F(EveryRouteUnitTypeTest, EveryRouteGivesEveryHostedUnitTypeTheSameAnswer) 
     check(row, tallies);
   for (const Row& row : streamKinds())
     check(row, tallies);
-  for (const auto& [kind, t] : tallies)
+  for (const auto& [kind, t] : tallies) {
     std::printf("%-40s runs %2d agree %2d all fail %2d some routes %2d differ %2d\n", kind.c_str(),
                 t.runs, t.agree, t.allFail, t.someRoutes, t.differ);
+    for (std::size_t r = 0; r < std::size(routes); ++r)
+      std::printf("  %-38s agree %2d both fail %2d one fails %2d\n", routeName(routes[r]),
+                  t.byRoute[r].agree, t.byRoute[r].bothFail, t.byRoute[r].oneFails);
+  }
 }
 
 // A two-side membrane whose wall is held at TsSet, moved after an answer
