@@ -7,11 +7,11 @@
 // its outlets; where one route fails, every route fails.
 //
 // The rows: every hosted unit type on its host's stream kind and feed (the
-// bounds table's hosts), and a valve, a pipe, a compressor and a pump on
-// the stream kinds of every fluid model with streams (ideal, the cubics,
-// PC-SAFT, GERG-2004, IAPWS-95, NRTL, UNIFAC) at ordinary inlet states:
-// pure components, components at zero fraction, liquid CO2, hot water and
-// methane at 30 MPa. The answers themselves are checked against
+// bounds table's hosts), and a valve, a pipe, a compressor, a pump, a
+// mixer and a separator on the stream kinds of every fluid model with
+// streams (ideal, the cubics, PC-SAFT, GERG-2004, IAPWS-95, NRTL, UNIFAC)
+// at ordinary inlet states: pure components, components at zero fraction,
+// liquid CO2, hot water and methane at 30 MPa. The answers themselves are checked against
 // independent calculations by the ordinary duties' and the route
 // agreement's tables; here the routes are checked against each other.
 //
@@ -244,6 +244,40 @@ std::vector<Row> streamKinds() {
                   unit.Q("P").set(Pout, "Pa");
                 }}};
   };
+  // Two feeds of their own at one pressure.
+  const auto mixer = [](const std::string& kind, const std::vector<double>& z1, double T1,
+                        const std::vector<double>& z2, double T2, double P) {
+    return Row{"Mixer on " + kind + " of feeds at " + std::to_string(T1) + " and " +
+                   std::to_string(T2) + " K, " + std::to_string(P) + " Pa",
+               "Mixer",
+               Fixture{.inlets = 2,
+                       .outlets = 1,
+                       .streamType = kind,
+                       .z = z1,
+                       .T = T1,
+                       .P = P,
+                       .feeds = {{z1, T1, P, 1.0}, {z2, T2, P, 0.5}}}};
+  };
+  // Each component split between both outlets, held 10 K below the feed
+  // at 0.9 of its pressure.
+  const auto separator = [](const std::string& kind, const std::vector<double>& z, double T,
+                            double P) {
+    return Row{"Separator<2> on " + kind + " from " + std::to_string(T) + " K, " +
+                   std::to_string(P) + " Pa",
+               "Separator<2>",
+               Fixture{.inlets = 1,
+                       .outlets = 2,
+                       .streamType = kind,
+                       .z = z,
+                       .T = T,
+                       .P = P,
+                       .prepare = [T, P](VertexBase& unit) {
+                         unit.Q("T").set(T - 10.0, "K");
+                         unit.Q("P").set(0.9 * P, "Pa");
+                         unit.Q("outSplit[0][0]").set(0.3, "");
+                         unit.Q("outSplit[0][1]").set(0.6, "");
+                       }}};
+  };
   Fixture reboiler = fixtures().at("ReboilerCrossFlow");
   reboiler.settings = [](Defaults& d) { d.replaceInteger("zones", 3); };
   return {
@@ -289,6 +323,23 @@ std::vector<Row> streamKinds() {
       valve("StreamNrtl1LiquidVapor", unittest::wetGas(), 330.0, 3e5, 1e5),
       valve("StreamNrtl2LiquidVapor", unittest::wetGas(), 330.0, 3e5, 1e5),
       valve("StreamUnifacLiquidVapor", unittest::wetGas(), 330.0, 3e5, 1e5),
+      // Kinds with no row above: the PC-SAFT and GERG-2004 kinds not yet
+      // met, and the one-phase liquids of the activity models.
+      valve("StreamPcsaftLiquidVapor", co2Methane, 300.0, 50e5, 10e5),
+      raise("Pump", "StreamPcsaftLiquidVapor", co2, 250.0, 20e5, 100e5),
+      raise("Pump", "StreamGerg2004Liquid", co2, 250.0, 20e5, 100e5),
+      raise("Pump", "StreamNrtl1Liquid", water, 300.0, 1e5, 10e5),
+      raise("Pump", "StreamNrtl2Liquid", water, 300.0, 1e5, 10e5),
+      raise("Pump", "StreamUnifacLiquid", water, 300.0, 1e5, 10e5),
+      // Mixers and separators on the equation-of-state kinds.
+      mixer("StreamPengRobinsonLiquidVapor", co2, 300.0, methane, 320.0, 20e5),
+      mixer("StreamGerg2004Vapor", methane, 300.0, co2Methane, 350.0, 50e5),
+      mixer("StreamPcsaftVapor", co2Methane, 300.0, methane, 350.0, 10e5),
+      mixer("StreamIapwsLiquidVapor", water, 450.0, water, 300.0, 10e5),
+      separator("StreamPengRobinsonVapor", co2Methane, 300.0, 20e5),
+      separator("StreamKwongRedlichSoaveLiquidVapor", co2Methane, 250.0, 50e5),
+      separator("StreamGerg2004Vapor", co2Methane, 300.0, 50e5),
+      separator("StreamIapwsLiquidVapor", water, 400.0, 2e5),
       // A reboiler of three zones, whose shares close over tens of passes.
       Row{"ReboilerCrossFlow of three zones on " + reboiler.streamType, "ReboilerCrossFlow",
           reboiler},
