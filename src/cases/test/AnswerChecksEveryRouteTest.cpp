@@ -118,6 +118,13 @@ struct Row {
   // The bubble or dew pressure [Pa] the warning must quote, from the
   // reference at the temperature [K] it states.
   std::function<double(double)> quoted = {};
+  // Solved on every route: go, the sequential pass, the simultaneous solve
+  // from the sound answer and from the outlets as made; otherwise on go and
+  // through the flowsheet.
+  bool everyRoute = false;
+  // How many of the holder's messages hold the text: one for each part of a
+  // composite that ends so, the composite carrying each.
+  std::size_t parts = 1;
 };
 
 class AnswerChecksEveryRouteTest : public PcsaftHostTest {};
@@ -148,7 +155,7 @@ void partsWithin(VertexBase& unit, std::vector<std::string>& tags,
 }
 
 // The composite units, each part's efficiency, temperature and pressure
-// that its declared bounds refuse at -1 set there: on both routes the
+// that its declared bounds refuse at -1 set there: on every route the
 // composite is in error with the part's refusal, "part <tag>: " before the
 // part's own words at each level, and its host counts it.
 std::vector<Row> partRefusalRows(std::deque<std::string>& names) {
@@ -169,19 +176,63 @@ std::vector<Row> partRefusalRows(std::deque<std::string>& names) {
           text += "part " + tag + ": ";
         names.push_back(std::string(type) + " " + text + item + " = -1");
         const std::string refused = item;
-        rows.push_back({.name = names.back().c_str(),
-                        .type = type,
-                        .fixture = fixtures().at(type),
-                        .holder = "U",
-                        .kind = Kind::error,
-                        .text = text + item + " = -1: ",
-                        .impossible = [path, refused](VertexBase& unit) {
-                          partAt(unit, path).Q(refused).scalar() = -1.0;
-                        }});
+        rows.push_back(
+            {.name = names.back().c_str(),
+             .type = type,
+             .fixture = fixtures().at(type),
+             .holder = "U",
+             .kind = Kind::error,
+             .text = text + item + " = -1: ",
+             .impossible = [path, refused](
+                               VertexBase& unit) { partAt(unit, path).Q(refused).scalar() = -1.0; },
+             .everyRoute = true});
       }
     }
   }
   return rows;
+}
+
+// Composite units whose part ends its calculation in error from inputs it
+// accepts: on every route the composite is in error with the part's own
+// words, "part <tag>: " before them at each level, and its host counts it.
+// A cross-flow reboiler boiled dry (coldAlfa 1) leaves its last zone's
+// tubes no liquid film for the flow-boiling coefficient; a zone whose steam
+// condenses at 300 K cannot heat a process side fed at 370 K.
+std::vector<Row> partComputedErrorRows() {
+  const auto reboilerOf = [](int zones) {
+    Fixture fixture = fixtures().at("ReboilerCrossFlow");
+    fixture.settings = [zones](Defaults& d) { d.replaceInteger("zones", zones); };
+    return fixture;
+  };
+  const auto boiledDry = [](VertexBase& unit) { unit.Q("coldAlfa").set(1.0, ""); };
+  const std::string dry = "part HOT: Generic Run-Time error: vapour quality 1 at the tube "
+                          "outlet: the flow-boiling correlation needs liquid on the tube wall";
+  return {
+      {.name = "reboiler of one zone boiled dry",
+       .type = "ReboilerCrossFlow",
+       .fixture = reboilerOf(1),
+       .holder = "U",
+       .kind = Kind::error,
+       .text = "part HX[0]: " + dry,
+       .impossible = boiledDry,
+       .everyRoute = true},
+      {.name = "reboiler of two zones boiled dry",
+       .type = "ReboilerCrossFlow",
+       .fixture = reboilerOf(2),
+       .holder = "U",
+       .kind = Kind::error,
+       .text = "part HX[1]: " + dry,
+       .impossible = boiledDry,
+       .everyRoute = true},
+      {.name = "zone whose steam condenses at 300 K",
+       .type = "Zone",
+       .fixture = fixtures().at("Zone"),
+       .holder = "U",
+       .kind = Kind::error,
+       .text = "part HOT: ",
+       .impossible = [](VertexBase& unit) { unit.Q("HOT.T").set(300.0, "K"); },
+       .everyRoute = true},
+  };
 }
 
 TEST_F(AnswerChecksEveryRouteTest, TheSameMessageOnGoAndThroughTheFlowsheet) {
@@ -368,14 +419,14 @@ TEST_F(AnswerChecksEveryRouteTest, TheSameMessageOnGoAndThroughTheFlowsheet) {
        .impossible = [](VertexBase& unit) { unit.Q("T").set(1e30, "K"); }},
       // A composite whose intercooler cools below where its gas model means
       // anything (CO2's ideal-gas heat capacity starts at 50 K): the unit is
-      // in error with its stage, naming the range, on both routes; through
-      // the flowsheet its solve stops, and the flowsheet says where in the
-      // same words.
+      // in error with its stage's cooler and its condensate mixer, naming
+      // the range, on both routes; through the flowsheet its solve stops,
+      // and the flowsheet says where in the same words.
       {.name = "intercooled compressor at 1.5 K", .type = "MultiCompressorIntercooled1", .fixture = intercooled,
        .holder = "U", .kind = Kind::error,
        .text = "is outside the range of validity of CO2's ideal-gas heat capacity (50 to 5000 K)",
        .impossible = [](VertexBase& unit) { unit.Q("T").set(1.5, "K"); },
-       .stoppedSolve = "simultaneous convergence failure; largest residual"},
+       .stoppedSolve = "simultaneous convergence failure; largest residual", .parts = 2},
   };
   // clang-format on
   // A separator of three outlets, each component split 0.5, 0.3 and 0.2,
@@ -429,14 +480,19 @@ TEST_F(AnswerChecksEveryRouteTest, TheSameMessageOnGoAndThroughTheFlowsheet) {
   std::deque<std::string> names; // the rows' names, which stay where they are
   for (Row& row : partRefusalRows(names))
     rows.push_back(std::move(row));
+  for (Row& row : partComputedErrorRows())
+    rows.push_back(std::move(row));
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     const TypeDescriptor& d = NodeFactory::typeDescriptor(row.type);
-    onEveryRoute(d, row.fixture, [&](Host& host, Route route) {
-      const bool throughGo = route == Route::go;
-      // A sound answer first, the start of the route under test.
-      host.fs->calculate(0);
-      ASSERT_TRUE(host.unit->errors().empty()) << host.unit->errors().front();
+    const auto check = [&](Host& host, Route route) {
+      const bool simultaneous = route == Route::flowsheet || route == Route::fresh;
+      // A sound answer first, the start of the route under test, but for
+      // the simultaneous solve from the outlets as made.
+      if (route != Route::fresh) {
+        host.fs->calculate(0);
+        ASSERT_TRUE(host.unit->errors().empty()) << host.unit->errors().front();
+      }
       auto& holder = dynamic_cast<Model&>(host.fs->at(row.holder));
       ASSERT_FALSE(holds(messagesOf(holder, row.kind), row.text));
       auto& out = dynamic_cast<Stream&>(host.fs->at("OUT1"));
@@ -447,11 +503,11 @@ TEST_F(AnswerChecksEveryRouteTest, TheSameMessageOnGoAndThroughTheFlowsheet) {
       solveBy(host, route);
       const std::vector<std::string> printed =
           warningsTraced(testing::internal::GetCapturedStdout());
-      const bool stopped = !throughGo && row.stoppedSolve != nullptr;
-      const bool heldBySolve = !throughGo && row.flashHeldBySolve;
+      const bool stopped = simultaneous && row.stoppedSolve != nullptr;
+      const bool heldBySolve = simultaneous && row.flashHeldBySolve;
       Model& holding = stopped || heldBySolve ? *host.fs : holder;
       const std::string text = stopped ? std::string(row.stoppedSolve) : row.text;
-      EXPECT_EQ(count(messagesOf(holding, row.kind), text), 1u)
+      EXPECT_EQ(count(messagesOf(holding, row.kind), text), &holding == &holder ? row.parts : 1u)
           << ::testing::PrintToString(messagesOf(holding, row.kind));
       if (row.quoted) {
         const auto& messages = messagesOf(holding, row.kind);
@@ -474,14 +530,16 @@ TEST_F(AnswerChecksEveryRouteTest, TheSameMessageOnGoAndThroughTheFlowsheet) {
             << ::testing::PrintToString(messagesOf(holding, row.kind));
         EXPECT_EQ(count(messagesOf(holding, row.kind), row.text), 1u)
             << ::testing::PrintToString(messagesOf(holding, row.kind));
-        EXPECT_EQ(count(messagesOf(holder, row.kind), row.text), 1u)
+        EXPECT_EQ(count(messagesOf(holder, row.kind), row.text), row.parts)
             << ::testing::PrintToString(messagesOf(holder, row.kind));
       }
       if (row.flashHeldBySolve) {
         EXPECT_TRUE(holds(messagesOf(holding, row.kind), "in stream HOST:OUT1"));
       }
-      // A unit in error keeps its outlet as it was.
-      if (row.kind == Kind::error) {
+      // A unit in error keeps its outlet as it was, as a calculation gives
+      // it back (the sequential pass alone leaves that to the calculation
+      // that holds it).
+      if (row.kind == Kind::error && route != Route::sequential) {
         EXPECT_EQ(out.temperature.value(), outletT);
       }
       // Stored with the case and counted among its messages (a part within
@@ -499,7 +557,12 @@ TEST_F(AnswerChecksEveryRouteTest, TheSameMessageOnGoAndThroughTheFlowsheet) {
       } else {
         EXPECT_GE(counted, 1u) << ::testing::PrintToString(messagesOf(*host.fs, row.kind));
       }
-    });
+    };
+    if (row.everyRoute)
+      onEveryRoute(d, row.fixture, check,
+                   {Route::go, Route::sequential, Route::flowsheet, Route::fresh});
+    else
+      onEveryRoute(d, row.fixture, check);
   }
 }
 

@@ -17,6 +17,7 @@
 
 #include <cmath>
 #include <functional>
+#include <initializer_list>
 #include <limits>
 #include <map>
 #include <optional>
@@ -584,11 +585,12 @@ inline void collectMessages(const Model& model, const std::string& path,
 }
 
 // Hands `run` a fresh host of the type on the fixture for each route in
-// turn, under a trace naming the route; `run` solves it (solveBy) where its
-// own steps say.
+// turn (by default the unit's go and its host's calculation), under a trace
+// naming the route; `run` solves it (solveBy) where its own steps say.
 inline void onEveryRoute(const TypeDescriptor& d, const Fixture& fixture,
-                         const std::function<void(Host&, Route)>& run) {
-  for (const Route route : {Route::go, Route::flowsheet}) {
+                         const std::function<void(Host&, Route)>& run,
+                         std::initializer_list<Route> routes = {Route::go, Route::flowsheet}) {
+  for (const Route route : routes) {
     SCOPED_TRACE(routeName(route));
     std::optional<Host> host;
     ASSERT_NO_THROW(host.emplace(d, fixture));

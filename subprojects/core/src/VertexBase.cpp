@@ -86,29 +86,22 @@ void VertexBase::boundPartInputs(const std::vector<InputBounds::PartBound>& boun
     boundInput(*quantity, range, [quantity] { return quantity->input(); });
 }
 
-namespace {
-
-// The first error of a vertex within `object` (a unit of a composite unit),
-// with the part's path from `object`; empty when none ended with errors.
-std::string firstPartError(const Object& object, const std::string& path) {
-  for (const auto& [tag, child] : object.children()) {
-    const auto* part = dynamic_cast<const VertexBase*>(child.get());
-    if (part == nullptr) continue;
-    const std::string at = path.empty() ? tag : path + ":" + tag;
-    if (!part->errors().empty()) return at + ": " + part->errors().front();
-    if (std::string found = firstPartError(*part, at); !found.empty()) return found;
-  }
-  return {};
-}
-} // namespace
-
 bool VertexBase::partsSound() {
-  const std::string failed = firstPartError(*this, "");
-  if (failed.empty()) return true;
-  // The composite's own answer stands on the failed part.
-  const std::string message = "part " + failed;
-  if (std::find(errors().begin(), errors().end(), message) == errors().end()) addError(message);
-  return false;
+  bool sound = true;
+  for (const auto& [tag, child] : children()) {
+    auto* part = dynamic_cast<VertexBase*>(child.get());
+    if (part == nullptr) continue;
+    // A part made of parts carries theirs first, so that its own errors are
+    // all there is to carry here, whichever route left them.
+    part->partsSound();
+    for (const std::string& error : part->errors()) {
+      // The composite's own answer stands on the failed part.
+      const std::string message = "part " + tag + ": " + error;
+      if (std::find(errors().begin(), errors().end(), message) == errors().end()) addError(message);
+    }
+    sound = sound && part->errors().empty();
+  }
+  return sound;
 }
 
 void VertexBase::checkAnswer() {

@@ -198,6 +198,14 @@ void recordStop(FlowSheet& flowsheet, const std::string& cause, const std::strin
                                   : "calculation stopped by unit " + unit + ": " + cause);
 }
 
+// Every unit of `flowsheet` made of parts carries its parts' errors
+// (VertexBase::partsSound), whichever step left them: a solve stopped by a
+// part names only the part. The flowsheet itself counts its units' errors.
+void carryPartErrors(FlowSheet& flowsheet) {
+  for (const auto& [childTag, child] : flowsheet.children())
+    if (auto* unit = dynamic_cast<VertexBase*>(child.get())) unit->partsSound();
+}
+
 // At the answer of a simultaneous solve, where the units and flashes only
 // wrote residuals: every unit of `flowsheet` checks its answer (the
 // flowsheets within it unit by unit, then each as a unit itself), and every
@@ -325,6 +333,7 @@ void FlowSheet::calculate(int level) {
     before.restore();
     recordStop(*this, e.what(), "");
   }
+  carryPartErrors(*this);
   if (!errors().empty())
     before.restore();
   else

@@ -99,9 +99,10 @@ class VertexBase : public virtual Model, public Task, public Calculatable {
   // the entropy it generates, the range its correlations hold in) extends
   // it, calling its base's first.
   virtual void checkAnswer();
-  // An error for every part of the vertex that is a vertex itself and ended
-  // its calculation with errors (once each, however often it is asked);
-  // true when there is none.
+  // Every error of every part of the vertex that is a vertex itself, as an
+  // error "part <tag>: <error>" of the vertex (once each, however often it
+  // is asked), a part made of parts carrying its own parts' first; true
+  // when no part holds any.
   bool partsSound();
   // The numbers of the vertex's own items (quantities, vectors and matrices
   // of quantities), and putting back numbers taken so.
