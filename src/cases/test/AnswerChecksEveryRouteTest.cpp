@@ -617,23 +617,43 @@ TEST_F(AnswerChecksEveryRouteTest, RoundOffOfAPartIsNoWarningOnEitherRoute) {
 
 // A cross-flow reboiler asked to boil its water dry (coldAlfa 1) leaves its
 // tubes no liquid film, which the flow-boiling coefficient is made of: on
-// both routes the rating says so, and no number its failed zones left (a
-// share of a sum of 0, not a number) reaches a zone as an input to be
-// refused. Short of dry, at coldAlfa 0.9 in one zone and 0.6 in three (whose
-// shares close over tens of passes, its go's as well), it converges with its
-// duty the process side's enthalpy flow in less out (an energy balance).
+// every route the rating says so, the reboiler carries it, and no number its
+// failed zones left (a share of a sum of 0, not a number) reaches a zone as
+// an input to be refused. Asked to boil nothing (coldAlfa 0) in two or three
+// zones, the first heats the liquid to its bubble point at the exit
+// pressure and the others have nothing left to do: every route says so of
+// each of them, never a steam share past 1. Short of dry, at coldAlfa 0.9
+// in one zone and 0.6 in three (whose shares close over tens of passes, its
+// go's as well), it converges, and its duty closes both sides' balances:
+// the process side's enthalpy flow in less out (duty is in less out, so
+// heat taken up is negative), and the steam's, factor x 0.5 kg/s condensing
+// from its inlet to its outlet enthalpy.
+//
+// By hand, from the IAPWS-95 tables (python3-iapws): 1 kg/s of water at
+// 385 K and 2 bar (469.28 kJ/kg) to a vapour fraction of 0.9 at 1.8 bar
+// (saturated liquid 490.70, vapour 2701.41 kJ/kg) takes up 2.011 MW; dry,
+// 2.232 MW. The process side's water here is the activity-model stream's,
+// whose latent heat and liquid heat capacity come from correlations a few
+// per cent off the tables (2.053 MW at 0.9), so the hand value holds to 3 %.
 TEST_F(AnswerChecksEveryRouteTest, AReboilerBoiledDryNamesItsCorrelationOnEveryRoute) {
   struct Case {
     const char* name;
     int zones;
     double coldAlfa;
-    bool dry;
+    std::vector<std::string> errors; // the reboiler's errors; none: it converges
+    double handDuty = 0.0;           // heat taken up by hand [W], or 0: not checked
   };
+  const std::string dry = "part HOT: Generic Run-Time error: vapour quality 1 at the tube "
+                          "outlet: the flow-boiling correlation needs liquid on the tube wall";
+  const std::string idle = "the cold side takes no heat to leave at vapour fraction 0 and "
+                           "180000 Pa: the zone has no duty for its steam and rating";
   const Case cases[] = {
-      {"one zone boiled dry", 1, 1.0, true},
-      {"two zones boiled dry", 2, 1.0, true},
-      {"one zone boiled to 0.9", 1, 0.9, false},
-      {"three zones boiled to 0.6", 3, 0.6, false},
+      {"one zone boiled dry", 1, 1.0, {"part HX[0]: " + dry}},
+      {"two zones boiled dry", 2, 1.0, {"part HX[1]: " + dry}},
+      {"two zones boiling nothing", 2, 0.0, {"part HX[1]: " + idle}},
+      {"three zones boiling nothing", 3, 0.0, {"part HX[1]: " + idle, "part HX[2]: " + idle}},
+      {"one zone boiled to 0.9", 1, 0.9, {}, 2.011e6},
+      {"three zones boiled to 0.6", 3, 0.6, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -644,35 +664,41 @@ TEST_F(AnswerChecksEveryRouteTest, AReboilerBoiledDryNamesItsCorrelationOnEveryR
       prepare(unit);
       unit.Q("coldAlfa").set(c.coldAlfa, "");
     };
-    onEveryRoute(
-        NodeFactory::typeDescriptor("ReboilerCrossFlow"), fixture, [&](Host& host, Route route) {
-          solveBy(host, route);
-          host.fs->reportMessages();
-          std::vector<std::string> messages;
-          collectMessages(*host.unit, "U", messages);
-          for (const std::string& m : messages)
-            EXPECT_EQ(m.find("nan"), std::string::npos) << m;
-          if (c.dry) {
-            // The last zone boils up to coldAlfa.
-            const std::string dry = "error U:HX[" + std::to_string(c.zones - 1) + "]:HOT: ";
-            EXPECT_TRUE(holds(messages, dry + "Generic Run-Time error: vapour quality 1 at the "
-                                              "tube outlet: the flow-boiling correlation needs "
-                                              "liquid"))
-                << ::testing::PrintToString(messages);
-            EXPECT_FALSE(host.fs->errors().empty() && host.unit->errors().empty());
-            return;
-          }
-          EXPECT_TRUE(host.fs->errors().empty()) << ::testing::PrintToString(host.fs->errors());
-          EXPECT_FALSE(holds(messages, "error ")) << ::testing::PrintToString(messages);
-          const auto& in = dynamic_cast<const Stream&>(host.fs->at("IN1"));
-          const auto& out = dynamic_cast<const Stream&>(host.fs->at("OUT1"));
-          const auto flow = [](const Stream& s) {
-            return s.Q("Tphase.mdot").value() * s.Q("Tphase.h").value();
-          };
-          EXPECT_NEAR(host.unit->Q("duty").value(), flow(in) - flow(out),
-                      1e-6 * std::fabs(host.unit->Q("duty").value()));
-          EXPECT_NEAR(out.Q("Vphase.fraction").value(), c.coldAlfa, 1e-6);
-        });
+    const auto run = [&](Host& host, Route route) {
+      solveBy(host, route);
+      host.fs->reportMessages();
+      std::vector<std::string> messages;
+      collectMessages(*host.unit, "U", messages);
+      for (const std::string& m : messages)
+        EXPECT_EQ(m.find("nan"), std::string::npos) << m;
+      EXPECT_FALSE(holds(messages, "outSplit")) << ::testing::PrintToString(messages);
+      if (!c.errors.empty()) {
+        for (const std::string& error : c.errors)
+          EXPECT_EQ(count(host.unit->errors(), error), 1u)
+              << ::testing::PrintToString(host.unit->errors());
+        return;
+      }
+      EXPECT_TRUE(host.fs->errors().empty()) << ::testing::PrintToString(host.fs->errors());
+      EXPECT_FALSE(holds(messages, "error ")) << ::testing::PrintToString(messages);
+      const auto& in = dynamic_cast<const Stream&>(host.fs->at("IN1"));
+      const auto& out = dynamic_cast<const Stream&>(host.fs->at("OUT1"));
+      const auto& steam = dynamic_cast<const Stream&>(host.fs->at("IN2"));
+      const auto& condensate = dynamic_cast<const Stream&>(host.fs->at("OUT2"));
+      const auto flow = [](const Stream& s) {
+        return s.Q("Tphase.mdot").value() * s.Q("Tphase.h").value();
+      };
+      const double duty = host.unit->Q("duty").value();
+      EXPECT_NEAR(duty, flow(in) - flow(out), 1e-6 * std::fabs(duty));
+      // Every zone at the same steam factor: the steam the reboiler needs.
+      const double condensed = host.unit->Q("factor").value() * (flow(steam) - flow(condensate));
+      EXPECT_NEAR(-duty, condensed, 1e-6 * std::fabs(duty));
+      if (c.handDuty > 0.0) {
+        EXPECT_NEAR(-duty, c.handDuty, 0.03 * c.handDuty);
+      }
+      EXPECT_NEAR(out.Q("Vphase.fraction").value(), c.coldAlfa, 1e-6);
+    };
+    onEveryRoute(NodeFactory::typeDescriptor("ReboilerCrossFlow"), fixture, run,
+                 {Route::go, Route::sequential, Route::flowsheet, Route::fresh});
   }
 }
 

@@ -104,7 +104,7 @@ TEST_F(ReboilerCrossFlowTest, AssignmentsCarryTheirTextsAndKeepEqualZonesSplit) 
   for (const auto& a : r->assignments())
     list.push_back(a.get());
   ASSERT_EQ(list.size(), 8u);
-  EXPECT_EQ(list[0]->expression, "Q(\"SPLIT.outSplit\", j) * hx->Q(\"HOT.factor\") / factor");
+  EXPECT_EQ(list[0]->expression, "Q(\"SPLIT.outSplit\", j) * hx->Q(\"HOT.factor\") / steamFactor");
   EXPECT_EQ(list[1]->expression, "hx->Q(\"HOT:ratings[0].Areq\") / Areq");
   EXPECT_EQ(list[2]->expression, "hx->Q(\"HOT:ratings[0].deltaP_1\") / deltaP_1");
   // Equal steam factors: the split fractions stay.
@@ -120,6 +120,40 @@ TEST_F(ReboilerCrossFlowTest, AssignmentsCarryTheirTextsAndKeepEqualZonesSplit) 
                      6.0 * r->Lfraction[static_cast<std::size_t>(j)].value());
   EXPECT_TRUE(r->Lfraction[0].output());
   EXPECT_FALSE(r->Lfraction[0].input());
+}
+
+// Each zone's new share of the steam is the share of all the steam needed
+// that it needs: zone j needs split_j x factor_j of the steam given, so by
+// hand, shares 0.9, 0.05 and the rest 0.05 at factors 3, 0 and 0 give the
+// first zone 0.9 x 3 / 2.7 = 1 and the others 0; 0.3, 0.5 and 0.2 at 1, 2
+// and 4 give 0.3 / 2.1, 1.0 / 2.1 and, the divider's rest, 0.8 / 2.1. Over
+// the plain mean of the factors the first would be 2.7, past any share.
+TEST_F(ReboilerCrossFlowTest, SteamSharesAreTheSharesOfTheSteamTheZonesNeed) {
+  struct Row {
+    double split0, split1;
+    double factors[3];
+    double share0, share1;
+  };
+  const Row rows[] = {
+      {0.9, 0.05, {3.0, 0.0, 0.0}, 1.0, 0.0},
+      {0.3, 0.5, {1.0, 2.0, 4.0}, 0.3 / 2.1, 1.0 / 2.1},
+  };
+  for (const Row& row : rows) {
+    auto r = make(3);
+    r->setup();
+    for (int j = 0; j < 3; ++j)
+      r->zone(j).Q("HOT.factor") = Value(row.factors[j]);
+    r->Q("SPLIT.outSplit", 0) = Value(row.split0);
+    r->Q("SPLIT.outSplit", 1) = Value(row.split1);
+    auto position = r->firstAssignment();
+    r->makeUserEquations(position);
+    std::vector<const Assignment*> list;
+    for (const auto& a : r->assignments())
+      list.push_back(a.get());
+    ASSERT_EQ(list.size(), 8u);
+    EXPECT_NEAR(list[0]->RHS.value(), row.share0, 1e-15);
+    EXPECT_NEAR(list[3]->RHS.value(), row.share1, 1e-15);
+  }
 }
 
 struct SteamRow {

@@ -169,6 +169,17 @@ void ReboilerCrossFlow::pre(int /*solutionMode*/, unsigned /*level*/) {
   VUREX_TRACE(verbosity_, 4 + preOffset, self, "Done");
 }
 
+Value ReboilerCrossFlow::steamWeightedFactor_() {
+  Value weighted(0.0);
+  Value rest(1.0);
+  for (int j = 0; j + 1 < nZones_; ++j) {
+    const Value& split = Q("SPLIT.outSplit", j);
+    weighted += split * zone(j).Q("HOT.factor");
+    rest -= split;
+  }
+  return weighted + rest * zone(nZones_ - 1).Q("HOT.factor");
+}
+
 void ReboilerCrossFlow::makeUserEquations(AssignmentPosition& position) {
   constexpr const char* self = "ReboilerCrossFlow::makeUserEquations";
   VUREX_TRACE(verbosity_, 3, self, "Entered for " << tag());
@@ -188,6 +199,7 @@ void ReboilerCrossFlow::makeUserEquations(AssignmentPosition& position) {
     factor /= zonesDouble_;
     MTD /= zonesDouble_;
     U = fabs(duty / Areq / MTD);
+    const Value steamFactor = steamWeightedFactor_();
     const Value one(1.0);
     for (int j = 0; j < nZones_; ++j) {
       Zone& hx = zone(j);
@@ -195,8 +207,8 @@ void ReboilerCrossFlow::makeUserEquations(AssignmentPosition& position) {
       VUREX_TRACE(verbosity_, 4, self, tagOf_("HX", j) << ":HOT.factor = " << hx.Q("HOT.factor"));
       if (j + 1 < nZones_) {
         Value& split = Q("SPLIT.outSplit", j);
-        makeAssignment(position, split, split * hx.Q("HOT.factor") / factor, "flow partition",
-                       "Q(\"SPLIT.outSplit\", j) * hx->Q(\"HOT.factor\") / factor", 0,
+        makeAssignment(position, split, split * hx.Q("HOT.factor") / steamFactor, "flow partition",
+                       "Q(\"SPLIT.outSplit\", j) * hx->Q(\"HOT.factor\") / steamFactor", 0,
                        ScalingMode::noscaling, 0.0, 1.0, one);
       }
       makeAssignment(position, Lfraction[k],

@@ -3,8 +3,12 @@
 #include "vurex/flowsheet/Zone.h"
 
 #include "vurex/flowsheet/FlowsheetTypeNames.h"
+#include "vurex/units/UnitSolverTolerances.h"
 #include "vurex/utility/CallerTrail.h"
 #include "vurex/utility/Diagnostic.h"
+
+#include <cmath>
+#include <sstream>
 
 using Vurex::Utility::withCallerTrail;
 
@@ -55,4 +59,23 @@ void Zone::setup() {
     VUREX_TRACE(verbosity_, 4, self, "Calling flowsheet::setup to initialize any subflowsheet");
     FlowSheet::setup();
   });
+}
+
+void Zone::checkAnswer() {
+  FlowSheet::checkAnswer();
+  // Duty is the cold side's enthalpy flow in less out: heat it gives off.
+  const double given = Q("COLD.duty").value();
+  const double roundOff = Vurex::Units::UnitSolverTolerances::worklessShare *
+                          std::fabs(Q("SL.Tphase.mdot").value() * Q("SL.Tphase.h").value());
+  if (given < -roundOff) return;
+  std::ostringstream message;
+  if (given > roundOff)
+    message << "the cold side must give off " << given << " W";
+  else
+    message << "the cold side takes no heat";
+  message << " to leave at vapour fraction " << Q("COLD.alfa").value() << " and "
+          << Q("COLD.P").value() << " Pa: "
+          << (given > roundOff ? "condensing steam can only heat it"
+                               : "the zone has no duty for its steam and rating");
+  addError(message.str());
 }

@@ -13,10 +13,14 @@
 // steam condensing temperature at STMIN.P less the zone's steam-side drop.
 // After every pass (`makeUserEquations`) it sums the zones' results and
 // makes per zone the assignments that share the steam so that every zone
-// has the average steam factor ("flow partition", not for the last zone,
+// has the same steam factor ("flow partition", not for the last zone,
 // which the divider gives the rest), the length by the required areas
 // ("distribute area") and the pressure drop by the rating drops ("balance
-// pressures").
+// pressures"). A zone's new share is its share times its factor over the
+// factor of all the steam (steamWeightedFactor_): since a zone's need does
+// not depend on its steam, that is its share of the steam all zones need,
+// in [0, 1] with the last zone's rest; over the plain mean of the factors
+// it would run past 1 where one zone needs far more than another.
 //
 // Every zone's hot unit must carry at least one shell-and-tube rating
 // (creation settings "nRatings" and "embeddedTypeRatings[0]"). The items
@@ -112,6 +116,10 @@ class ReboilerCrossFlow : public FlowSheet {
   std::string tagOf_(const char* prefix, int j) const;
   // The cold-side pressures from SL.P down the zones by deltaPfraction.
   void setColdPressures_();
+  // The zones' steam factors weighted by their shares of the steam (the
+  // last zone's the rest of the divider's fractions): the steam all zones
+  // need over the steam given [-].
+  Vurex::Value steamWeightedFactor_();
 
   int nZones_ = 0;
   double zonesDouble_ = 0.0;

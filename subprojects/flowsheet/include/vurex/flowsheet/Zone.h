@@ -37,6 +37,15 @@ class Zone : public FlowSheet {
   // "COLD.option" := "PA", then FlowSheet::setup.
   void setup() override;
 
+  // --- VertexBase -------------------------------------------------------------------------
+  // The flowsheet's checks, then the steam's: condensing steam can only heat
+  // the process side, so a cold side that must give off heat to reach its
+  // pressure and vapour fraction (its bubble point fed from a higher
+  // pressure's) is an error naming the heat, and one that takes none
+  // leaves the steam and the rating nothing to do, an error too; a heat
+  // within round-off of the process side's enthalpy flow is none.
+  void checkAnswer() override;
+
   // --- FlowSheet: the zone's solution is the flowsheet's own ---------------------------------
   void pre(int, unsigned) override {}
   void post(int, unsigned) override {}

@@ -50,8 +50,9 @@ struct UnitSolverTolerances {
   static constexpr double drumBalanceMismatch = 1000.0;
   // Entropy generation below this share of the entropy flow through the
   // unit warns; a side whose pressures differ by more than this share of
-  // the inlet's has a path of its own; a compressor's work within this
-  // share of the outlet's enthalpy flow is none (round-off).
+  // the inlet's has a path of its own; a compressor's work, or a steam-heated
+  // zone's heat, within this share of a stream's enthalpy flow is none
+  // (round-off).
   static constexpr double entropyShare = 1e-9;
   static constexpr double samePressureShare = 1e-9;
   static constexpr double worklessShare = 1e-9;
