@@ -249,8 +249,11 @@ void Stream::reportFlash_(int code, bool firstAttemptPassed, const FlashVerdict&
     if (code != noAnswerCode) addError(verdict.message());
     // Why no attempt could converge, as a flowsheet's failed solve names it:
     // a phase whose model has no root of its kind at the stream's state.
-    if (const std::string missing = FlashVerdict::missingRoot(*this); !missing.empty())
-      addError(FlashVerdict::failureMessage(missing));
+    // The verdict's own message may be that one already: each is said once.
+    if (const std::string missing = FlashVerdict::missingRoot(*this); !missing.empty()) {
+      const std::string why = FlashVerdict::failureMessage(missing);
+      if (std::find(errors().begin(), errors().end(), why) == errors().end()) addError(why);
+    }
   } else {
     if (!zeroFlow) checkFinalState();
     incrementCalculations();

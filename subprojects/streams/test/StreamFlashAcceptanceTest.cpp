@@ -15,6 +15,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -287,7 +288,11 @@ double ownPressure(Phase::Mass* phase, double T, double& slope) {
 // stream takes a dense supercritical root beyond its bound, a liquid stream
 // a compressed liquid from a start where its pressure is negative; a
 // liquid stream at a gas state, where its model has no liquid root, ends
-// with an error that says so. Methane at 250 K and 20 MPa has the density
+// with an error that says so, once. Methane at 190 K and 5 MPa, just below
+// its critical temperature and above its vapour pressure, has one root on
+// Peng-Robinson, a liquid one: Z 0.2249, 14.1 kmol/m3 (the cubic in Z
+// solved by numpy.roots from Tc 190.564 K, Pc 4.5992 MPa, omega 0.01142),
+// so a vapour stream has none. Methane at 250 K and 20 MPa has the density
 // 13.9 kmol/m3 (223 kg/m3; its compressibility 0.69 in the generalized
 // chart at Tr 1.31, Pr 4.35).
 TEST_F(FlashAcceptanceTest, SinglePhaseStreamsTakeTheRootOfTheirKind) {
@@ -310,6 +315,7 @@ TEST_F(FlashAcceptanceTest, SinglePhaseStreamsTakeTheRootOfTheirKind) {
       {"PhaseGerg2004<liquid>", methane, 300.0, 1e5, nullptr, 0.0, "has no liquid density root"},
       {"PhasePengRobinson<liquid>", methane, 300.0, 1e5, nullptr, 0.0,
        "has no liquid density root"},
+      {"PhasePengRobinson<vapor>", methane, 190.0, 5e6, nullptr, 0.0, "has no vapor density root"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(row.type) + " at " + std::to_string(row.T) + " K, " +
@@ -318,6 +324,12 @@ TEST_F(FlashAcceptanceTest, SinglePhaseStreamsTakeTheRootOfTheirKind) {
     if (row.error != nullptr) {
       ASSERT_FALSE(stream->errors().empty());
       EXPECT_THAT(stream->errors().back(), HasSubstr(row.error));
+      const auto& errors = stream->errors();
+      EXPECT_EQ(std::count_if(
+                    errors.begin(), errors.end(),
+                    [&](const std::string& e) { return e.find(row.error) != std::string::npos; }),
+                1)
+          << ::testing::PrintToString(errors);
       continue;
     }
     ASSERT_TRUE(stream->errors().empty()) << stream->errors().front();
