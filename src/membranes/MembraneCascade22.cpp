@@ -210,25 +210,35 @@ void MembraneCascade22<Stage>::collectStageCut_(const char* caller) {
 }
 
 template <class Stage>
+StageInputs MembraneCascade22<Stage>::stageInputs_(const char* caller) {
+  const std::vector<Stage*>& units = stageUnits_(caller);
+  const double share = 1.0 / static_cast<double>(units.size());
+  StageInputs set;
+  set.inputs = {{"deltaPretentate", (deltaPretentate * share).value(), {}},
+                {"deltaPpermeate", (deltaPpermeate * share).value(), {}},
+                {"A", (A * share).value(), {}}};
+  for (std::size_t j = 0; j < permeance.size(); ++j)
+    set.inputs.push_back({"permeance[" + std::to_string(j) + "]", permeance[j].value(), {}});
+  for (Stage* gm : units) {
+    set.stages.push_back(gm);
+    set.inputs[0].stages.push_back(&gm->deltaPretentate);
+    set.inputs[1].stages.push_back(&gm->deltaPpermeate);
+    set.inputs[2].stages.push_back(&gm->A);
+    for (std::size_t j = 0; j < permeance.size() && j < gm->permeance.size(); ++j)
+      set.inputs[j + 3].stages.push_back(&gm->permeance[j]);
+  }
+  return set;
+}
+
+template <class Stage>
+std::vector<const Vurex::Value*> MembraneCascade22<Stage>::numbersSetOnParts() {
+  return stageNumbers(stageInputs_("MembraneCascade22::numbersSetOnParts"));
+}
+
+template <class Stage>
 void MembraneCascade22<Stage>::deriveInputs() {
   constexpr const char* self = "MembraneCascade22::deriveInputs";
-  const std::vector<Stage*>& units = stageUnits_(self);
-  const double share = 1.0 / static_cast<double>(units.size());
-  std::vector<StageInput> inputs = {{"deltaPretentate", (deltaPretentate * share).value(), {}},
-                                    {"deltaPpermeate", (deltaPpermeate * share).value(), {}},
-                                    {"A", (A * share).value(), {}}};
-  for (std::size_t j = 0; j < permeance.size(); ++j)
-    inputs.push_back({"permeance[" + std::to_string(j) + "]", permeance[j].value(), {}});
-  std::vector<Model*> stages;
-  for (Stage* gm : units) {
-    stages.push_back(gm);
-    inputs[0].stages.push_back(&gm->deltaPretentate);
-    inputs[1].stages.push_back(&gm->deltaPpermeate);
-    inputs[2].stages.push_back(&gm->A);
-    for (std::size_t j = 0; j < permeance.size() && j < gm->permeance.size(); ++j)
-      inputs[j + 3].stages.push_back(&gm->permeance[j]);
-  }
-  refuseEditedStageInputs(*this, stages, inputs);
+  refuseEditedStageInputs(*this, stageInputs_(self));
   markStageInputsAsOutputs_(self);
   FlowSheet::deriveInputs();
 }

@@ -40,6 +40,8 @@
 #include <string>
 #include <vector>
 
+struct StageInputs;
+
 class Stream;
 
 template <class Stage>
@@ -56,6 +58,8 @@ class MembraneCascade22 : public FlowSheet {
   virtual const std::string& permeateProduct() const = 0;
   // The stages' inputs that the cascade sets lose their input flag first.
   void deriveInputs() override;
+  // The stages' area and drop shares and permeances.
+  std::vector<const Vurex::Value*> numbersSetOnParts() override;
 
   std::vector<Quantity> permeance; // "permeance[i]" [GPU], handed to every stage
   // membrane area of the cascade [m2]
@@ -89,6 +93,8 @@ class MembraneCascade22 : public FlowSheet {
   void collectStageCut_(const char* caller);
   // The quantities that pre sets on every stage lose their input flag.
   void markStageInputsAsOutputs_(const char* caller);
+  // What the cascade sets on the stages, as its inputs give it now.
+  StageInputs stageInputs_(const char* caller);
 
   // --- counter-current ---------------------------------------------------------------
   // setup: the stage flags, then the interstage permeates cut, traced ten

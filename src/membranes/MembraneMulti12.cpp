@@ -191,26 +191,33 @@ void MembraneMulti12::setup() {
   });
 }
 
-void MembraneMulti12::deriveInputs() {
-  constexpr const char* self = "MembraneMulti12::deriveInputs";
-  std::vector<StageLinks>& links = stageLinks_(self);
+StageInputs MembraneMulti12::stageInputs_(const char* caller) {
+  std::vector<StageLinks>& links = stageLinks_(caller);
   const double n = static_cast<double>(stages.value());
-  std::vector<Model*> units;
-  std::vector<StageInput> inputs = {{"deltaPretentate", (deltaPretentate / n).value(), {}},
-                                    {"A", (A / n).value(), {}},
-                                    {"Ppermeate", Ppermeate.value(), {}}};
+  StageInputs set;
+  set.inputs = {{"deltaPretentate", (deltaPretentate / n).value(), {}},
+                {"A", (A / n).value(), {}},
+                {"Ppermeate", Ppermeate.value(), {}}};
   for (std::size_t j = 0; j < permeance.size(); ++j)
-    inputs.push_back({"permeance[" + std::to_string(j) + "]", permeance[j].value(), {}});
+    set.inputs.push_back({"permeance[" + std::to_string(j) + "]", permeance[j].value(), {}});
   for (int i = 1; i <= stages.value(); ++i) {
     const StageLinks& link = links[static_cast<std::size_t>(i - 1)];
-    units.push_back(my_cast<Model*>(&stage_(i, self), self));
-    inputs[0].stages.push_back(link.deltaPretentate);
-    inputs[1].stages.push_back(link.A);
-    inputs[2].stages.push_back(link.Ppermeate);
-    for (std::size_t j = 0; j < link.permeance.size() && j + 3 < inputs.size(); ++j)
-      inputs[j + 3].stages.push_back(link.permeance[j]);
+    set.stages.push_back(my_cast<Model*>(&stage_(i, caller), caller));
+    set.inputs[0].stages.push_back(link.deltaPretentate);
+    set.inputs[1].stages.push_back(link.A);
+    set.inputs[2].stages.push_back(link.Ppermeate);
+    for (std::size_t j = 0; j < link.permeance.size() && j + 3 < set.inputs.size(); ++j)
+      set.inputs[j + 3].stages.push_back(link.permeance[j]);
   }
-  refuseEditedStageInputs(*this, units, inputs);
+  return set;
+}
+
+std::vector<const Value*> MembraneMulti12::numbersSetOnParts() {
+  return stageNumbers(stageInputs_("MembraneMulti12::numbersSetOnParts"));
+}
+
+void MembraneMulti12::deriveInputs() {
+  refuseEditedStageInputs(*this, stageInputs_("MembraneMulti12::deriveInputs"));
   setup();
   FlowSheet::deriveInputs();
 }

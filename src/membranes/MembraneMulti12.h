@@ -27,6 +27,8 @@
 #include <string>
 #include <vector>
 
+struct StageInputs;
+
 class MembraneMulti12 : public FlowSheet {
  public:
   // "stages" must lie strictly between 1 and 2147483647 (10 when missing);
@@ -53,6 +55,9 @@ class MembraneMulti12 : public FlowSheet {
   bool closesAssignmentsRelatively() const override;
   // The stages' inputs that pre sets lose their input flag first.
   void deriveInputs() override;
+  // The stages' area share, retentate drop share, permeate pressure and
+  // permeances.
+  std::vector<const Vurex::Value*> numbersSetOnParts() override;
 
   // --- value items, in declaration order --------------------------------------------------
   // the stage type
@@ -86,6 +91,8 @@ class MembraneMulti12 : public FlowSheet {
 
   Object& stage_(int i, const char* caller);
   std::vector<StageLinks>& stageLinks_(const char* caller);
+  // What pre sets on the stages, as the module's inputs give it now.
+  StageInputs stageInputs_(const char* caller);
 
   std::vector<StageLinks> links_;
 };

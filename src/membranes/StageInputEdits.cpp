@@ -5,6 +5,7 @@
 
 #include "vurex/core/InputRefusals.h"
 #include "vurex/core/Model.h"
+#include "vurex/flowsheet/FlowSheet.h"
 
 namespace {
 
@@ -15,6 +16,12 @@ const Model& caseOf(const Model& part) {
     node = node->parent();
   const auto* root = dynamic_cast<const Model*>(node);
   return root != nullptr ? *root : part;
+}
+
+// The case's record of what it derived, where it holds one not yet checked.
+const DerivedNumbers* recordOf(const Model& root) {
+  const auto* sheet = dynamic_cast<const FlowSheet*>(&root);
+  return sheet != nullptr && sheet->derivedRecord() ? &*sheet->derivedRecord() : nullptr;
 }
 
 // The value most stages hold; on a tie the one the module sets, if a stage
@@ -33,27 +40,44 @@ double commonValue(const StageInput& input) {
   return common;
 }
 
+// Whether the stage's number `number` at `path` was edited: it differs
+// from the record where the record holds it, else from `common`.
+bool edited(const DerivedNumbers* record, const std::string& path, double number, double common) {
+  if (record != nullptr)
+    if (const auto recorded = record->find(path); recorded != record->end())
+      return number != recorded->second;
+  return number != common;
+}
+
 } // namespace
 
-bool refuseEditedStageInputs(Model& module, const std::vector<Model*>& stages,
-                             const std::vector<StageInput>& inputs) {
+bool refuseEditedStageInputs(Model& module, const StageInputs& set) {
   const Model& root = caseOf(module);
+  const DerivedNumbers* record = recordOf(root);
   const std::string modulePath = Vurex::Core::pathFrom(root, module);
   const std::string moduleName =
       modulePath.empty() ? std::string("the case") : modulePath.substr(0, modulePath.size() - 1);
   bool refused = false;
-  for (const StageInput& input : inputs) {
+  for (const StageInput& input : set.inputs) {
     if (input.stages.empty()) continue;
     const double common = commonValue(input);
-    for (std::size_t i = 0; i < input.stages.size() && i < stages.size(); ++i) {
+    for (std::size_t i = 0; i < input.stages.size() && i < set.stages.size(); ++i) {
       const double number = input.stages[i]->value();
-      if (number == common) continue;
+      const std::string path = Vurex::Core::pathFrom(root, *set.stages[i]) + input.tag;
+      if (!edited(record, path, number, common)) continue;
       std::ostringstream text;
-      text << Vurex::Core::pathFrom(root, *stages[i]) << input.tag << " = " << number
-           << ": not an input: " << moduleName << " derives it from " << modulePath << input.tag;
-      stages[i]->addError(text.str());
+      text << path << " = " << number << ": not an input: " << moduleName << " derives it from "
+           << modulePath << input.tag;
+      set.stages[i]->addError(text.str());
       refused = true;
     }
   }
   return refused;
+}
+
+std::vector<const Vurex::Value*> stageNumbers(const StageInputs& set) {
+  std::vector<const Vurex::Value*> numbers;
+  for (const StageInput& input : set.inputs)
+    numbers.insert(numbers.end(), input.stages.begin(), input.stages.end());
+  return numbers;
 }

@@ -1,11 +1,15 @@
 #pragma once
 // The inputs a module sets alike on every one of its stages before each pass
 // (an even share of its area and pressure drops, its permeate pressure and
-// permeances) are the module's, not the stages': after any pass the stages
-// hold one value of each among them. A stage whose value differs from the
-// one most of its siblings hold (on a tie, from the value the module sets
-// now) was edited in the store, where "new" refuses it. Such an edit is no
-// derived number to replace in silence: it is refused as "new" refuses it.
+// permeances) are the module's, not the stages': numbers it derives, which
+// the case's record of what it derived keeps (FlowSheet::numbersSetOnParts).
+// A stage whose number differs from the record was edited in the store,
+// where "new" refuses it. Such an edit is no derived number to replace in
+// silence: it is refused as "new" refuses it. Where the record holds no such
+// number (a case stored before the stages' numbers were recorded, or a case
+// already checked), after any pass the stages hold one value of each among
+// them, and one whose value differs from the one most of its siblings hold
+// (on a tie, from the value the module sets now) was edited.
 
 #include <string>
 #include <vector>
@@ -23,9 +27,16 @@ struct StageInput {
   std::vector<const Vurex::Value*> stages;
 };
 
-// Gives each edited stage input of `module` (stages in the order of
-// `inputs`' numbers) as an error of its stage, in the words "new" gives
-// ("GM.GM3.A = 50: not an input: GM derives it from GM.A"); whether there
-// was any.
-bool refuseEditedStageInputs(Model& module, const std::vector<Model*>& stages,
-                             const std::vector<StageInput>& inputs);
+// The inputs a module sets on its stages, with the stages in order.
+struct StageInputs {
+  std::vector<Model*> stages;
+  std::vector<StageInput> inputs;
+};
+
+// Gives each edited stage input of `module` as an error of its stage, in
+// the words "new" gives ("GM.GM3.A = 50: not an input: GM derives it from
+// GM.A"); whether there was any.
+bool refuseEditedStageInputs(Model& module, const StageInputs& set);
+
+// Every stage's number of every input of `set`.
+std::vector<const Vurex::Value*> stageNumbers(const StageInputs& set);

@@ -465,8 +465,11 @@ TEST_F(CommandLineRefusals, ImpossibleStoredInputsAreErrorsNotSignals) {
        .message = "COMPR.P = 0: a pressure must be above 0 Pa @ COMPR"},
       {.name = "isentropic yield 1.5", .type = "Upgrading", .node = "stored:COMPR", .table = "Q", .item = "theta", .value = "1.5", .status = -1,
        .message = "theta = 1.5: Isentropic yield of all stages must be above 0 and at most 1 @ COMPR"},
-      {.name = "divider's split -0.3", .type = "Upgrading", .node = "stored:TEE", .table = "Q", .item = "outSplit[0]", .value = "-0.3", .status = -1,
+      {.name = "divider's split -0.3", .type = "Ferlan2010Fig7b", .node = "stored:TEE", .table = "Q", .item = "outSplit[0]", .value = "-0.3", .status = -1,
        .message = "outSplit[0] = -0.3: Split fraction to outlets of item 0 must be 0 or more and at most 1"},
+      // A split the case derives is no input, from "new" on.
+      {.name = "derived split -0.3", .type = "Upgrading", .node = "stored:TEE", .table = "Q", .item = "outSplit[0]", .value = "-0.3", .status = -1,
+       .message = "TEE.outSplit[0] = -0.3: not an input: the case derives it from splitToIce (Split to ICE) @ TEE"},
       {.name = "one-side module's area -10", .type = "Test<Membrane12Rtsc>", .node = "stored:GM", .table = "Q", .item = "A", .value = "-10", .status = -1,
        .message = "GM.A = -10: an area must be above 0 m2 @ GM"},
       {.name = "one-side module's area 0", .type = "Test<Membrane12Rtsc>", .node = "stored:GM", .table = "Q", .item = "A", .value = "0", .status = -1,

@@ -121,9 +121,11 @@ TEST_F(SetupDatasourceOnSqlite, AStoreMadeBeforeTableDKeepsWorkingAndSetUpAgainR
       " WHERE TAG = 'P' AND NID = (SELECT ID FROM N WHERE TAG = 'BiogasClean' AND PARENT = 0)";
   const std::string pressure = "SELECT VALUE FROM Q" + ofPressure;
   const auto editPressure = [&] { sqlite("UPDATE Q SET VALUE = 150000" + ofPressure); };
+  // "new" would record what the case derives: it says so once too.
   Result r = rivelt({"new", "Upgrading"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_FALSE(has(r.err, note)) << r.err;
+  EXPECT_NE(r.err.find(note), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find(note, r.err.find(note) + 1), std::string::npos) << r.err;
   // A copy takes the first id after the case's range.
   const std::string copy = endToEnd::lines(sqlite("SELECT RANGE FROM N WHERE ID = 0")).at(0);
 

@@ -1402,14 +1402,18 @@ TEST_F(StoredCaseMovesTest, AnEmptyProductHasPuritiesOfZeroOnEveryRoute) {
 
 // A number the case derives (a module's area from a share of the total, a
 // pressure from another input) or one a module sets on its stages, edited in
-// the store after a calculation: refused as "new" refuses it, an error of the
-// unit or stream that holds it, with nothing calculated and the number left
-// as written; written back, the case calculates as a new one.
+// the store after a calculation or before the first one (right after "new"):
+// refused as "new" refuses it, an error of the unit or stream that holds it,
+// with nothing calculated and the number left as written; written back, the
+// case calculates as a new one. A stage's number edited alike on every stage
+// of its module is refused on each.
 struct StageEditRow {
   const char* type;
   int stages; // 0: the type's own count
   const char* path;
-  double factor; // the stored number times this
+  double factor;                  // the stored number times this
+  bool beforeCalculating = false; // edited right after "new"
+  bool everyStage = false;        // the same number on every stage ("GM:GM1.A": GM's)
 };
 
 // clang-format off
@@ -1419,6 +1423,11 @@ const StageEditRow stageEditRows[] = {
     {"Test<MembraneMulti12<Membrane12Rtsc>>", 0, "GM:GM1.Ppermeate", 2.0},
     {"Test2<MembraneMulti22RtscCoflow>", 0, "GM:GM2.A", 25.0},
     {"Quorin2010Fig6b", 0, "MODULE2:GM4.permeance[1]", 10.0},
+    // Every stage alike: no stage differs from its siblings.
+    {"Test<MembraneMulti12<Membrane12Cstr>>", 0, "GM:GM1.A", 25.0, false, true},
+    {"Test<MembraneMulti12<Membrane12Cstr>>", 2, "GM:GM1.A", 25.0, false, true},
+    {"Test2<MembraneMulti22LinearCounterflow>", 0, "GM:GM1.permeance[0]", 2.0, false, true},
+    {"Test<MembraneMulti12<Membrane12Cstr>>", 0, "GM:GM1.A", 50.0, true, true},
     // Numbers of the case's own equations.
     {"Ferlan2010Fig11", 0, "GM3.A", 0.01},
     {"Upgrading", 0, "BiogasClean.P", 1.25},
@@ -1426,46 +1435,142 @@ const StageEditRow stageEditRows[] = {
     {"Upgrading", 0, "GMB.Ppermeate", 0.75},
     {"Quorin2010Fig6b", 0, "MODULE2.A", 0.5},
     {"Tavesk2010Fig2", 0, "GMA.A", 0.1},
+    // Before the first calculation: the numbers "new" stored.
+    {"Ferlan2010Fig11", 0, "GM3.A", 0.01, true},
+    {"Upgrading", 0, "GMB.Ppermeate", 0.75, true},
+    {"Quorin2010Fig6b", 0, "MODULE2.A", 0.5, true},
+    {"Test<MembraneMulti12<Membrane12Cstr>>", 0, "GM:GM3.A", 25.0, true},
+    {"Test2<MembraneMulti22RtscCoflow>", 0, "GM:GM2.permeance[1]", 10.0, true},
 };
 // clang-format on
 
+// The message of what "new" wrote on standard error when it refused.
+std::string messageOfNew(const std::string& byNew) {
+  const std::string lead = "Generic Run-Time error: ";
+  const std::size_t from = byNew.find(lead);
+  if (from == std::string::npos) return byNew;
+  const std::size_t start = from + lead.size();
+  return byNew.substr(start, byNew.find('\n', start) - start);
+}
+
+// The items `row` edits: its path, or that tag of every stage of its
+// module ("GM:GM1.A", "GM:GM2.A", ... as the case holds them).
+std::vector<InputItem> editedItems(const StageEditRow& row, Object& model) {
+  const InputItem item = itemOf(row.path);
+  if (!row.everyStage) return {item};
+  const std::size_t colon = item.node.rfind(':');
+  const std::string module = item.node.substr(0, colon);
+  const std::string stem = item.node.substr(colon + 1, item.node.size() - colon - 2);
+  std::vector<InputItem> items;
+  const Object& holder = nodeOf(model, {module, ""});
+  for (int k = 1; holder.children().count(stem + std::to_string(k)) != 0; ++k)
+    items.push_back({module + ":" + stem + std::to_string(k), item.tag});
+  return items;
+}
+
 TEST_F(StoredCaseMovesTest, ADerivedNumberEditedInTheStoreIsRefusedAsNewRefusesIt) {
   for (const StageEditRow& row : stageEditRows) {
-    SCOPED_TRACE(std::string(row.type) + " " + row.path);
+    SCOPED_TRACE(std::string(row.type) + " " + row.path + (row.everyStage ? " every stage" : "") +
+                 (row.beforeCalculating ? " before calculating" : ""));
     withoutEscape([&] {
       ASSERT_EQ(quietly([] { return Vurex::User::purge(); }), 0);
       const Defaults options =
           row.stages == 0 ? casetest::options() : casetest::options({}, {{"stages", row.stages}});
       const int id = created(row.type, options);
-      const InputItem item = itemOf(row.path);
+      std::vector<InputItem> items;
       double kept = 0.0;
       {
-        const auto stored = calculated(id);
+        const auto stored = row.beforeCalculating
+                                ? std::make_unique<Vurex::User::Case>(Vurex::User::Handle(id))
+                                : calculated(id);
         ASSERT_NE(stored->model(), nullptr);
-        kept = valueOf(*stored->model(), item).value();
+        items = editedItems(row, *stored->model());
+        ASSERT_FALSE(items.empty());
+        kept = valueOf(*stored->model(), items.front()).value();
+        for (const InputItem& item : items)
+          ASSERT_EQ(valueOf(*stored->model(), item).value(), kept) << item.path();
       }
       const double value = kept * row.factor;
-      Store().write(id, item, value);
-      const std::string byNew = refusalOfNew(row.type, options, {{pathOfNew(item), value}});
+      for (const InputItem& item : items)
+        Store().write(id, item, value);
+      const std::string byNew =
+          refusalOfNew(row.type, options, {{pathOfNew(items.front()), value}});
       {
         Vurex::User::Case stored{Vurex::User::Handle(id)};
         ASSERT_NE(stored.model(), nullptr);
         ASSERT_EQ(quietly([&] { return stored.calculateSync(); }), 0);
+        // One error per number edited, each naming its own, in the words of
+        // "new".
         const std::vector<std::string>& errors = stored.model()->errors();
-        ASSERT_EQ(errors.size(), 1u);
-        const std::string message = errors.front().substr(0, errors.front().find(" @ "));
-        EXPECT_NE(byNew.find(message + "\n"), std::string::npos)
-            << message << " against what new says: " << byNew;
+        ASSERT_EQ(errors.size(), items.size());
+        const std::string message = messageOfNew(byNew);
+        ASSERT_NE(message.find(" = "), std::string::npos) << byNew;
+        const std::string words = message.substr(message.find(" = "));
+        std::set<std::string> expected, got;
+        for (const InputItem& item : items)
+          expected.insert(pathOfNew(item) + words);
+        for (const std::string& error : errors)
+          got.insert(error.substr(0, error.find(" @ ")));
+        EXPECT_EQ(got, expected);
       }
       Vurex::User::Case readBack{Vurex::User::Handle(id)};
       ASSERT_NE(readBack.model(), nullptr);
-      EXPECT_EQ(valueOf(*readBack.model(), item).value(), value);
-      Store().write(id, item, kept);
+      for (const InputItem& item : items)
+        EXPECT_EQ(valueOf(*readBack.model(), item).value(), value) << item.path();
+      for (const InputItem& item : items)
+        Store().write(id, item, kept);
       const auto back = calculated(id);
       ASSERT_NE(back->model(), nullptr);
-      std::vector<InputItem> items;
-      collectInputs(*back->model(), "", items);
-      expectLikeFresh(*back->model(), *freshCase(row.type, options, {}), items);
+      std::vector<InputItem> inputs;
+      collectInputs(*back->model(), "", inputs);
+      expectLikeFresh(*back->model(), *freshCase(row.type, options, {}), inputs);
+    });
+  }
+}
+
+// A copy made by "duplicate" of a case not yet calculated holds its record:
+// the case's own, or, for a case stored without one, what the case holds.
+// A derived number edited in the copy before its first calculation is
+// refused as in the case itself.
+struct DuplicateRow {
+  const char* type;
+  const char* path;
+  double value;
+  bool recordForgotten; // the case stored without a record
+};
+
+// clang-format off
+const DuplicateRow duplicateRows[] = {
+    {"Ferlan2010Fig11", "GM3.A", 10.0, false},
+    {"Ferlan2010Fig11", "GM3.A", 10.0, true},
+};
+// clang-format on
+
+TEST_F(StoredCaseMovesTest, ADuplicateNotYetCalculatedRefusesAnEditedDerivedNumber) {
+  for (const DuplicateRow& row : duplicateRows) {
+    SCOPED_TRACE(std::string(row.type) + " " + row.path +
+                 (row.recordForgotten ? " without a record" : ""));
+    withoutEscape([&] {
+      ASSERT_EQ(quietly([] { return Vurex::User::purge(); }), 0);
+      const int id = created(row.type, casetest::options());
+      if (row.recordForgotten) Store().forgetRecord(id);
+      int status = -1;
+      int copy = -1;
+      quietly([&] {
+        copy = Vurex::User::duplicate(Vurex::User::Handle(id), "copy", "a copy", status).id();
+        return status;
+      });
+      ASSERT_EQ(status, 0);
+      const InputItem item = itemOf(row.path);
+      Store().write(copy, item, row.value);
+      const std::string byNew =
+          refusalOfNew(row.type, casetest::options(), {{pathOfNew(item), row.value}});
+      Vurex::User::Case stored{Vurex::User::Handle(copy)};
+      ASSERT_NE(stored.model(), nullptr);
+      ASSERT_EQ(quietly([&] { return stored.calculateSync(); }), 0);
+      const std::vector<std::string>& errors = stored.model()->errors();
+      ASSERT_EQ(errors.size(), 1u);
+      EXPECT_EQ(errors.front().substr(0, errors.front().find(" @ ")), messageOfNew(byNew));
     });
   }
 }
@@ -1503,15 +1608,6 @@ bool saidAsNew(const std::vector<std::string>& errors, const std::string& byNew)
   for (const std::string& error : errors)
     if (byNew.find(error.substr(0, error.find(" @ ")) + "\n") != std::string::npos) return true;
   return false;
-}
-
-// The message of what "new" wrote on standard error when it refused.
-std::string messageOfNew(const std::string& byNew) {
-  const std::string lead = "Generic Run-Time error: ";
-  const std::size_t from = byNew.find(lead);
-  if (from == std::string::npos) return byNew;
-  const std::size_t start = from + lead.size();
-  return byNew.substr(start, byNew.find('\n', start) - start);
 }
 
 // What a sensitivity study of stored case `id` that moves `input` to `moved`

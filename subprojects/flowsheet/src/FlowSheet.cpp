@@ -117,6 +117,10 @@ bool FlowSheet::closesAssignmentsRelatively() const {
   return false;
 }
 
+std::vector<const Vurex::Value*> FlowSheet::numbersSetOnParts() {
+  return {};
+}
+
 bool FlowSheet::supportsSimultaneous() const {
   return true;
 }

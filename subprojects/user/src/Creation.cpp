@@ -4,6 +4,7 @@
 #include <cmath>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <utility>
 #include <vector>
@@ -89,8 +90,14 @@ Handle createCase_(const std::string& type, const Defaults& defaults,
     VUREX_USER_TRACE(0, function, "Creation complete");
     model->reportMessages();
     VUREX_USER_TRACE(0, function, "Saving to persistent storage");
+    // What it derives is recorded with it: a number edited in the store
+    // before the first calculation is refused as one edited after it.
+    const DerivedNumbers record = detail::derivedNumbersHeld(*model);
     auto store = detail::openStore();
+    store->push_transaction();
     const int id = model->insert(*store);
+    store->writeDerived(id, record);
+    store->pop_transaction();
     VUREX_USER_TRACE(0, function, "Saved to persistent storage");
     if (pictures) writePictures(*model, id);
     Handle handle(id, model->uuid(), model->type(), model->tag(), model->description(),
@@ -143,10 +150,13 @@ Handle duplicate(Handle handle, const std::string& tag, const std::string& descr
     model->setTag(tag);
     model->setDescription(description);
     VUREX_USER_TRACE(0, function, "Inserting new object into persistent storage database");
-    // The copy holds what the case derived: its record goes with it.
+    // The copy holds what the case derived: its record goes with it; a case
+    // stored without one is recorded as it holds its numbers.
+    const std::optional<DerivedNumbers> kept = store->readDerived(handle.id());
+    const DerivedNumbers record = kept ? *kept : detail::derivedNumbersHeld(*model);
     store->push_transaction();
     const int id = model->insert(*store);
-    if (const auto record = store->readDerived(handle.id())) store->writeDerived(id, *record);
+    store->writeDerived(id, record);
     store->pop_transaction();
     VUREX_USER_TRACE(0, function, "Saved to persistent storage");
     Handle copy(id, model->uuid(), model->type(), model->tag(), model->description(), 0.0, 0.0);

@@ -1,5 +1,6 @@
 #include "DerivedInputs.h"
 
+#include <memory>
 #include <set>
 #include <utility>
 
@@ -143,15 +144,20 @@ DerivedInputs derivedInputsOfBuilt(Model& model) {
 }
 
 // The left side of every derivation (Assignment::derivation) of the
-// flowsheets of the tree, with its number; flowsheets whose equations are
-// not made hold none.
+// flowsheets of the tree, with its number, and the numbers each flowsheet
+// sets on its parts; flowsheets whose equations are not made hold no
+// derivations.
 void collectDerivations(Object& object, const Paths& paths, DerivedNumbers& numbers) {
-  if (auto* flowsheet = dynamic_cast<FlowSheet*>(&object))
+  if (auto* flowsheet = dynamic_cast<FlowSheet*>(&object)) {
     for (const auto& assignment : flowsheet->assignments()) {
       if (!assignment->derivation) continue;
       const auto path = paths.find(&assignment->LHSP);
       if (path != paths.end()) numbers[path->second] = assignment->LHSP.value();
     }
+    for (const Value* number : flowsheet->numbersSetOnParts())
+      if (const auto path = paths.find(number); path != paths.end())
+        numbers[path->second] = number->value();
+  }
   for (const auto& [tag, child] : object.children())
     if (auto* part = dynamic_cast<Object*>(child.get())) collectDerivations(*part, paths, numbers);
 }
@@ -164,6 +170,23 @@ DerivedNumbers derivedNumbersOf(Model& model) {
   DerivedNumbers numbers;
   collectDerivations(model, paths, numbers);
   return numbers;
+}
+
+DerivedNumbers derivedNumbersHeld(const Model& model) {
+  // The copy names the numbers: its equations are made, as a calculation
+  // makes them, without touching the case's own flags.
+  const std::unique_ptr<Model> like = Core::builtCaseLike(model);
+  derivedInputsOfBuilt(*like);
+  Paths paths;
+  collectPaths(model, "", paths);
+  std::map<std::string, const Value*> byPath;
+  for (const auto& [value, path] : paths)
+    byPath.emplace(path, value);
+  DerivedNumbers held;
+  for (const auto& [path, number] : derivedNumbersOf(*like))
+    if (const auto found = byPath.find(path); found != byPath.end())
+      held.emplace(path, found->second->value());
+  return held;
 }
 
 void recordDerived(PersistencyOdbc& store, Model& model, int id) {

@@ -35,13 +35,20 @@ DerivedInputs derivedInputsOf(const std::string& type, const Defaults& settings)
 DerivedInputs derivedInputsLike(const Model& model);
 
 // What `model` derives from its inputs alone (the left sides of its
-// flowsheets' derivations, as its last calculation made them), by path.
+// flowsheets' derivations, as its last calculation made them, and the
+// numbers its flowsheets set on their parts), by path.
 DerivedNumbers derivedNumbersOf(Model& model);
 // Writes that, the store's record of what case `id` derived
 // (Persistency::writeDerived), where it differs from the record the store
 // holds; not where `model` holds a record not yet checked (its derived
 // numbers were refused as edited in the store: the store's record stands).
 void recordDerived(PersistencyOdbc& store, Model& model, int id);
+// What `model`, set up or read back from the store but not calculated
+// since, holds for each number it derives (the paths derivedNumbersOf gives
+// once its equations are made): the record of a case that was not
+// calculated, so that a number edited before its first calculation is
+// told from one it derived, as one edited after it is.
+DerivedNumbers derivedNumbersHeld(const Model& model);
 
 // Why the quantity `named` is no input ("not an input: the case derives it
 // from k1 * A (Area of module I)") where `derived` holds it; empty for an

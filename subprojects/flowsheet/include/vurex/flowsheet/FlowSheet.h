@@ -90,6 +90,11 @@ class FlowSheet : public virtual VertexBase,
   // error seqErr weighs a change of a small value as little as its
   // round-off (false: seqErr alone, within sequential() passes).
   virtual bool closesAssignmentsRelatively() const;
+  // The inputs of its parts that the flowsheet sets itself from its own
+  // before every pass (a module's share of its area on each stage): numbers
+  // it derives, which the case's record keeps beside the left sides of its
+  // derivations (none).
+  virtual std::vector<const Vurex::Value*> numbersSetOnParts();
 
   // --- building ------------------------------------------------------------------------
   // Creates a unit child of the registered type and adds it to the graph.
