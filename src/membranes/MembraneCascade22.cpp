@@ -238,7 +238,8 @@ std::vector<const Vurex::Value*> MembraneCascade22<Stage>::numbersSetOnParts() {
 template <class Stage>
 void MembraneCascade22<Stage>::deriveInputs() {
   constexpr const char* self = "MembraneCascade22::deriveInputs";
-  refuseEditedStageInputs(*this, stageInputs_(self));
+  const StageInputs set = stageInputs_(self);
+  if (!refuseEditedStageInputs(*this, set)) refuseRefusedStageInputs(*this, set);
   markStageInputsAsOutputs_(self);
   FlowSheet::deriveInputs();
 }

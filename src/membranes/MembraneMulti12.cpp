@@ -217,7 +217,8 @@ std::vector<const Value*> MembraneMulti12::numbersSetOnParts() {
 }
 
 void MembraneMulti12::deriveInputs() {
-  refuseEditedStageInputs(*this, stageInputs_("MembraneMulti12::deriveInputs"));
+  const StageInputs set = stageInputs_("MembraneMulti12::deriveInputs");
+  if (!refuseEditedStageInputs(*this, set)) refuseRefusedStageInputs(*this, set);
   setup();
   FlowSheet::deriveInputs();
 }

@@ -5,6 +5,7 @@
 
 #include "vurex/core/InputRefusals.h"
 #include "vurex/core/Model.h"
+#include "vurex/core/VertexBase.h"
 #include "vurex/flowsheet/FlowSheet.h"
 
 namespace {
@@ -72,6 +73,24 @@ bool refuseEditedStageInputs(Model& module, const StageInputs& set) {
       refused = true;
     }
   }
+  return refused;
+}
+
+bool refuseRefusedStageInputs(Model& module, const StageInputs& set) {
+  const auto* own = dynamic_cast<const VertexBase*>(&module);
+  if (own == nullptr || !own->inputBounds().violations().empty()) return false;
+  bool refused = false;
+  for (const StageInput& input : set.inputs)
+    for (std::size_t i = 0; i < input.stages.size() && i < set.stages.size(); ++i) {
+      const auto* stage = dynamic_cast<const VertexBase*>(set.stages[i]);
+      if (stage == nullptr) continue;
+      const std::string why = stage->inputBounds().refusal(*input.stages[i], input.set);
+      if (why.empty()) continue;
+      std::ostringstream text;
+      text << input.tag << " = " << input.set << ": " << why;
+      set.stages[i]->addError(text.str());
+      refused = true;
+    }
   return refused;
 }
 

@@ -38,5 +38,13 @@ struct StageInputs {
 // GM.A"); whether there was any.
 bool refuseEditedStageInputs(Model& module, const StageInputs& set);
 
+// Gives each number that the module sets on a stage and that the stage
+// refuses (an area share that rounds to 0 from a module area the module
+// takes) as an error of that stage, in the words of the stage's own input
+// check ("A = 0: Membrane area must be above 0"), before anything is
+// calculated, on every route alike; whether there was any. A module that
+// refuses its own inputs says so first, in its calculation.
+bool refuseRefusedStageInputs(Model& module, const StageInputs& set);
+
 // Every stage's number of every input of `set`.
 std::vector<const Vurex::Value*> stageNumbers(const StageInputs& set);

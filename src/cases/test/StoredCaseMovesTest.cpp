@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <map>
 #include <memory>
@@ -140,13 +141,17 @@ class Store {
   }
 
   void write(int id, const InputItem& item, double value) {
-    const std::string fullTag = item.node.empty() ? root(id) : root(id) + ":" + item.node;
     char number[32];
     std::snprintf(number, sizeof number, "%.17g", value);
+    writeLiteral(id, item, number);
+  }
+  // Writes the SQL `literal` (NULL, a text, a number) into the row of `item`.
+  void writeLiteral(int id, const InputItem& item, const std::string& literal) {
+    const std::string fullTag = item.node.empty() ? root(id) : root(id) + ":" + item.node;
     const std::string where = "NID = (SELECT ID FROM N WHERE ROOT = " + std::to_string(id) +
                               " AND FULLTAG = '" + fullTag + "') AND TAG = '" + item.tag + "'";
     ASSERT_EQ(tables_.integer("SELECT COUNT(*) FROM Q WHERE " + where), 1) << item.path();
-    ASSERT_TRUE(tables_.exec("UPDATE Q SET VALUE = " + std::string(number) + " WHERE " + where));
+    ASSERT_TRUE(tables_.exec("UPDATE Q SET VALUE = " + literal + " WHERE " + where));
   }
 
  private:
@@ -1711,6 +1716,116 @@ TEST_F(StoredCaseMovesTest, ADerivedNumberEditedInTheStoreIsRefusedOnEveryRoute)
       ASSERT_NE(unrecorded->model(), nullptr);
       EXPECT_NEAR(valueOf(*unrecorded->model(), derived).value(), row.derivedAtMoved,
                   1e-9 * row.derivedAtMoved);
+    });
+  }
+}
+
+// A value written into the store is read as written on every route. A
+// finite double, a subnormal among them, gives on "calculate", a
+// sensitivity round and a homotopy point the verdict a new case at that
+// value gives (an area that a module's share rounds to 0 is its stages'
+// error, before anything is calculated), and stays in the store as written.
+// A value that is no finite double (NULL, a text, an infinity) keeps the
+// case from being read, naming the quantity and its node, on every route.
+struct StoredValueRow {
+  const char* type;
+  const char* path;
+  const char* literal; // SQL
+};
+
+// clang-format off
+const StoredValueRow storedValueRows[] = {
+    {"Test<MembraneMulti12<Membrane12Cstr>>", "GM.A", "4.9406564584124654e-324"},
+    {"Ferlan2010Fig7a", "GM.A", "4.9406564584124654e-324"},
+    {"Test2", "GM.A", "4.9406564584124654e-324"},
+    {"Test<MembraneMulti12<Membrane12Cstr>>", "GM.A", "NULL"},
+    {"Test<MembraneMulti12<Membrane12Cstr>>", "GM.A", "'abc'"},
+    {"Test<MembraneMulti12<Membrane12Cstr>>", "GM.A", "9e999"},
+};
+// clang-format on
+
+// What a study of stored case `id` prints (each round's errors are logged
+// there) and its status: one round of `variable` at the stored value
+// `at`, or a homotopy of two points from there to there.
+int studiedAt(int id, const InputItem& variable, double at, bool homotopy, std::string& printed) {
+  Vurex::User::Case stored{Vurex::User::Handle(id)};
+  if (homotopy) {
+    HomotopyInput walk;
+    walk.type = stored.model() == nullptr ? "" : stored.model()->type();
+    walk.id = id;
+    walk.points = 2;
+    walk.controlled.push_back({.path = variable.path(), .start = at, .end = at});
+    return quietly([&] { return Vurex::User::homotopySync(stored, walk); }, &printed);
+  }
+  SensitivityInput study;
+  study.type = stored.model() == nullptr ? "" : stored.model()->type();
+  study.id = id;
+  study.order = "lexicographic";
+  study.timeout = 600.0;
+  study.startinground = 0;
+  SensitivityInput::ControlledVariable round;
+  round.path = variable.path();
+  round.start = round.end = at;
+  round.points = 1;
+  study.controlled.push_back(round);
+  study.monitored.push_back({.path = "recovery[0]", .unit = "", .label = ""});
+  int status = -1;
+  quietly(
+      [&] {
+        Vurex::User::sensitivitySync(stored, study, status);
+        return status;
+      },
+      &printed);
+  return status;
+}
+
+TEST_F(StoredCaseMovesTest, AStoredValueIsReadAsWrittenOnEveryRoute) {
+  const InputItem feedT{"FEED", "T"};
+  for (const StoredValueRow& row : storedValueRows) {
+    SCOPED_TRACE(std::string(row.type) + " " + row.path + " = " + row.literal);
+    withoutEscape([&] {
+      ASSERT_EQ(quietly([] { return Vurex::User::purge(); }), 0);
+      const int id = created(row.type, casetest::options());
+      const InputItem item = itemOf(row.path);
+      const double T = storedValue(id, feedT);
+      calculated(id);
+      Store().writeLiteral(id, item, row.literal);
+      char* end = nullptr;
+      const double value = std::strtod(row.literal, &end);
+      if (*end != '\0' || !std::isfinite(value)) {
+        testing::internal::CaptureStderr();
+        const int calculate = Vurex::User::Case(Vurex::User::Handle(id)).calculateSync();
+        std::string printed;
+        const int round = studiedAt(id, feedT, T, false, printed);
+        const int point = studiedAt(id, feedT, T, true, printed);
+        const std::string said = testing::internal::GetCapturedStderr();
+        for (const int status : {calculate, round, point})
+          EXPECT_EQ(status, -81);
+        const std::string unread = "Could not read VALUE field in Q table (case:GM:A, node ";
+        std::size_t count = 0;
+        for (std::size_t at = said.find(unread); at != std::string::npos;
+             at = said.find(unread, at + 1))
+          ++count;
+        EXPECT_EQ(count, 3u) << said;
+        return;
+      }
+      const Outcome fresh = freshAt(row.type, {{row.path, value}});
+      const std::vector<std::string> errors = calculateStored(id);
+      {
+        Vurex::User::Case stored{Vurex::User::Handle(id)};
+        expectVerdictOf(fresh, errors, stored.model());
+      }
+      for (const bool homotopy : {false, true}) {
+        SCOPED_TRACE(homotopy ? "a homotopy point" : "a sensitivity round");
+        std::string printed;
+        EXPECT_EQ(studiedAt(id, feedT, T, homotopy, printed), homotopy ? id : 0);
+        for (const std::string& error : fresh.errors)
+          EXPECT_NE(printed.find("error " + error + " in case"), std::string::npos) << error;
+        if (fresh.errors.empty()) {
+          EXPECT_EQ(printed.find("Logging error"), std::string::npos);
+        }
+      }
+      EXPECT_EQ(storedValue(id, item), value);
     });
   }
 }
