@@ -15,6 +15,7 @@
 #include "vurex/utility/SmartEnum.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 using Vurex::Value;
@@ -151,9 +152,23 @@ Value CaseFlowSheet::shareOfFeed(const Value& product, const Value& feed) {
   return product / feed;
 }
 
+bool CaseFlowSheet::carriesNone(const Value& flow) {
+  return std::fabs(flow.value()) <= Stream::flowTolerance;
+}
+
 Value CaseFlowSheet::moleFraction(const std::string& stream, int i) {
-  if (Q(stream + ":Tphase.ndot").value() == 0.0) return Value(0.0);
+  if (carriesNone(Q(stream + ":Tphase.ndot")) || carriesNone(componentFlow(stream, i)))
+    return Value(0.0);
   return Q(stream + ":Tphase.x", i);
+}
+
+Value CaseFlowSheet::perProductFlow(const std::string& result, const Value& amount,
+                                    const std::string& stream) {
+  const Value& flow = Q(stream + ":Tphase.ndot");
+  const Value per = amount / flow;
+  if (!carriesNone(flow)) return per;
+  addError(result + " has no value: its product " + stream + " ends with no flow");
+  return Value(0.0, per.units());
 }
 
 void CaseFlowSheet::setRecoveryAndPurity(int i, const Value& recoveryValue,

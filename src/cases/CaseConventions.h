@@ -196,10 +196,20 @@ class CaseFlowSheet : public FlowSheet {
   void runPost(const char* caller, const std::function<void()>& body);
   // Component i's molar flow and mole fraction in the total phase of
   // `stream`. A stream with no flow holds a composition of nothing, which
-  // the route to it leaves as it was: as a product's purity its fractions
-  // are 0.
+  // the route to it leaves as it was, and a component it carries none of
+  // has whatever round-off of the solution leaves of it: as a product's
+  // purity such a fraction is 0.
   const Vurex::Value& componentFlow(const std::string& stream, int i);
   Vurex::Value moleFraction(const std::string& stream, int i);
+  // Whether `flow` [kmol/s] is none: within the streams' zero-flow bound
+  // (Stream::flowTolerance), of either sign.
+  static bool carriesNone(const Vurex::Value& flow);
+  // `amount` per kmol of the product `stream` (a specific power). A product
+  // that ends with no flow gives it no value: 0, with an error of the case
+  // naming the result and the product ("specificPower has no value: its
+  // product RETEB ends with no flow").
+  Vurex::Value perProductFlow(const std::string& result, const Vurex::Value& amount,
+                              const std::string& stream);
   // The share of a component's feed flow that a product carries: 0/0 (not
   // a number) when the feed has none of it, whatever round-off of the
   // solution leaves of it in the product.

@@ -76,7 +76,7 @@ void Tavesk2010Fig2::post(int, unsigned) {
       setRecoveryAndPurity(i, shareOfFeed(componentFlow("RETEB", i), componentFlow("FEED", i)),
                            moleFraction("RETEB", i));
     power = Q("COMPR.We");
-    specificPower = power / Q("RETEB:Tphase.ndot");
+    specificPower = perProductFlow("specificPower", power, "RETEB");
   });
 }
 

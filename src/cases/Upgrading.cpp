@@ -121,7 +121,7 @@ void Upgrading::post(int, unsigned) {
     }
     powerConsumption = Q("COMPR.We");
     powerProduced = Q("ICE.We");
-    specificPower = powerConsumption / Q("RETEB:Tphase.ndot");
+    specificPower = perProductFlow("specificPower", powerConsumption, "RETEB");
     power = powerProduced - powerConsumption;
     LHVin = fuelPower("BiogasClean");
   });

@@ -9,8 +9,11 @@
 #include "cases/Test2.h"
 #include "membranes/Membrane22Linear.h"
 #include "vurex/components/ListComponents.h"
+#include "vurex/core/FreshRestart.h"
+#include "vurex/streams/Stream.h"
 #include "vurex/test/ErrorMessage.h"
 
+#include <cmath>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -155,6 +158,64 @@ TEST_F(CaseTest, PurityOutsideTheBandIsRecordedNotThrown) {
     EXPECT_EQ(made->purity[casetest::CO2].value(), row.co2);
     EXPECT_EQ(made->purity[casetest::CH4].value(), row.ch4);
   }
+}
+
+// A product whose flow a solve leaves within the streams' zero-flow bound
+// (of either sign) carries none: the purity of a component it carries none
+// of is 0 (as a new case at the same inputs gives it), and a result per kmol
+// of a product without flow has no value, an error naming the result and
+// the product. The states are forced onto the calculated case's product;
+// the last row is a case calculated where everything permeates.
+TEST_F(CaseTest, AProductCarryingNoneHasPurityZeroAndNoSpecificPower) {
+  struct Row {
+    const char* type;
+    double ndot; // the product's flow [kmol/s]
+    double ch4;  // its methane flow [kmol/s] and mole fraction
+    double ch4Fraction;
+    bool noSpecificPower; // "specificPower has no value: ..."
+  };
+  const std::string none = "specificPower has no value: its product RETEB ends with no flow";
+  // clang-format off
+  const Row rows[] = {
+      {"Tavesk2010Fig2", 0.0,     0.0,       0.0,        true},
+      {"Tavesk2010Fig2", -1e-14,  -1e-14,    1.0,        true},
+      {"Tavesk2010Fig2", 1e-14,   1e-14,     1.0,        true},
+      {"Tavesk2010Fig2", 1e-3,    6e-4,      0.6,        false},
+      // Round-off of an absent component beside a real flow.
+      {"Tavesk2010Fig2", 7.19,    -1.06e-113, -1.47e-114, false},
+      {"Upgrading",      0.0,     0.0,       0.0,        true},
+      {"Upgrading",      1e-3,    6e-4,      0.6,        false},
+  };
+  // clang-format on
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::Message() << row.type << " ndot " << row.ndot << " CH4 " << row.ch4);
+    auto made = newCase(row.type);
+    made->calculate(0);
+    ASSERT_TRUE(made->errors().empty()) << made->errors().front();
+    made->Q("RETEB:Tphase.ndot").scalar() = row.ndot;
+    for (int i = 0; i < NCOMPONENTS; ++i) {
+      made->Q("RETEB:Tphase.ndotcomps", i).scalar() = 0.0;
+      made->Q("RETEB:Tphase.x", i).scalar() = 0.0;
+    }
+    made->Q("RETEB:Tphase.ndotcomps", casetest::CH4).scalar() = row.ch4;
+    made->Q("RETEB:Tphase.x", casetest::CH4).scalar() = row.ch4Fraction;
+    made->resetErrors();
+    made->post(0, 0);
+    const bool absent = std::fabs(row.ch4) <= Stream::flowTolerance;
+    EXPECT_EQ(made->Q("purity", casetest::CH4).value(), absent ? 0.0 : row.ch4Fraction);
+    EXPECT_EQ(made->errors(),
+              row.noSpecificPower ? std::vector<std::string>{none} : std::vector<std::string>{});
+    // Otherwise the power it divides per kmol of the product.
+    const char* power = std::string(row.type) == "Upgrading" ? "powerConsumption" : "power";
+    if (!row.noSpecificPower) {
+      EXPECT_DOUBLE_EQ(made->Q("specificPower").value() * row.ndot, made->Q(power).value());
+    }
+  }
+  // Everything permeates at 1e5 m2: the one error names the empty product.
+  auto permeated = newCase("Tavesk2010Fig2");
+  permeated->Q("A").scalar() = 1e5;
+  casetest::printed([&] { calculateWithFreshRestart(*permeated); });
+  EXPECT_EQ(permeated->errors(), std::vector<std::string>{none});
 }
 
 TEST_F(CaseTest, StageCutClosureHasTheCaseEquationForm) {

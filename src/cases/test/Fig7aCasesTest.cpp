@@ -283,7 +283,8 @@ TEST_F(Fig7aCaseTest, Fig7aResultsFromTheRetentateAndTheMachines) {
     SCOPED_TRACE(type);
     auto made = newCase<Fig7aCapture>(type);
     // Forced stream values: only CO2 and N2 are fed; the retentate holds
-    // round-off traces of CH4 and H2O as a solution can leave them.
+    // round-off traces of CH4 and H2O as a solution can leave them, within
+    // the streams' zero-flow bound: no flow, so no purity.
     const double feed[] = {2.0, 0.0, 0.0, 8.0, 0.0};
     const double retentate[] = {0.5, 1e-24, -4e-25, 6.0, 0.0};
     for (int i = 0; i < NCOMPONENTS; ++i) {
@@ -298,7 +299,7 @@ TEST_F(Fig7aCaseTest, Fig7aResultsFromTheRetentateAndTheMachines) {
     EXPECT_DOUBLE_EQ(made->recovery[3].value(), 0.75);
     for (std::size_t i : {1u, 2u, 4u}) {
       EXPECT_TRUE(std::isnan(made->recovery[i].value())) << i;
-      EXPECT_EQ(made->purity[i].value(), retentate[i] / 6.5) << i;
+      EXPECT_EQ(made->purity[i].value(), 0.0) << i;
     }
     EXPECT_DOUBLE_EQ(made->purity[0].value(), 0.5 / 6.5);
     EXPECT_EQ(made->errors(), std::vector<std::string>{});

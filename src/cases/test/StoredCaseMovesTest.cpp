@@ -1369,40 +1369,92 @@ TEST_F(StoredCaseMovesTest, ACaseCalculatedAgainFromItsStoredStateKeepsItsVerdic
   }
 }
 
-// A product that ends with no flow has purities of 0 (a composition of
-// nothing), whether a new case, the stored case moved in the store or a
-// homotopy got there.
-TEST_F(StoredCaseMovesTest, AnEmptyProductHasPuritiesOfZeroOnEveryRoute) {
-  const char* type = "Test<MembraneMulti12<Membrane12Rtsc>>";
-  const FarMove move{"GM.A", 2e4};
-  const auto expectEmptyAndPure = [](Object& model, const char* route) {
-    SCOPED_TRACE(route);
-    ASSERT_EQ(model.Q("RETENTATE:Tphase.ndot").value(), 0.0);
-    for (int i = 0; i < 5; ++i)
-      EXPECT_EQ(model.Q("purity", i).value(), 0.0) << "purity[" << i << "]";
-  };
-  withoutEscape([&] {
-    const Outcome fresh = freshAt(type, {move});
-    ASSERT_FALSE(fresh.failed()) << fresh.errors.front();
-    expectEmptyAndPure(*fresh.model, "new case");
-    ASSERT_EQ(quietly([] { return Vurex::User::purge(); }), 0);
-    const int id = created(type, casetest::options());
-    ASSERT_TRUE(calculateStored(id).empty());
-    Store().write(id, itemOf(move.path), move.value);
-    ASSERT_TRUE(calculateStored(id).empty());
-    expectEmptyAndPure(*Vurex::User::Case(Vurex::User::Handle(id)).model(), "in the store");
-    const int walked = created(type, casetest::options());
-    ASSERT_TRUE(calculateStored(walked).empty());
-    Vurex::User::Case stored{Vurex::User::Handle(walked)};
-    ASSERT_NE(stored.model(), nullptr);
-    HomotopyInput input;
-    input.type = type;
-    input.id = walked;
-    input.points = 5;
-    input.controlled.push_back({.path = move.path, .start = 20.0, .end = move.value});
-    ASSERT_EQ(quietly([&] { return Vurex::User::homotopySync(stored, input); }), 0);
-    expectEmptyAndPure(*stored.model(), "by a homotopy");
-  });
+// A product's purity of a component it carries none of (one the feed does
+// not hold, or every one of a product that ends with no flow: a
+// composition of nothing) is 0, whether a new case, the stored case moved in
+// the store, a homotopy or a sensitivity round got there.
+struct PurityRow {
+  const char* type;
+  FarMove move;
+  double start; // the case's own value of the moved input
+  bool empty;   // the new case's retentate ends with no flow
+};
+
+// clang-format off
+const PurityRow purityRows[] = {
+    {"Test<MembraneMulti12<Membrane12Rtsc>>", {"GM.A", 2e4}, 20.0, true},
+    // No methane in the flue gas.
+    {"Ferlan2010Fig7a", {"GM.A", 2e7}, 6.8e6, false},
+};
+// clang-format on
+
+TEST_F(StoredCaseMovesTest, APurityOfNothingIsZeroOnEveryRoute) {
+  for (const PurityRow& row : purityRows) {
+    SCOPED_TRACE(row.type);
+    withoutEscape([&] {
+      const Outcome fresh = freshAt(row.type, {row.move});
+      ASSERT_FALSE(fresh.failed()) << fresh.errors.front();
+      Object& made = *fresh.model;
+      if (row.empty) {
+        ASSERT_EQ(made.Q("RETENTATE:Tphase.ndot").value(), 0.0);
+      }
+      std::vector<int> none;
+      for (int i = 0; i < 5; ++i)
+        if (row.empty || made.Q("RETENTATE:Tphase.ndotcomps", i).value() == 0.0) none.push_back(i);
+      ASSERT_FALSE(none.empty());
+      const auto expectNothingPure = [&](Object& model, const char* route) {
+        SCOPED_TRACE(route);
+        for (const int i : none)
+          EXPECT_EQ(model.Q("purity", i).value(), 0.0) << "purity[" << i << "]";
+      };
+      expectNothingPure(made, "new case");
+      ASSERT_EQ(quietly([] { return Vurex::User::purge(); }), 0);
+      const int id = created(row.type, casetest::options());
+      ASSERT_TRUE(calculateStored(id).empty());
+      Store().write(id, itemOf(row.move.path), row.move.value);
+      ASSERT_TRUE(calculateStored(id).empty());
+      expectNothingPure(*Vurex::User::Case(Vurex::User::Handle(id)).model(), "in the store");
+      const int walked = created(row.type, casetest::options());
+      ASSERT_TRUE(calculateStored(walked).empty());
+      Vurex::User::Case stored{Vurex::User::Handle(walked)};
+      ASSERT_NE(stored.model(), nullptr);
+      HomotopyInput input;
+      input.type = row.type;
+      input.id = walked;
+      input.points = 5;
+      input.controlled.push_back(
+          {.path = row.move.path, .start = row.start, .end = row.move.value});
+      ASSERT_EQ(quietly([&] { return Vurex::User::homotopySync(stored, input); }), 0);
+      expectNothingPure(*stored.model(), "by a homotopy");
+      const int studied = created(row.type, casetest::options());
+      ASSERT_TRUE(calculateStored(studied).empty());
+      Vurex::User::Case round{Vurex::User::Handle(studied)};
+      ASSERT_NE(round.model(), nullptr);
+      SensitivityInput study;
+      study.type = row.type;
+      study.id = studied;
+      study.order = "lexicographic";
+      study.timeout = 600.0;
+      study.startinground = 0;
+      SensitivityInput::ControlledVariable variable;
+      variable.path = row.move.path;
+      variable.start = row.start;
+      variable.end = row.move.value;
+      variable.points = 2;
+      study.controlled.push_back(variable);
+      study.monitored.push_back({.path = "purity[0]", .unit = "", .label = ""});
+      int status = -1;
+      SensitivityResult result;
+      quietly([&] {
+        result = Vurex::User::sensitivitySync(round, study, status);
+        return status;
+      });
+      ASSERT_EQ(status, 0);
+      ASSERT_EQ(result.rows.size(), 2u);
+      EXPECT_EQ(result.rows.back().errors, 0);
+      expectNothingPure(*round.model(), "by a sensitivity round");
+    });
+  }
 }
 
 // A number the case derives (a module's area from a share of the total, a
