@@ -906,6 +906,11 @@ const FarRow farRows[] = {
     // Raw biogas above the modules' feed pressure: nothing permeates, and the
     // empty recycle's pressure must not set the compressor's inlet.
     {"Upgrading", {}, {{"Pin", 1.2e7}}},
+    // A new case whose simultaneous solve stops on its relative step with
+    // the compressor feed's enthalpy met to the solve's scale (which holds
+    // the formation enthalpy) but not to the state's own.
+    {"Ferlan2010Fig11", {}, {{"C4.P", 5e4}}},
+    {"Ferlan2010Fig11", {}, {{"GM3.Ppermeate", 2.5e8}}},
 };
 // clang-format on
 

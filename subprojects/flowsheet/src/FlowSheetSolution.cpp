@@ -554,7 +554,11 @@ void FlowSheet::solveSimultaneously_(int level) {
     return;
   }
   if (!solveWithVanishedPhasesRemoved_(solver, static_cast<unsigned>(level), iterations)) return;
-  judgeStreams_(*this);
+  if (!judgeStreams_(*this, false)) {
+    mendForVerdicts_(solver, static_cast<unsigned>(level), iterations);
+    NITER = iterations;
+    judgeStreams_(*this, true);
+  }
   // A stream's failed verdict fails the flowsheet, which then gives the
   // whole tree back its numbers: the answer it judged has no state to check.
   if (!errors().empty()) return;
@@ -724,14 +728,40 @@ bool FlowSheet::holdLonePhases_(FlowSheet& flowsheet) {
   return held;
 }
 
-void FlowSheet::judgeStreams_(FlowSheet& flowsheet) {
+bool FlowSheet::judgeStreams_(FlowSheet& flowsheet, bool report) {
   // The flashes of a simultaneous solve are solved as part of it: whether
-  // their phases sit on stable roots and are stable at all is asked once,
-  // at its answer, as a stream's own flash asks it.
+  // their phases sit on stable roots and are stable at all is asked at its
+  // answer, as a stream's own flash asks it.
+  bool stand = true;
   forEachJudgedStream(flowsheet, [&](Stream& stream) {
     const FlashVerdict verdict = FlashVerdict::judge(stream);
-    if (!verdict.converged) addError(verdict.message() + " in stream " + stream.fullTag());
+    stand = stand && verdict.converged;
+    if (report && !verdict.converged)
+      addError(verdict.message() + " in stream " + stream.fullTag());
   });
+  return stand;
+}
+
+void FlowSheet::mendForVerdicts_(SolverNleRecipes& solver, unsigned level, int& iterations) {
+  // A flash's verdict holds its set-point to the state's own enthalpy (or
+  // entropy), the solve's scaled residual to one that holds the formation
+  // enthalpy: a solve stopped on its relative step below its tolerance can
+  // miss the verdict's by the ratio of the two. The steps that tolerance
+  // calls negligible still mend it; where they leave the answer unconverged,
+  // the answer they started from stands, and its verdict.
+  const std::vector<double> converged(solver.x(), solver.x() + size());
+  const double stepTolerance = solver.TOLX();
+  solver.setTolerances(0, roundOffStep, 0, 0);
+  solveFromStart_(solver, level);
+  solver.setTolerances(0, stepTolerance, 0, 0);
+  iterations += solver.iterations();
+  if (largestScaledResidual_().value < convergedResidual) return;
+  // The solver hands its point back in physical values; the model goes back
+  // to the converged one through the scaling's round trip.
+  std::copy(converged.begin(), converged.end(), solver.x());
+  std::vector<double> x = converged;
+  scalex(x.data());
+  unscalex(x.data());
 }
 
 void FlowSheet::nameMissingRoots_(FlowSheet& flowsheet) {

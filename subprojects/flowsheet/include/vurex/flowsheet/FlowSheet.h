@@ -325,8 +325,12 @@ class FlowSheet : public virtual VertexBase,
   // starts again with every phase free.
   static bool holdLonePhases_(FlowSheet& flowsheet);
   // Every flowing stream of `flowsheet` and the flowsheets within it judged
-  // by its flash's rules; a failure is this flowsheet's error.
-  void judgeStreams_(FlowSheet& flowsheet);
+  // by its flash's rules; with `report`, a failure is this flowsheet's
+  // error. Whether every verdict stands.
+  bool judgeStreams_(FlowSheet& flowsheet, bool report);
+  // At a converged answer that a stream's verdict fails: Newton steps to the
+  // round-off, kept where the answer stays converged.
+  void mendForVerdicts_(SolverNleRecipes& solver, unsigned level, int& iterations);
   // After a failed simultaneous solve: an error naming each stream of
   // `flowsheet`'s tree whose phase's model has no root of its kind at the
   // stream's state (FlashVerdict::missingRoot).
