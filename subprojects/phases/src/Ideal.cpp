@@ -9,10 +9,11 @@
 #include "vurex/utility/CallerTrail.h"
 #include "vurex/utility/Diagnostic.h"
 #include "vurex/utility/Error.h"
+#include "vurex/utility/NestedScratch.h"
 
 #include <cmath>
 #include <cstddef>
-#include <deque>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -130,7 +131,7 @@ const Value& minimumPressure() {
 // so that a fresh model allocates none.
 class MixingSum {
  public:
-  MixingSum() : storage_(taken()) {
+  MixingSum() : scratch_([] { return std::make_unique<Storage>(); }), storage_(*scratch_) {
     storage_.value = 0.0;
     storage_.partials.clear();
     storage_.inputs.clear();
@@ -138,10 +139,7 @@ class MixingSum {
     storage_.values.resize(count());
   }
   // The q_i go with the sum: no derivatives outlive it.
-  ~MixingSum() {
-    storage_.values.clear();
-    --depth();
-  }
+  ~MixingSum() { storage_.values.clear(); }
   MixingSum(const MixingSum&) = delete;
   MixingSum& operator=(const MixingSum&) = delete;
 
@@ -182,19 +180,7 @@ class MixingSum {
     std::vector<double> partials;
     std::vector<const GenericActive<double>*> inputs;
   };
-  static std::size_t& depth() {
-    thread_local std::size_t sums = 0;
-    return sums;
-  }
-  // The storage of the next sum in progress; a deque keeps the places of the
-  // sums already in progress.
-  static Storage& taken() {
-    thread_local std::deque<Storage> storage;
-    const std::size_t k = depth()++;
-    if (k == storage.size()) storage.emplace_back();
-    return storage[k];
-  }
-
+  Vurex::Utility::NestedScratch<Storage> scratch_;
   Storage& storage_;
 };
 

@@ -13,6 +13,7 @@
 #include "vurex/utility/CallerTrail.h"
 #include "vurex/utility/Diagnostic.h"
 #include "vurex/utility/Error.h"
+#include "vurex/utility/NestedScratch.h"
 
 #include <memory>
 #include <vector>
@@ -190,27 +191,16 @@ namespace {
 // numbers again reuses their storage.
 class CalculateSnapshots {
  public:
-  explicit CalculateSnapshots(Model& stream) {
-    if (pool_.size() <= depth_)
-      pool_.push_back(std::make_unique<Vurex::Core::TreeSnapshot>(stream));
-    else
-      pool_[depth_]->retake(stream);
-    snapshot_ = pool_[depth_++].get();
+  explicit CalculateSnapshots(Model& stream)
+      : snapshot_([&stream] { return std::make_unique<Vurex::Core::TreeSnapshot>(stream); }) {
+    if (!snapshot_.madeNow()) snapshot_->retake(stream);
   }
-  ~CalculateSnapshots() { --depth_; }
-  CalculateSnapshots(const CalculateSnapshots&) = delete;
-  CalculateSnapshots& operator=(const CalculateSnapshots&) = delete;
 
   void restore() const { snapshot_->restore(); }
 
  private:
-  static thread_local std::vector<std::unique_ptr<Vurex::Core::TreeSnapshot>> pool_;
-  static thread_local std::size_t depth_;
-  const Vurex::Core::TreeSnapshot* snapshot_;
+  Vurex::Utility::NestedScratch<Vurex::Core::TreeSnapshot> snapshot_;
 };
-
-thread_local std::vector<std::unique_ptr<Vurex::Core::TreeSnapshot>> CalculateSnapshots::pool_;
-thread_local std::size_t CalculateSnapshots::depth_ = 0;
 
 } // namespace
 
