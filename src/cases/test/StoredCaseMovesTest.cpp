@@ -179,6 +179,39 @@ int quietly(Action&& action, std::string* printed = nullptr) {
   return status;
 }
 
+// A sensitivity study of `stored` walking `path` from `start` to `end` in
+// `points` rounds, each starting from the last, watching `monitored`: its
+// status, its rounds and what it printed.
+struct Study {
+  int status = -1;
+  SensitivityResult result;
+  std::string printed;
+};
+Study studyOf(Vurex::User::Case& stored, const std::string& path, double start, double end,
+              int points, const std::string& monitored) {
+  SensitivityInput input;
+  input.type = stored.model() == nullptr ? "" : stored.model()->type();
+  input.id = stored.id();
+  input.order = "lexicographic";
+  input.timeout = 600.0;
+  input.startinground = 0;
+  SensitivityInput::ControlledVariable variable;
+  variable.path = path;
+  variable.start = start;
+  variable.end = end;
+  variable.points = points;
+  input.controlled.push_back(variable);
+  input.monitored.push_back({.path = monitored, .unit = "", .label = ""});
+  Study study;
+  quietly(
+      [&] {
+        study.result = Vurex::User::sensitivitySync(stored, input, study.status);
+        return study.status;
+      },
+      &study.printed);
+  return study;
+}
+
 // "new": the case made with `options` and the numbers `given` (paths of
 // "new", SI) and stored; its id.
 int created(const std::string& type, const Defaults& options,
@@ -1198,30 +1231,12 @@ void walkShareInTheStore(const ShareWalk& walk, int id) {
 void walkShareBySensitivity(const ShareWalk& walk, Vurex::User::Case& stored) {
   for (const double value : walk.values) {
     SCOPED_TRACE(std::string(walk.path) + " = " + std::to_string(value) + " by a study round");
-    SensitivityInput input;
-    input.type = stored.model()->type();
-    input.id = stored.id();
-    input.order = "lexicographic";
-    input.timeout = 600.0;
-    input.startinground = 0;
-    SensitivityInput::ControlledVariable variable;
-    variable.path = walk.path;
-    variable.start = value;
-    variable.end = value;
-    variable.points = 1;
-    input.controlled.push_back(variable);
-    input.monitored.push_back({.path = walk.path, .unit = "", .label = ""});
-    int status = -1;
-    SensitivityResult result;
-    quietly([&] {
-      result = Vurex::User::sensitivitySync(stored, input, status);
-      return status;
-    });
-    ASSERT_EQ(status, 0);
-    ASSERT_EQ(result.rows.size(), 1u);
+    const Study study = studyOf(stored, walk.path, value, value, 1, walk.path);
+    ASSERT_EQ(study.status, 0);
+    ASSERT_EQ(study.result.rows.size(), 1u);
     const Outcome fresh = freshAt(walk.type, {{walk.path, value}});
-    EXPECT_EQ(static_cast<std::size_t>(result.rows.back().errors), fresh.errors.size());
-    if (!fresh.failed() && result.rows.back().errors == 0)
+    EXPECT_EQ(static_cast<std::size_t>(study.result.rows.back().errors), fresh.errors.size());
+    if (!fresh.failed() && study.result.rows.back().errors == 0)
       expectVerdictOf(fresh, stored.model()->errors(), stored.model());
   }
 }
@@ -1435,28 +1450,10 @@ TEST_F(StoredCaseMovesTest, APurityOfNothingIsZeroOnEveryRoute) {
       ASSERT_TRUE(calculateStored(studied).empty());
       Vurex::User::Case round{Vurex::User::Handle(studied)};
       ASSERT_NE(round.model(), nullptr);
-      SensitivityInput study;
-      study.type = row.type;
-      study.id = studied;
-      study.order = "lexicographic";
-      study.timeout = 600.0;
-      study.startinground = 0;
-      SensitivityInput::ControlledVariable variable;
-      variable.path = row.move.path;
-      variable.start = row.start;
-      variable.end = row.move.value;
-      variable.points = 2;
-      study.controlled.push_back(variable);
-      study.monitored.push_back({.path = "purity[0]", .unit = "", .label = ""});
-      int status = -1;
-      SensitivityResult result;
-      quietly([&] {
-        result = Vurex::User::sensitivitySync(round, study, status);
-        return status;
-      });
-      ASSERT_EQ(status, 0);
-      ASSERT_EQ(result.rows.size(), 2u);
-      EXPECT_EQ(result.rows.back().errors, 0);
+      const Study study = studyOf(round, row.move.path, row.start, row.move.value, 2, "purity[0]");
+      ASSERT_EQ(study.status, 0);
+      ASSERT_EQ(study.result.rows.size(), 2u);
+      EXPECT_EQ(study.result.rows.back().errors, 0);
       expectNothingPure(*round.model(), "by a sensitivity round");
     });
   }
@@ -1678,32 +1675,12 @@ bool saidAsNew(const std::vector<std::string>& errors, const std::string& byNew)
 std::string studiedPrints(int id, const InputItem& input, double moved) {
   Vurex::User::Case stored{Vurex::User::Handle(id)};
   if (stored.model() == nullptr) return {};
-  SensitivityInput study;
-  study.type = stored.model()->type();
-  study.id = id;
-  study.order = "lexicographic";
-  study.timeout = 600.0;
-  study.startinground = 0;
-  SensitivityInput::ControlledVariable variable;
-  variable.path = input.path();
-  variable.start = valueOf(*stored.model(), input).value();
-  variable.end = moved;
-  variable.points = 2;
-  study.controlled.push_back(variable);
-  study.monitored.push_back({.path = input.path(), .unit = "", .label = ""});
-  int status = -1;
-  SensitivityResult result;
-  std::string printed;
-  quietly(
-      [&] {
-        result = Vurex::User::sensitivitySync(stored, study, status);
-        return status;
-      },
-      &printed);
-  EXPECT_EQ(result.rows.size(), 2u);
-  for (const SensitivityRow& round : result.rows)
+  const Study study = studyOf(stored, input.path(), valueOf(*stored.model(), input).value(), moved,
+                              2, input.path());
+  EXPECT_EQ(study.result.rows.size(), 2u);
+  for (const SensitivityRow& round : study.result.rows)
     EXPECT_GT(round.errors, 0);
-  return printed;
+  return study.printed;
 }
 
 // What a homotopy of stored case `id` that walks `input` to `moved` prints
@@ -1814,26 +1791,9 @@ int studiedAt(int id, const InputItem& variable, double at, bool homotopy, std::
     walk.controlled.push_back({.path = variable.path(), .start = at, .end = at});
     return quietly([&] { return Vurex::User::homotopySync(stored, walk); }, &printed);
   }
-  SensitivityInput study;
-  study.type = stored.model() == nullptr ? "" : stored.model()->type();
-  study.id = id;
-  study.order = "lexicographic";
-  study.timeout = 600.0;
-  study.startinground = 0;
-  SensitivityInput::ControlledVariable round;
-  round.path = variable.path();
-  round.start = round.end = at;
-  round.points = 1;
-  study.controlled.push_back(round);
-  study.monitored.push_back({.path = "recovery[0]", .unit = "", .label = ""});
-  int status = -1;
-  quietly(
-      [&] {
-        Vurex::User::sensitivitySync(stored, study, status);
-        return status;
-      },
-      &printed);
-  return status;
+  Study study = studyOf(stored, variable.path(), at, at, 1, "recovery[0]");
+  printed = std::move(study.printed);
+  return study.status;
 }
 
 TEST_F(StoredCaseMovesTest, AStoredValueIsReadAsWrittenOnEveryRoute) {
