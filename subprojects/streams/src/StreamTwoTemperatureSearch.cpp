@@ -327,18 +327,29 @@ bool StreamTwo<F>::edgeVerifiedBeyond_() {
   // What it could change is that edge's answer, where a single phase was
   // held there without the stability test; a fresh flash there settles it,
   // the residual of stable answers growing with T as well.
-  if (searched_.positive == searched_.negative) return false;
-  const bool below = searched_.positive;
-  const SearchedEdge& edge = below ? searched_.coldest : searched_.hottest;
-  const Vurex::Core::SearchRange range = Vurex::Streams::temperatureRange();
-  const bool unansweredBeyond =
-      below ? edge.unanswered < edge.answered : edge.unanswered > edge.answered;
-  if (!unansweredBeyond && edge.answered != (below ? range.lo : range.hi)) return false;
+  const std::optional<OneSidedSearch> side = oneSidedSearch_();
+  if (!side) return false;
+  const SearchedEdge& edge = *side->edge;
+  if (!side->unansweredBeyond && edge.answered != side->bound) return false;
   if (edge.verified) return true;
   const double T = edge.answered;
   const double g = flashModeResidualAt_(T, this->flashMode_, PtStart::fresh);
   noteSearched_(T, g, true);
-  return below ? g > 0.0 : g < 0.0;
+  return side->below ? g > 0.0 : g < 0.0;
+}
+
+template <class F>
+std::optional<typename StreamTwo<F>::OneSidedSearch> StreamTwo<F>::oneSidedSearch_() const {
+  // A positive residual wants a lower temperature, a negative one a higher.
+  if (searched_.positive == searched_.negative) return std::nullopt;
+  const bool below = searched_.positive;
+  const SearchedEdge& edge = below ? searched_.coldest : searched_.hottest;
+  const Vurex::Core::SearchRange range = Vurex::Streams::temperatureRange();
+  return OneSidedSearch{.below = below,
+                        .edge = &edge,
+                        .bound = below ? range.lo : range.hi,
+                        .unansweredBeyond = below ? edge.unanswered < edge.answered
+                                                  : edge.unanswered > edge.answered};
 }
 
 template <class F>
@@ -398,15 +409,12 @@ std::string number(double v) {
 
 template <class F>
 bool StreamTwo<F>::setPointBeyondBounds_() {
-  // A positive residual wants a lower temperature, a negative one a higher.
-  if (searched_.positive == searched_.negative) return false;
-  const bool below = searched_.positive;
-  const SearchedEdge& edge = below ? searched_.coldest : searched_.hottest;
-  const Vurex::Core::SearchRange range = Vurex::Streams::temperatureRange();
-  const double bound = below ? range.lo : range.hi;
-  const bool unansweredBeyond =
-      below ? edge.unanswered < edge.answered : edge.unanswered > edge.answered;
-  if (unansweredBeyond) {
+  const std::optional<OneSidedSearch> side = oneSidedSearch_();
+  if (!side) return false;
+  const bool below = side->below;
+  const SearchedEdge& edge = *side->edge;
+  const double bound = side->bound;
+  if (side->unansweredBeyond) {
     failure_ = beyondBoundsReason_(below, edge.answered, edge.residual, false, edge.unanswered);
     return true;
   }
@@ -522,6 +530,7 @@ void StreamTwo<F>::fractionBySetPoint_() {
   template void StreamTwo<F>::forgetSearched_();                                                   \
   template bool StreamTwo<F>::splitStable_();                                                      \
   template bool StreamTwo<F>::edgeVerifiedBeyond_();                                               \
+  template std::optional<StreamTwo<F>::OneSidedSearch> StreamTwo<F>::oneSidedSearch_() const;      \
   template void StreamTwo<F>::noteSearched_(double, double, bool);                                 \
   template bool StreamTwo<F>::setPointBeyondBounds_();                                             \
   template std::string StreamTwo<F>::beyondBoundsReason_(bool, double, double, bool, double)       \

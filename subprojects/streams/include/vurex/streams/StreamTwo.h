@@ -276,6 +276,18 @@ class StreamTwo : public StreamTwoFluids<F, StreamTwoNames<F>> {
     SearchedEdge coldest, hottest;
     bool positive, negative;
   };
+  // Where every residual of the search had one sign: the side the set-point
+  // lies on (`below` the coldest answer for a positive residual), that
+  // side's edge and temperature bound, and whether temperatures without an
+  // answer lie beyond the edge.
+  struct OneSidedSearch {
+    bool below;
+    const SearchedEdge* edge;
+    double bound;
+    bool unansweredBeyond;
+  };
+  // The search's one side; none where residuals of both signs (or none) were met.
+  std::optional<OneSidedSearch> oneSidedSearch_() const;
   // Where the next PT flash of searchTemperature_ starts: fresh after one
   // without an answer, else from a split's answer, or a single phase held
   // (while `holdSinglePhase`).
