@@ -131,11 +131,10 @@ void OneSideMembrane::pre_calculate(int solutionMode) {
     const std::vector<double> fractions = feedFractions_(self);
     positiveRoot_ = drivesPermeation_(fractions) ? closureRoot_(fractions) : 0.0;
     // Started from its own answer, a stage that carries its whole feed
-    // through starts at exactly 1: the stages after it then get exactly
-    // nothing, not a rounding's worth of feed whose cuts the solve would
-    // have to settle too.
-    if (ownStart_ && solutionMode == 1 && positiveRoot_ > 0.0)
-      stageCutEst = Value(carriesWholeFeed_(fractions) ? 1.0 : positiveRoot_);
+    // through starts at exactly 1 (its root there): the stages after it
+    // then get exactly nothing, not a rounding's worth of feed whose cuts
+    // the solve would have to settle too.
+    if (ownStart_ && solutionMode == 1 && positiveRoot_ > 0.0) stageCutEst = Value(positiveRoot_);
     const Value theta =
         stageCutEst.value() > 0.0 || positiveRoot_ == 0.0 ? stageCutEst : Value(positiveRoot_);
     setPermeateSplits_(theta, self);
@@ -266,9 +265,13 @@ bool OneSideMembrane::carriesWholeFeed_(const std::vector<double>& fractions) co
 
 double OneSideMembrane::closureRoot_(const std::vector<double>& fractions) const {
   // h(t) = sum x_i min(s_i(t), 1) / t - 1 is positive just above 0 (see
-  // drivesPermeation_): searched from 2^-40 to 1.
+  // drivesPermeation_). At a stage cut of 1 every share is 1 and h is 0
+  // whatever the stage, give or take a rounding of the fractions' sum:
+  // probed just inside, as the full stage is judged, and otherwise
+  // searched from 2^-40 to there.
+  if (carriesWholeFeed_(fractions)) return 1.0;
   return closureRoot([&](double t) { return closureExcess_(fractions, t); }, std::ldexp(1.0, -40),
-                     1.0);
+                     1.0 - UnitSolverTolerances::stageCutProbe);
 }
 
 void OneSideMembrane::calculateResidualsLocal() {

@@ -96,9 +96,9 @@ Outcome homotopyOutcome(const Row& row, bool& stopped) {
     for (const auto& [path, value] : row.inputs)
       model->Q(path).scalar() = value;
     calculateWithFreshRestart(*model);
-    model->reportMessages();
-    stopped = !model->errors().empty();
-    return outcomeOf(*model, row);
+    Outcome outcome = outcomeOf(*model, row);
+    stopped = !outcome.errors.empty();
+    return outcome;
   }
   HomotopyInput input;
   input.type = row.type;
@@ -136,15 +136,23 @@ Row cstrCascadeAt(double area, int points) {
 
 TEST_F(CaseTest, NewCaseReachesWhatAHomotopyReaches) {
   // The CSTR cascade on either side of the areas where its third (near
-  // 4016 m2), second and first stage come to carry their whole feed,
+  // 3540 m2), second (near 5260 m2) and first (near 10490 m2) stage come to
+  // carry their whole feed (NewCascadeStageCutsMatchTheirClosures' closures),
   // walked there in equal steps and moved there at once. Behind a stage
   // whose estimate the solve holds a rounding short of 1, the next stage
   // gets a residue of its feed, which must count as none.
   std::vector<Row> rows;
   for (const double area : {1000.0, 2000.0, 4016.0, 4030.0, 10000.0, 20000.0})
     rows.push_back(cstrCascadeAt(area, 12));
-  for (const double area : {3990.0, 4010.0, 4016.0})
+  // Moved at once, also where a stage's closure, which meets 0 at a stage
+  // cut of 1 give or take a rounding of its fractions' sum, has its root
+  // well below 1 (a stage started from that 1 sits on the closure's
+  // spurious root); and from 1e3 to 2e4 m2 in equal ratios.
+  for (const double area : {2600.0, 3025.0, 3540.0, 3990.0, 3993.0, 4004.0, 4010.0, 4016.0, 4027.0,
+                            4425.0, 5224.0, 5262.0, 10488.0})
     rows.push_back(cstrCascadeAt(area, 0));
+  for (int k = 0; k <= 8; ++k)
+    rows.push_back(cstrCascadeAt(1000.0 * std::pow(20.0, k / 8.0), 0));
   // Counter-current linear cascades whose passes from the sweep stall far
   // from the answer: without a sweep, and a module three times its size
   // fed cooler. Both balance every component over the module.
@@ -169,7 +177,7 @@ TEST_F(CaseTest, NewCaseReachesWhatAHomotopyReaches) {
                   12,
                   {"power", "purity[1]", "recovery[1]", "MODULE2.stageCut"}});
   for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
+    SCOPED_TRACE(row.name + (row.points == 0 ? ", moved at once" : ", walked"));
     const Outcome fresh = freshOutcome(row);
     bool stopped = false;
     const Outcome walked = homotopyOutcome(row, stopped);
@@ -199,7 +207,9 @@ TEST_F(CaseTest, NewCascadeStageCutsMatchTheirClosures) {
   };
   const Cuts table[] = {
       {1000.0, {0.270645423356587, 0.197639380393035, 0.167930132169098}},
+      {4004.0, {0.557358339000287, 0.652753187414804, 1.0}},
       {4016.0, {0.558275637969763, 0.655401794266484, 1.0}},
+      {5224.0, {0.647471475272793, 0.983497042508797, 1.0}},
       {20000.0, {1.0, after, after}},
   };
   for (const Cuts& cuts : table) {
