@@ -140,16 +140,22 @@ double Membrane22Linear::permeateShareAt_(double S, const Feeds& feeds) const {
 
 std::string Membrane22Linear::boundCutVerdict_(const Feeds& feeds) const {
   const double S = stageCutEst.value();
-  if (!feeds.flowing || !(delta.value() > 0.0) || (S != 0.0 && S != 1.0)) return {};
-  // The closure S = permeateShare(S) is met at 0 (nothing moves) and at 1
-  // (everything moves) whatever the stage; either is the stage's answer
-  // only where the closure, probed just inside, does not lead away from it.
   const double probe = Vurex::Units::UnitSolverTolerances::stageCutProbe;
-  const double inside = S == 0.0 ? probe : 1.0 - probe;
+  // The closure S = permeateShare(S) is met at 0 (nothing moves) and at 1
+  // (everything moves) whatever the stage. Next to 0 the closure is nearly
+  // S times its slope there, which a solve meets to its tolerance at an
+  // estimate a rounding above 0: an estimate within the probe of a bound
+  // sits on that bound's root.
+  const bool low = S >= 0.0 && S <= probe;
+  const bool high = S >= 1.0 - probe && S <= 1.0;
+  if (!feeds.flowing || !(delta.value() > 0.0) || !(low || high)) return {};
+  // Either root is the stage's answer only where the closure, probed just
+  // inside, does not lead away from it.
+  const double inside = low ? probe : 1.0 - probe;
   const double share = permeateShareAt_(inside, feeds);
-  if (S == 0.0 ? !(share > inside) : !(share < inside)) return {};
+  if (low ? !(share > inside) : !(share < inside)) return {};
   std::ostringstream message;
-  message << (S == 0.0 ? "dead stage: stage cut 0" : "full stage: stage cut 1")
+  message << (low ? "dead stage: stage cut " : "full stage: stage cut ") << S
           << " at a pressure ratio of " << delta.value() << ", where the stage-cut closure gives "
           << share << " at an estimate of " << inside;
   return message.str();

@@ -71,9 +71,11 @@
 //   theta_i = n2_i / (n1_i + n2_i), nothing crosses the membrane;
 // - S = 0: the limit theta_i = 0, with zero derivatives.
 // An estimate S of exactly 0 or 1 meets the closure S = permeateShare()
-// whatever the stage (nothing or everything moves); where the closure
-// probed just inside that bound leads away from it, the stage records the
-// error "dead stage: stage cut 0 ..." or "full stage: stage cut 1 ...".
+// whatever the stage (nothing or everything moves), and a solve meets it to
+// its tolerance a rounding inside; where the closure probed just inside
+// that bound leads away from it, an estimate within the probe of the bound
+// is the error "dead stage: stage cut <S> ..." or "full stage: stage cut
+// <S> ...".
 //
 // The module is a two-couple MultiExchanger (calculation mode "Ts", wall
 // coefficient 0.01 W/(m2*K) per side, MTDoption "LmtdClipped") with one
@@ -133,9 +135,10 @@ class Membrane22Linear : public TwoSideMembrane {
   Vurex::Value componentShare_(std::size_t i, const Vurex::Value& S, const Feeds& feeds) const;
   // sum lambda_i theta_i at the estimate S, as a plain number.
   double permeateShareAt_(double S, const Feeds& feeds) const;
-  // At an estimate of exactly 0 or 1, where the closure probed just inside
-  // leads away from it: "dead stage: stage cut 0 ..." or "full stage: stage
-  // cut 1 ...", with the pressure ratio and the probe; empty otherwise.
+  // At an estimate within the probe of 0 or 1 (UnitSolverTolerances::
+  // stageCutProbe), where the closure probed just inside leads away from
+  // it: "dead stage: stage cut <S> ..." or "full stage: stage cut <S> ...",
+  // with the pressure ratio and the probe; empty otherwise.
   std::string boundCutVerdict_(const Feeds& feeds) const;
   // The smallest estimate S in (0, 1] where the closure permeateShare(S) =
   // S stops leading upwards: 1 where it still does just below 1; 0 where it

@@ -39,6 +39,9 @@ struct Row {
   // balance on both routes; none where the row has no such check.
   std::vector<std::string> into = {};
   std::vector<std::string> outOf = {};
+  // Inputs where the module's model has no answer: both routes fail, the
+  // case moved at once with the new case's errors in its words.
+  bool fails = false;
 };
 
 struct Outcome {
@@ -176,11 +179,37 @@ TEST_F(CaseTest, NewCaseReachesWhatAHomotopyReaches) {
                   {{"A", 116700.0}},
                   12,
                   {"power", "purity[1]", "recovery[1]", "MODULE2.stageCut"}});
+  // The linear-average module at 100 times its area: its closure leads
+  // upwards from an estimate of 1e-6 to one of 1 - 1e-6 (re-derived from
+  // the module's closed form with mpmath: 8.44 and 7.3e-7 above the
+  // estimate), so no estimate near 0 is its answer. A walk there can end a
+  // rounding above 0 (6e-11) with the sweep's CO2 gone over to the
+  // retentate against its partial pressure: a dead stage. Above 0.5 the
+  // linear average asks for more H2O than the feeds hold (theta 1.28 at 0.5,
+  // 1.0009 at 0.999, re-derived alike), up to the closure's trivial root 1:
+  // the model holds no answer there, and every route fails.
+  for (const int points : {2, 0})
+    rows.push_back({"Test2<Membrane22Linear> at 100 times its area",
+                    "Test2<Membrane22Linear>",
+                    {{"GM.A", 2000.0}},
+                    points,
+                    {},
+                    {},
+                    {},
+                    true});
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name + (row.points == 0 ? ", moved at once" : ", walked"));
     const Outcome fresh = freshOutcome(row);
     bool stopped = false;
     const Outcome walked = homotopyOutcome(row, stopped);
+    if (row.fails) {
+      EXPECT_FALSE(fresh.errors.empty());
+      EXPECT_TRUE(stopped);
+      if (row.points == 0) {
+        EXPECT_EQ(walked.errors, fresh.errors);
+      }
+      continue;
+    }
     EXPECT_TRUE(fresh.errors.empty()) << fresh.errors.front();
     EXPECT_FALSE(stopped) << (walked.errors.empty() ? "" : walked.errors.front());
     for (std::size_t k = 0; k < row.results.size(); ++k)

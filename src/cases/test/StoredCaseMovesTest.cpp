@@ -944,6 +944,10 @@ const FarRow farRows[] = {
     // the formation enthalpy) but not to the state's own.
     {"Ferlan2010Fig11", {}, {{"C4.P", 5e4}}},
     {"Ferlan2010Fig11", {}, {{"GM3.Ppermeate", 2.5e8}}},
+    // The linear average at 100 times its area, where its closure leads
+    // away from an estimate of 0 (FreshStartTest): a walk from its own area
+    // that ends a rounding above 0 is a dead stage, as the new case fails.
+    {"Test2<Membrane22Linear>", {"GM.A", 20.0}, {{"GM.A", 2000.0}}},
 };
 // clang-format on
 

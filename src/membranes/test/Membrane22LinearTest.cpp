@@ -520,7 +520,9 @@ TEST_F(MembraneTest, LinearModuleAtAStageCutOfZeroOrOneIsAnErrorWhereItsEquation
   // 1 - sum lambda_i theta_i -> (1 - S) K with
   // K = (1 + 2 sum x1_i / f_i) / delta - 1 as S -> 1, so it leaves 1 where
   // K > 1. An estimate at a bound the closure leaves is a dead or a full
-  // stage; one it does not leave is the stage's answer.
+  // stage; one it does not leave is the stage's answer. So is an estimate a
+  // rounding inside the bound, where a solve meets the closure to its
+  // tolerance.
   struct Row {
     const char* name;
     double S, delta, area; // area in m2, 0: as the symbols give it
@@ -531,6 +533,10 @@ TEST_F(MembraneTest, LinearModuleAtAStageCutOfZeroOrOneIsAnErrorWhereItsEquation
       {.name = "cut 0 at a pressure ratio of 0.4", .S = 0.0, .delta = 0.4, .area = 0.0},
       {.name = "cut 1 on a small area",            .S = 1.0, .delta = 4.0, .area = 0.0},
       {.name = "cut 1 on a large area",            .S = 1.0, .delta = 4.0, .area = 1e6},
+      {.name = "cut 1e-10 at a pressure ratio of 4",   .S = 1e-10, .delta = 4.0, .area = 0.0},
+      {.name = "cut 1e-10 at a pressure ratio of 0.4", .S = 1e-10, .delta = 0.4, .area = 0.0},
+      {.name = "cut 1 - 1e-10 on a small area",        .S = 1.0 - 1e-10, .delta = 4.0, .area = 0.0},
+      {.name = "cut 1 - 1e-10 on a large area",        .S = 1.0 - 1e-10, .delta = 4.0, .area = 1e6},
   };
   // clang-format on
   std::vector<bool> wrong;
@@ -549,21 +555,21 @@ TEST_F(MembraneTest, LinearModuleAtAStageCutOfZeroOrOneIsAnErrorWhereItsEquation
     if (row.area > 0.0) u.A = Value(row.area, "m2");
     u.evaluate(1, 0);
     bool leaves = 2.0 * row.delta > 1.0;
-    if (row.S == 1.0) {
+    if (row.S > 0.5) {
       double sum = 0.0;
       for (const std::size_t i : {co2, n2})
         sum += fractionOf(c.r, i) / u.permeationFactor[i].value();
       leaves = (1.0 + 2.0 * sum) / u.delta.value() - 1.0 > 1.0;
     }
     wrong.push_back(leaves);
-    const char* verdict = row.S == 0.0 ? "dead stage: stage cut 0" : "full stage: stage cut 1";
+    const char* verdict = row.S < 0.5 ? "dead stage: stage cut " : "full stage: stage cut ";
     if (leaves)
       EXPECT_THAT(u.errors(), Contains(HasSubstr(verdict)));
     else
       EXPECT_THAT(u.errors(), Not(Contains(HasSubstr("stage cut"))));
   }
   // Each bound is met both ways.
-  EXPECT_EQ(wrong, (std::vector<bool>{true, false, true, false}));
+  EXPECT_EQ(wrong, (std::vector<bool>{true, false, true, false, true, false, true, false}));
 }
 
 TEST_F(MembraneTest, LinearModulePressureRatioAndMeanTemperature) {
