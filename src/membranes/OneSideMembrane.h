@@ -141,7 +141,9 @@ class OneSideMembrane : public Separator {
   // whole feed through, and a stage cut of 1 is the stage's answer.
   bool carriesWholeFeed_(const std::vector<double>& fractions) const;
   // The smallest positive root of the stage-cut closure, from the current
-  // pressure ratio and permeation factors; drivesPermeation_ must hold.
+  // pressure ratio and permeation factors: 1 exactly where the stage
+  // carries its whole feed (carriesWholeFeed_), below the probe otherwise;
+  // drivesPermeation_ must hold.
   double closureRoot_(const std::vector<double>& fractions) const;
 
   const OperationNames& names_;
