@@ -376,14 +376,21 @@ TEST_F(CommandLineRefusals, InputsNoUnitCanHaveAreRefusedAtNew) {
       {"share of biogas to the engine -0.2", units("Upgrading", R"("splitToIce":-0.2)"),
        bound + "splitToIce = -0.2: Fraction of raw biogas to ICE must be 0 or more and at most "
                "1\n"},
-      {"divider's split -0.2", units("Upgrading", R"("TEE.outSplit[0]":-0.2)"),
+      {"divider's split -0.2", units("Ferlan2010Fig7b", R"("TEE.outSplit[0]":-0.2)"),
        bound + "TEE.outSplit[0] = -0.2: Split fraction to outlets of item 0 must be 0 or more and "
                "at most "
                "1\n"},
-      {"divider's split 1.5", units("Upgrading", R"("TEE.outSplit[1]":1.5)"),
-       bound + "TEE.outSplit[1] = 1.5: Split fraction to outlets of item 1 must be 0 or more and "
+      {"divider's split 1.5", units("Ferlan2010Fig7b", R"("TEE.outSplit[0]":1.5)"),
+       bound + "TEE.outSplit[0] = 1.5: Split fraction to outlets of item 0 must be 0 or more and "
                "at most "
                "1\n"},
+      // A split the case derives, or the last one, which the divider
+      // calculates, takes no number: out of a split's range it is that.
+      {"derived split -0.2", units("Upgrading", R"("TEE.outSplit[0]":-0.2)"),
+       bound + "TEE.outSplit[0] = -0.2: not an input: the case derives it from splitToIce (Split "
+               "to ICE)\n"},
+      {"calculated split 1.5", units("Upgrading", R"("TEE.outSplit[1]":1.5)"),
+       bound + "TEE.outSplit[1] = 1.5: not an input: the case calculates it\n"},
       {"area ratio 0", units("Tavesk2010Fig2", R"("areaRatio":0)"),
        bound + "areaRatio = 0: Ratio of A2 by A1 must be above 0\n"},
       {"motor voltage -380", units("KernelTestUnits", R"("PU.V":-380)"),

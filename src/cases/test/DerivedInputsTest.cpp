@@ -69,6 +69,14 @@ const Row rows[] = {
     {"Test2", "GM.stageCut", 0.3, "GM.stageCut = 0.3: not an input: the case calculates it"},
     {"Tavesk2010Fig2", "power", 1e5, "power = 100000: not an input: the case calculates it"},
     {"Ferlan2010Fig7aCounterflow", "GM.GM3.stageCut", 0.1, "GM.GM3.stageCut = 0.1: not an input: the case calculates it"},
+    // No input at any number, out of every range as well: 100 times the
+    // area k1 = 0.35 gives of 3e6 m2 is above the most a membrane may have,
+    // a split of -0.3 below the least, a stage at 100 times its 298.15 K
+    // above the hottest temperature; what is wrong is that it is given.
+    {"Ferlan2010Fig11", "GM1.A", 1.05e8, "GM1.A = 1.05e+08: not an input: the case derives it from k1 * A (Area of module I)"},
+    {"Upgrading", "TEE.outSplit[0]", -0.3, "TEE.outSplit[0] = -0.3: not an input: the case derives it from splitToIce (Split to ICE)"},
+    {"Test<MembraneMulti12<Membrane12Cstr>>", "GM.GM2.T", 29815.0, "GM.GM2.T = 29815: not an input: the case calculates it"},
+    {"Test<MembraneMulti12<Membrane12Cstr>>", "GM.GM2.A", 1e9, "GM.GM2.A = 1e+09: not an input: GM derives it from GM.A"},
     // A feed's mass flow on the other basis of its mole flow is kept.
     {"Test2", "FEED.Tphase.mdot", 0.02, ""},
     {"Test2", "FEED.T", 330.0, ""},

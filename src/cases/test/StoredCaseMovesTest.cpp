@@ -1498,8 +1498,14 @@ const StageEditRow stageEditRows[] = {
     {"Upgrading", 0, "GMB.Ppermeate", 0.75},
     {"Quorin2010Fig6b", 0, "MODULE2.A", 0.5},
     {"Tavesk2010Fig2", 0, "GMA.A", 0.1},
+    // Beyond the range the number would have as an input (an area above
+    // 1e8 m2, a negative split): still refused as no input, as "new" does.
+    {"Ferlan2010Fig11", 0, "GM1.A", 100.0},
+    {"Ferlan2010Fig11", 0, "GM2.A", 100.0},
+    {"Upgrading", 0, "TEE.outSplit[0]", -1.5},
     // Before the first calculation: the numbers "new" stored.
     {"Ferlan2010Fig11", 0, "GM3.A", 0.01, true},
+    {"Ferlan2010Fig11", 0, "GM2.A", 100.0, true},
     {"Upgrading", 0, "GMB.Ppermeate", 0.75, true},
     {"Quorin2010Fig6b", 0, "MODULE2.A", 0.5, true},
     {"Test<MembraneMulti12<Membrane12Cstr>>", 0, "GM:GM3.A", 25.0, true},
@@ -1662,6 +1668,9 @@ const DerivedRouteRow derivedRouteRows[] = {
     {"Upgrading", "GMB.Ppermeate", 9e4, "Pin", 1.3e5, 1.3e5},          // Pin
     {"Quorin2010Fig6b", "MODULE2.A", 100.0, "k1", 0.7, 350.1},         // (1 - k1) A = 0.3 x 1167
     {"Tavesk2010Fig2", "GMA.A", 10.0, "areaRatio", 3.0, 700.0},        // A / (1 + ratio) = 2800 / 4
+    // Out of the range it would have as an input: refused as no input still.
+    {"Ferlan2010Fig11", "GM1.A", 1.05e8, "k3", 5e-4, 1048500.0},       // (1 - 0.65 - 5e-4) x 3e6
+    {"Upgrading", "TEE.outSplit[0]", -0.3, "splitToIce", 0.25, 0.25},  // splitToIce
 };
 // clang-format on
 

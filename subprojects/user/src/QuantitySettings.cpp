@@ -82,8 +82,10 @@ void applyQuantitySettings(Model& model, const std::map<std::string, double>& qu
     Object& owner = named.owner();
     owners.insert(&owner);
     Vurex::Value& quantity = named.value();
-    const std::string why = Core::inputRefusal(owner, named.leaf(), path, quantity, number);
-    if (!why.empty()) refuse(why);
+    // A number the case derives or calculates takes no value at all: that
+    // comes first, whatever the number, as a stored case finds an edited
+    // one while deriving it and a study by its path before any value, so
+    // every route says the same of it.
     std::string notInput = derivedRefusal(named, derived);
     if (notInput.empty()) notInput = Core::outputRefusal(owner, named.leaf(), quantity);
     if (!notInput.empty()) {
@@ -91,6 +93,8 @@ void applyQuantitySettings(Model& model, const std::map<std::string, double>& qu
       text << path << " = " << number << ": " << notInput;
       refuse(text.str());
     }
+    const std::string why = Core::inputRefusal(owner, named.leaf(), path, quantity, number);
+    if (!why.empty()) refuse(why);
     const auto element = Core::indexedLeaf(named.leaf());
     quantity.scalar() = number;
     if (element && Core::isComposition(element->first))

@@ -33,7 +33,8 @@ namespace Vurex::User::detail {
 // A path of `derived`, an input the case sets itself, is refused as "not an
 // input", with what it derives from; a number the case calculates (an
 // output: a recovery, a purity, a power) as "not an input: the case
-// calculates it".
+// calculates it". Either is refused so whatever the number, before its
+// value is judged: no value of it is taken.
 void applyQuantitySettings(Model& model, const std::map<std::string, double>& quantities,
                            const DerivedInputs& derived = {});
 
