@@ -469,7 +469,8 @@ TEST_F(CommandLineRefusals, ImpossibleStoredInputsAreErrorsNotSignals) {
   // clang-format off
   const Row rows[] = {
       {.name = "discharge pressure 0", .type = "Upgrading", .node = "stored:COMPR", .table = "Q", .item = "P", .value = "0", .status = -1,
-       .message = "COMPR.P = 0: a pressure must be above 0 Pa @ COMPR"},
+       .message = "COMPR.P = 0: not an input: the case derives it from Q(\"COMPR.P\") + Pout - "
+                  "Q(\"RETEB.P\") (Compressor pressure) @ COMPR"},
       {.name = "isentropic yield 1.5", .type = "Upgrading", .node = "stored:COMPR", .table = "Q", .item = "theta", .value = "1.5", .status = -1,
        .message = "theta = 1.5: Isentropic yield of all stages must be above 0 and at most 1 @ COMPR"},
       {.name = "divider's split -0.3", .type = "Ferlan2010Fig7b", .node = "stored:TEE", .table = "Q", .item = "outSplit[0]", .value = "-0.3", .status = -1,

@@ -1503,6 +1503,10 @@ const StageEditRow stageEditRows[] = {
     {"Ferlan2010Fig11", 0, "GM1.A", 100.0},
     {"Ferlan2010Fig11", 0, "GM2.A", 100.0},
     {"Upgrading", 0, "TEE.outSplit[0]", -1.5},
+    // A solver's start that no part could take (a pressure of 0, a negative
+    // flow), which "new" refuses as no input.
+    {"Upgrading", 0, "COMPR.P", 0.0},
+    {"Benchmark", 0, "AirToICE:Tphase.mdot", -1.0},
     // Before the first calculation: the numbers "new" stored.
     {"Ferlan2010Fig11", 0, "GM3.A", 0.01, true},
     {"Ferlan2010Fig11", 0, "GM2.A", 100.0, true},

@@ -994,24 +994,36 @@ const Model& caseOf(const FlowSheet& sheet, const char* self) {
   return isRootOf(sheet) ? sheet : *my_cast<const Model*>(sheet.root(), self);
 }
 
+// "<path> = <number>: not an input: <sheet> derives it from ...", the words
+// "new" refuses a number given for the left side of `assignment` with.
+std::string notAnInput(const FlowSheet& sheet, const Model& root, const std::string& path,
+                       const Assignment& assignment) {
+  const std::string own = Vurex::Core::pathFrom(root, sheet);
+  const std::string name = own.empty() ? std::string("the case") : own.substr(0, own.size() - 1);
+  std::ostringstream why;
+  why << path << " = " << assignment.LHSP.value() << ": not an input: " << name << " "
+      << assignment.derivedFrom();
+  return why.str();
+}
+
 } // namespace
 
-void FlowSheet::refuseStart_(const Value& lhs) {
+void FlowSheet::refuseStart_(const Assignment& assignment) {
+  const Value& lhs = assignment.LHSP;
   const Holder holder = holderOf(*this, lhs);
   if (holder.owner == nullptr) return;
   const Model& root = caseOf(*this, "refuseStart_");
   const std::string path = Vurex::Core::pathFrom(root, *holder.owner) + holder.leaf;
-  const std::string why =
-      Vurex::Core::inputRefusal(*holder.owner, holder.leaf, path, lhs, lhs.value());
-  if (!why.empty()) addErrorOfHolder(*this, *holder.owner, why);
+  // A start no part could take was written there as a number, which "new"
+  // refuses as no input whatever it is: in those words.
+  if (!Vurex::Core::inputRefusal(*holder.owner, holder.leaf, path, lhs, lhs.value()).empty())
+    addErrorOfHolder(*this, *holder.owner, notAnInput(*this, root, path, assignment));
 }
 
 bool FlowSheet::refuseEditedDerivations_() {
   const auto* root = dynamic_cast<const FlowSheet*>(&caseOf(*this, "refuseEditedDerivations_"));
   if (root == nullptr || !root->derivedRecord()) return false;
   const DerivedNumbers& record = *root->derivedRecord();
-  const std::string own = Vurex::Core::pathFrom(*root, *this);
-  const std::string name = own.empty() ? std::string("the case") : own.substr(0, own.size() - 1);
   bool refused = false;
   for (const auto& assignment : ass_) {
     if (!assignment->derivation) continue;
@@ -1019,11 +1031,8 @@ bool FlowSheet::refuseEditedDerivations_() {
     if (holder.owner == nullptr) continue;
     const std::string path = Vurex::Core::pathFrom(*root, *holder.owner) + holder.leaf;
     const auto recorded = record.find(path);
-    const double held = assignment->LHSP.value();
-    if (recorded == record.end() || held == recorded->second) continue;
-    std::ostringstream why;
-    why << path << " = " << held << ": not an input: " << name << " " << assignment->derivedFrom();
-    addErrorOfHolder(*this, *holder.owner, why.str());
+    if (recorded == record.end() || assignment->LHSP.value() == recorded->second) continue;
+    addErrorOfHolder(*this, *holder.owner, notAnInput(*this, *root, path, *assignment));
     refused = true;
   }
   return refused;
@@ -1055,7 +1064,7 @@ void FlowSheet::deriveOwnInputs_(const char* self) {
     makeSequentialAssembly(position);
     if (made)
       for (const auto& assignment : ass_)
-        if (!assignment->derivation && assignment->heldInput) refuseStart_(assignment->LHSP);
+        if (!assignment->derivation && assignment->heldInput) refuseStart_(*assignment);
     // A derived number edited in the store is kept there, refused, and
     // nothing is derived over it.
     if (refuseEditedDerivations_()) return;

@@ -231,9 +231,12 @@ class FlowSheet : public virtual VertexBase,
   // (a permeance from a selectivity, a module's area from a total) follows
   // an input changed since the last calculation, before any pass or solve.
   void rederiveUserAssignments_();
-  // An error of the unit or stream that holds `lhs`, a solver's start that
-  // the store keeps as an input, where the input check refuses its number.
-  void refuseStart_(const Vurex::Value& lhs);
+  // An error of the unit or stream that holds the left side of
+  // `assignment`, a solver's start that the store keeps as an input, where
+  // the input check refuses its number: in the words "new" gives for a
+  // number given there ("COMPR.P = 0: not an input: the case derives it
+  // from ..."), as no part could start from it.
+  void refuseStart_(const Assignment& assignment);
   // An error of the unit or stream that holds the left side of each of the
   // flowsheet's derivations whose number differs from the one the case's
   // record holds for it (derivedRecord: edited in the store), in the
