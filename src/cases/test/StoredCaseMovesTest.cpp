@@ -1464,12 +1464,14 @@ TEST_F(StoredCaseMovesTest, APurityOfNothingIsZeroOnEveryRoute) {
 }
 
 // A number the case derives (a module's area from a share of the total, a
-// pressure from another input) or one a module sets on its stages, edited in
-// the store after a calculation or before the first one (right after "new"):
-// refused as "new" refuses it, an error of the unit or stream that holds it,
-// with nothing calculated and the number left as written; written back, the
-// case calculates as a new one. A stage's number edited alike on every stage
-// of its module is refused on each.
+// pressure from another input) or one a module sets on its stages, in the
+// range it would have as an input or out of it, or a solver's start that no
+// part could take, edited in the store after a calculation or before the
+// first one (right after "new"): refused as "new" refuses it, an error of
+// the unit or stream that holds it, with nothing calculated and the number
+// left as written; written back, the case calculates as a new one. A
+// stage's number edited alike on every stage of its module is refused on
+// each.
 struct StageEditRow {
   const char* type;
   int stages; // 0: the type's own count
