@@ -94,10 +94,10 @@ void HeatTransfer::evaluate(int solutionMode, unsigned level) {
     duty2 = -duty1 / eta;
     const Value& Tin1 = in1_->temperature;
     const Value& Tin2 = in2_->temperature;
-    if (Tin2.value() > Tin1.value())
-      factor = fabs(duty2 / duty);
-    else
-      factor = fabs(duty1 / duty);
+    // The duty the balance asks of the utility over its own flash's duty: a
+    // hotter utility gives up what the process side takes up and the
+    // losses (duty2), a colder one takes up what the process side gives up.
+    factor = (Tin2.value() > Tin1.value() ? duty2 : -duty1) / duty;
     T1 = out1_->temperature;
     T2 = out2_->temperature;
     heat_losses = duty2 + duty1;
@@ -105,7 +105,7 @@ void HeatTransfer::evaluate(int solutionMode, unsigned level) {
     deltaT2 = Tin2 - out2_->temperature;
     calculateApproaches_();
     calculateAverage(MTDoption.value(), approach1, approach2, MTD);
-    if (!followPath_(self)) return;
+    if (!factorScalesAFeed_() || !followPath_(self)) return;
     sidesBound_ = true;
 
     for (RatingHeat* rating : ratings) {
@@ -147,6 +147,24 @@ void HeatTransfer::calculateApproaches_() {
   } else {
     throw ErrorBrowsing(self, tag().c_str(), flowoption2.description().c_str(), second.c_str());
   }
+}
+
+// The factor scales the utility's feed, and with it the duty of its own
+// flash, to the duty the balance asks of it; a feed cannot be scaled by
+// less than nothing. A utility whose own flash heats where the process side
+// is heated too (or cools where it cools) closes the balance at no feed:
+// an error naming both duties.
+bool HeatTransfer::factorScalesAFeed_() {
+  if (!(factor.value() < 0.0)) return true;
+  // A duty is the heat a side gives up: its enthalpy flow in less out.
+  const char* both = duty.value() > 0.0 ? "give up heat" : "take up heat";
+  std::ostringstream message;
+  message << "both sides " << both << " (the utility side's own duty " << duty.value()
+          << " W, the process side's " << duty1.value()
+          << " W): no feed of the utility closes the heat balance (factor " << factor.value()
+          << ")";
+  addError(message.str());
+  return false;
 }
 
 namespace {

@@ -164,38 +164,87 @@ TEST_F(HeatTransferTest, UnknownFlowDirectionIsABrowsingError) {
                 calledFrom("HeatTransfer::go"));
 }
 
+// The feed factor scales the utility's own flash to the duty the balance
+// asks of it: factor x Q2 = duty2 for a hotter utility, -duty1 for a colder
+// one, and a feed is never scaled below nothing. Where both sides give up
+// heat, or both take it up, no feed closes the balance: an error naming
+// both duties, never a factor made positive. The process side is the
+// water-rich feed at 350 K, heated to 370 K or cooled to 330 K; the utility
+// condensing steam from 420 K to 410 K at 4 bar (saturated at 416.8 K),
+// steam heated, or cooling water warmed from 300 to 320 K.
 TEST_F(HeatTransferTest, EfficiencyAndFeedFactor) {
   struct Row {
     const char* name;
     double eta;
+    double processT;
     double utilityFeedT;
+    double utilityT;
     double duty2PerDuty1;
-    bool factorOnDuty2;
+    bool factorOnDuty2;          // the hotter utility gives duty2; a colder one takes -duty1
+    bool coolingWater = false;   // a liquid utility
+    const char* error = nullptr; // a part of the unit's error, if it ends with one
+    bool closes = true;          // whether a feed of the utility closes the balance
   };
   // clang-format off
   const Row rows[] = {
-      {.name = "eta 1", .eta = 1.0, .utilityFeedT = 420.0, .duty2PerDuty1 = -1.0, .factorOnDuty2 = true},
-      {.name = "eta 0.8", .eta = 0.8, .utilityFeedT = 420.0, .duty2PerDuty1 = -1.25, .factorOnDuty2 = true},
-      {.name = "equal inlet temperatures", .eta = 0.8, .utilityFeedT = 350.0, .duty2PerDuty1 = -1.25,
-       .factorOnDuty2 = false},
+      {.name = "eta 1", .eta = 1.0, .processT = 370.0, .utilityFeedT = 420.0, .utilityT = 410.0,
+       .duty2PerDuty1 = -1.0, .factorOnDuty2 = true},
+      {.name = "eta 0.8", .eta = 0.8, .processT = 370.0, .utilityFeedT = 420.0, .utilityT = 410.0,
+       .duty2PerDuty1 = -1.25, .factorOnDuty2 = true},
+      {.name = "cooling water", .eta = 1.0, .processT = 330.0, .utilityFeedT = 300.0, .utilityT = 320.0,
+       .duty2PerDuty1 = -1.0, .factorOnDuty2 = false, .coolingWater = true},
+      // Vapour at 350 K condensed at 410 K gives up its latent heat: the
+      // factor closes, but the utility leaves hotter than the process inlet.
+      {.name = "equal inlet temperatures", .eta = 0.8, .processT = 370.0, .utilityFeedT = 350.0,
+       .utilityT = 410.0, .duty2PerDuty1 = -1.25, .factorOnDuty2 = false,
+       .error = "the temperatures cross at an end of the exchanger"},
+      {.name = "steam heated with the process side", .eta = 1.0, .processT = 370.0,
+       .utilityFeedT = 420.0, .utilityT = 430.0, .duty2PerDuty1 = -1.0, .factorOnDuty2 = true,
+       .error = "both sides take up heat (the utility side's own duty -", .closes = false},
+      {.name = "steam condensed as the process side cools", .eta = 1.0, .processT = 330.0,
+       .utilityFeedT = 420.0, .utilityT = 410.0, .duty2PerDuty1 = -1.0, .factorOnDuty2 = true,
+       .error = "both sides give up heat (the utility side's own duty ", .closes = false},
   };
   // clang-format on
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     ExchangerCase plant;
+    plant.processT = row.processT;
     plant.utilityFeedT = row.utilityFeedT;
+    plant.utilityT = row.utilityT;
+    if (row.coolingWater) plant.utilityIn = "StreamLiquid";
+    if (row.utilityT > 416.8) plant.utilityOut = "StreamVapor";
     Exchanger x(plant);
     x.unit().eta = Value(row.eta);
-    // The unit's own computation: equal inlet temperatures end it with an
-    // error, after which go would put the numbers from before back.
+    // The unit's own computation: a go in error would put the numbers from
+    // before back.
     x.process().go(1, 0);
     x.unit().run(1, 0, false);
     const double duty1 = x.q("duty1");
     const double Q2 = x.q("duty");
     EXPECT_NEAR(x.q("duty2"), row.duty2PerDuty1 * duty1, 1e-9 * std::abs(duty1));
     EXPECT_NEAR(x.q("heat_losses"), (row.duty2PerDuty1 + 1.0) * duty1, 1e-6 * std::abs(duty1));
-    const double expected = row.factorOnDuty2 ? std::abs(x.q("duty2") / Q2) : std::abs(duty1 / Q2);
-    EXPECT_NEAR(x.q("factor"), expected, 1e-12 * expected);
+    const std::vector<std::string>& errors = x.unit().errors();
+    const auto holding = [&errors](const std::string& text) {
+      return std::find_if(errors.begin(), errors.end(), [&text](const std::string& e) {
+        return e.find(text) != std::string::npos;
+      });
+    };
+    const auto refusal = holding("no feed of the utility closes the heat balance");
+    EXPECT_EQ(refusal != errors.end(), !row.closes) << ::testing::PrintToString(errors);
+    if (row.error != nullptr) {
+      const auto error = holding(row.error);
+      EXPECT_TRUE(error != errors.end()) << ::testing::PrintToString(errors);
+      if (!row.closes && refusal != errors.end()) {
+        EXPECT_THAT(*refusal, HasSubstr("W, the process side's "));
+      }
+    } else {
+      EXPECT_TRUE(errors.empty()) << ::testing::PrintToString(errors);
+    }
+    if (!row.closes) continue;
+    const double asked = row.factorOnDuty2 ? x.q("duty2") : -duty1;
+    EXPECT_GT(x.q("factor"), 0.0);
+    EXPECT_NEAR(x.q("factor") * Q2, asked, 1e-12 * std::abs(asked));
   }
 }
 

@@ -120,6 +120,8 @@ class HeatTransfer : public FlashDrum {
     Stream& out;
     double duty; // [W], above 0
   };
+  // A factor below 0 (both sides heated, or both cooled) is an error (false).
+  bool factorScalesAFeed_();
   bool endsKeepTheirOrder_(double sign);
   bool outletsKeepTheirOrder_(const Stream& hotOut, const Stream& coldOut);
   bool curvesKeepTheirOrder_(const char* caller, const Side& hot, const Side& cold, double sign);
