@@ -101,14 +101,14 @@ bool Pipe::twoPhase_(Phase::MassMolarProperties& total, bool homogeneous) {
   if (homogeneous) {
     in.muL = liquid.mu(P, T);
     out = homogeneousFlow(in);
-    VUREX_TRACE(verbosity_, -9, goName, "qL = " << qL);
-    VUREX_TRACE(verbosity_, -9, goName, "qV = " << qV);
-    VUREX_TRACE(verbosity_, -9, goName, "muL = " << in.muL);
-    VUREX_TRACE(verbosity_, -9, goName, "muV = " << in.muV);
-    VUREX_TRACE(verbosity_, -9, goName, "hL = " << out.hL);
-    VUREX_TRACE(verbosity_, -9, goName, "muM = " << out.muM);
-    VUREX_TRACE(verbosity_, -9, goName, "Re = " << out.Re);
-    VUREX_TRACE(verbosity_, -9, goName, "f = " << out.f);
+    VUREX_TRACE(verbosity_, 4, goName, "qL = " << qL);
+    VUREX_TRACE(verbosity_, 4, goName, "qV = " << qV);
+    VUREX_TRACE(verbosity_, 4, goName, "muL = " << in.muL);
+    VUREX_TRACE(verbosity_, 4, goName, "muV = " << in.muV);
+    VUREX_TRACE(verbosity_, 4, goName, "hL = " << out.hL);
+    VUREX_TRACE(verbosity_, 4, goName, "muM = " << out.muM);
+    VUREX_TRACE(verbosity_, 4, goName, "Re = " << out.Re);
+    VUREX_TRACE(verbosity_, 4, goName, "f = " << out.f);
   } else if (in.lambda.value() < gasOnlyHoldup) {
     out = beggsBrillFlow(in);
   } else {
@@ -138,27 +138,27 @@ bool Pipe::twoPhase_(Phase::MassMolarProperties& total, bool homogeneous) {
 void Pipe::traceBeggsBrill_(const TwoPhaseFlowInputs& in, const TwoPhaseFlowResult& out,
                             const Value& qL, const Value& qV, const Value& rhoL,
                             const Value& sigma) {
-  VUREX_TRACE(verbosity_, -9, goName, patternName(out.pattern));
-  VUREX_TRACE(verbosity_, -9, goName, "qL = " << qL);
-  VUREX_TRACE(verbosity_, -9, goName, "qV = " << qV);
-  VUREX_TRACE(verbosity_, -9, goName, "Fr = " << in.Fr);
-  VUREX_TRACE(verbosity_, -9, goName, "rhoL = " << rhoL);
-  VUREX_TRACE(verbosity_, -9, goName, "rhoV = " << in.rhoVapour);
-  VUREX_TRACE(verbosity_, -9, goName, "muL = " << in.muL);
-  VUREX_TRACE(verbosity_, -9, goName, "muV = " << in.muV);
-  VUREX_TRACE(verbosity_, -9, goName, "sigma = " << sigma);
-  VUREX_TRACE(verbosity_, -9, goName, "NLv = " << in.NLv);
-  VUREX_TRACE(verbosity_, -9, goName, "lambda = " << in.lambda);
-  VUREX_TRACE(verbosity_, -9, goName, "L1 = " << out.L1);
-  VUREX_TRACE(verbosity_, -9, goName, "L2 = " << out.L2);
-  VUREX_TRACE(verbosity_, -9, goName, "hL0 = " << out.hL0);
-  VUREX_TRACE(verbosity_, -9, goName, "psi = " << out.psi);
-  VUREX_TRACE(verbosity_, -9, goName, "hL = " << out.hL);
-  VUREX_TRACE(verbosity_, -9, goName, "muM = " << out.muM);
-  VUREX_TRACE(verbosity_, -9, goName, "Re = " << out.Re);
-  VUREX_TRACE(verbosity_, -9, goName, "fns = " << out.fns);
-  VUREX_TRACE(verbosity_, -9, goName, "S = " << out.S);
-  VUREX_TRACE(verbosity_, -9, goName, "f = " << out.f);
+  VUREX_TRACE(verbosity_, 4, goName, patternName(out.pattern));
+  VUREX_TRACE(verbosity_, 4, goName, "qL = " << qL);
+  VUREX_TRACE(verbosity_, 4, goName, "qV = " << qV);
+  VUREX_TRACE(verbosity_, 4, goName, "Fr = " << in.Fr);
+  VUREX_TRACE(verbosity_, 4, goName, "rhoL = " << rhoL);
+  VUREX_TRACE(verbosity_, 4, goName, "rhoV = " << in.rhoVapour);
+  VUREX_TRACE(verbosity_, 4, goName, "muL = " << in.muL);
+  VUREX_TRACE(verbosity_, 4, goName, "muV = " << in.muV);
+  VUREX_TRACE(verbosity_, 4, goName, "sigma = " << sigma);
+  VUREX_TRACE(verbosity_, 4, goName, "NLv = " << in.NLv);
+  VUREX_TRACE(verbosity_, 4, goName, "lambda = " << in.lambda);
+  VUREX_TRACE(verbosity_, 4, goName, "L1 = " << out.L1);
+  VUREX_TRACE(verbosity_, 4, goName, "L2 = " << out.L2);
+  VUREX_TRACE(verbosity_, 4, goName, "hL0 = " << out.hL0);
+  VUREX_TRACE(verbosity_, 4, goName, "psi = " << out.psi);
+  VUREX_TRACE(verbosity_, 4, goName, "hL = " << out.hL);
+  VUREX_TRACE(verbosity_, 4, goName, "muM = " << out.muM);
+  VUREX_TRACE(verbosity_, 4, goName, "Re = " << out.Re);
+  VUREX_TRACE(verbosity_, 4, goName, "fns = " << out.fns);
+  VUREX_TRACE(verbosity_, 4, goName, "S = " << out.S);
+  VUREX_TRACE(verbosity_, 4, goName, "f = " << out.f);
 }
 
 // ---- go -------------------------------------------------------------------------------------

@@ -281,26 +281,47 @@ TEST_F(UnitTest, PipeTwoPhaseModelsOnAStream) {
   }
 }
 
-TEST_F(UnitTest, PipeBeggsBrillTraceAtTheDefaultVerbosity) {
-  PipeCase c = pipeCase(wetWater, "StreamIdealLiquidVapor", 0.5, 360.0, 3 * bar);
-  testing::internal::CaptureStdout();
-  c.unit.calculate(0);
-  const std::string output = testing::internal::GetCapturedStdout();
-  ASSERT_TRUE(c.unit.errors().empty()) << c.unit.errors().front();
-  std::vector<std::string> lines;
-  std::istringstream text(output);
-  for (std::string line; std::getline(text, line);)
-    if (line.rfind("Pipe::go  ", 0) == 0) lines.push_back(line.substr(10));
+// The two-phase model's pattern and intermediate values are details of the
+// calculation: traced at level 4, never at the default verbosity (2).
+TEST_F(UnitTest, PipeBeggsBrillTraceOnlyAtDetailVerbosity) {
+  struct Row {
+    int verbosity;
+    bool traced;
+  };
   const std::vector<std::string> labels{
       "qL = ",    "qV = ",  "Fr = ",     "rhoL = ", "rhoV = ", "muL = ", "muV = ",
       "sigma = ", "NLv = ", "lambda = ", "L1 = ",   "L2 = ",   "hL0 = ", "psi = ",
       "hL = ",    "muM = ", "Re = ",     "fns = ",  "S = ",    "f = "};
-  ASSERT_EQ(lines.size(), labels.size() + 1) << output;
-  EXPECT_TRUE(lines[0] == "segregated" || lines[0] == "intermittent" || lines[0] == "distributed")
-      << lines[0];
-  for (std::size_t i = 0; i < labels.size(); ++i)
-    EXPECT_EQ(lines[i + 1].rfind(labels[i], 0), 0U) << lines[i + 1];
-  EXPECT_NE(lines[1].find(" m^3 s^-1"), std::string::npos) << lines[1];
+  const int defaultVerbosity = globalVerbosity;
+  for (const Row& row : {Row{defaultVerbosity, false}, Row{3, false}, Row{4, true}}) {
+    SCOPED_TRACE(row.verbosity);
+    PipeCase c = pipeCase(wetWater, "StreamIdealLiquidVapor", 0.5, 360.0, 3 * bar);
+    globalVerbosity = row.verbosity;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    c.unit.calculate(0);
+    const std::string output = testing::internal::GetCapturedStdout();
+    const std::string errors = testing::internal::GetCapturedStderr();
+    globalVerbosity = defaultVerbosity;
+    ASSERT_TRUE(c.unit.errors().empty()) << c.unit.errors().front();
+    EXPECT_EQ(errors, "");
+    std::vector<std::string> lines;
+    std::istringstream text(output);
+    for (std::string line; std::getline(text, line);)
+      if (line.rfind("Pipe::go **** ", 0) == 0 && line.find("Done") == std::string::npos)
+        lines.push_back(line.substr(14));
+    if (!row.traced) {
+      EXPECT_TRUE(lines.empty()) << output;
+      EXPECT_EQ(output.find("qL = "), std::string::npos) << output;
+      continue;
+    }
+    ASSERT_EQ(lines.size(), labels.size() + 1) << output;
+    EXPECT_TRUE(lines[0] == "segregated" || lines[0] == "intermittent" || lines[0] == "distributed")
+        << lines[0];
+    for (std::size_t i = 0; i < labels.size(); ++i)
+      EXPECT_EQ(lines[i + 1].rfind(labels[i], 0), 0U) << lines[i + 1];
+    EXPECT_NE(lines[1].find(" m^3 s^-1"), std::string::npos) << lines[1];
+  }
 }
 
 TEST_F(UnitTest, PipeTwoPhaseModelFailureIsRecorded) {

@@ -116,6 +116,8 @@ class Pipe : public FlashDrum, public PipeBase {
   // The inlet's flow model (a step of go): the message of a two-phase model
   // that failed.
   std::optional<std::string> flowModel_(Phase::MassMolarProperties& total, bool flowing);
+  // The pattern and the intermediate values of the Beggs-Brill model, at
+  // the detail level (4) of the trace.
   void traceBeggsBrill_(const Vurex::Units::TwoPhaseFlowInputs& in,
                         const Vurex::Units::TwoPhaseFlowResult& out, const Vurex::Value& qL,
                         const Vurex::Value& qV, const Vurex::Value& rhoL,
