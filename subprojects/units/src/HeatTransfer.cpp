@@ -12,6 +12,7 @@
 #include "vurex/units/EntropyGeneration.h"
 #include "vurex/units/Invariant.h"
 #include "vurex/units/RatingHeat.h"
+#include "vurex/units/UnitSolverTolerances.h"
 #include "vurex/utility/CallerTrail.h"
 #include "vurex/utility/Diagnostic.h"
 #include "vurex/utility/Error.h"
@@ -94,10 +95,10 @@ void HeatTransfer::evaluate(int solutionMode, unsigned level) {
     duty2 = -duty1 / eta;
     const Value& Tin1 = in1_->temperature;
     const Value& Tin2 = in2_->temperature;
-    // The duty the balance asks of the utility over its own flash's duty: a
-    // hotter utility gives up what the process side takes up and the
-    // losses (duty2), a colder one takes up what the process side gives up.
-    factor = (Tin2.value() > Tin1.value() ? duty2 : -duty1) / duty;
+    // The feed's scale by its magnitude: the steam a composite shares out
+    // among its exchangers follows it through the trials of a solve; its
+    // sign is judged at the answer (checkAnswer).
+    factor = fabs(askedDuty_() / duty);
     T1 = out1_->temperature;
     T2 = out2_->temperature;
     heat_losses = duty2 + duty1;
@@ -105,7 +106,7 @@ void HeatTransfer::evaluate(int solutionMode, unsigned level) {
     deltaT2 = Tin2 - out2_->temperature;
     calculateApproaches_();
     calculateAverage(MTDoption.value(), approach1, approach2, MTD);
-    if (!factorScalesAFeed_() || !followPath_(self)) return;
+    if (!followPath_(self)) return;
     sidesBound_ = true;
 
     for (RatingHeat* rating : ratings) {
@@ -147,24 +148,6 @@ void HeatTransfer::calculateApproaches_() {
   } else {
     throw ErrorBrowsing(self, tag().c_str(), flowoption2.description().c_str(), second.c_str());
   }
-}
-
-// The factor scales the utility's feed, and with it the duty of its own
-// flash, to the duty the balance asks of it; a feed cannot be scaled by
-// less than nothing. A utility whose own flash heats where the process side
-// is heated too (or cools where it cools) closes the balance at no feed:
-// an error naming both duties.
-bool HeatTransfer::factorScalesAFeed_() {
-  if (!(factor.value() < 0.0)) return true;
-  // A duty is the heat a side gives up: its enthalpy flow in less out.
-  const char* both = duty.value() > 0.0 ? "give up heat" : "take up heat";
-  std::ostringstream message;
-  message << "both sides " << both << " (the utility side's own duty " << duty.value()
-          << " W, the process side's " << duty1.value()
-          << " W): no feed of the utility closes the heat balance (factor " << factor.value()
-          << ")";
-  addError(message.str());
-  return false;
 }
 
 namespace {
@@ -276,6 +259,40 @@ bool HeatTransfer::curvesKeepTheirOrder_(const char* caller, const Side& hot, co
   }
   Vurex::Units::takeZoneMean(MTD, sign * profiles.meanDifference(Qhot, MTDoption.value()));
   return true;
+}
+
+// The factor scales the utility's feed, and with it the duty of its own
+// flash, to the duty the balance asks of it; a feed cannot be scaled by
+// less than nothing. A utility whose own flash heats where the process side
+// is heated too (or cools where it cools) closes the balance at no feed:
+// an error naming both duties. A duty within round-off of its side's
+// enthalpy flow has no sign to tell.
+Value HeatTransfer::askedDuty_() const {
+  return in2_->temperature.value() > in1_->temperature.value() ? Value(duty2) : -duty1;
+}
+
+bool HeatTransfer::factorScalesAFeed_() {
+  constexpr const char* self = "HeatTransfer::checkAnswer";
+  const double scale = askedDuty_().value() / duty.value();
+  if (!(scale < 0.0)) return true;
+  const auto roundOff = [self](const Stream& in) {
+    return Vurex::Units::UnitSolverTolerances::worklessShare * std::fabs(enthalpyFlow(in, self));
+  };
+  if (std::fabs(duty1.value()) <= roundOff(*in1_) || std::fabs(duty.value()) <= roundOff(*in2_))
+    return true;
+  // A duty is the heat a side gives up: its enthalpy flow in less out.
+  const char* both = duty.value() > 0.0 ? "give up heat" : "take up heat";
+  std::ostringstream message;
+  message << "both sides " << both << " (the utility side's own duty " << duty.value()
+          << " W, the process side's " << duty1.value()
+          << " W): no feed of the utility closes the heat balance (factor " << scale << ")";
+  addError(message.str());
+  return false;
+}
+
+void HeatTransfer::checkAnswer() {
+  if (sidesBound_ && !factorScalesAFeed_()) return;
+  FlashDrum::checkAnswer();
 }
 
 void HeatTransfer::checkSecondLaw() {

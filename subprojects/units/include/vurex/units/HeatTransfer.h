@@ -41,6 +41,10 @@ class HeatTransfer : public FlashDrum {
 
   // --- VertexBase -------------------------------------------------------------------
   void evaluate(int solutionMode, unsigned level) override;
+  // Once both sides are bound: a feed scaled below nothing (the asked duty
+  // over the own duty below 0: both sides heated, or both cooled, beyond
+  // round-off) is an error naming both duties; then the flash drum's checks.
+  void checkAnswer() override;
   // The exchanger the two sides make, once both are bound in a go: the
   // process side's streams and this side's scaled by `factor`, the heat
   // their enthalpy flows lose together leaving at the hot side's outlet
@@ -88,7 +92,7 @@ class HeatTransfer : public FlashDrum {
                       "Temperature approach at the other end, second side minus first side, by the "
                       "flow directions",
                       0.0, "K", Role::output, Sign::difference);
-  // feed factor that closes the heat balance [-]
+  // feed factor that closes the heat balance, by its magnitude [-]
   Quantity VUREX_ITEM(factor, "Factor to multiply the inlet feed so that the heat balance holds",
                       1.0, "", Role::output);
 
@@ -120,7 +124,12 @@ class HeatTransfer : public FlashDrum {
     Stream& out;
     double duty; // [W], above 0
   };
-  // A factor below 0 (both sides heated, or both cooled) is an error (false).
+  // The duty the balance asks of the utility: a hotter utility gives up
+  // what the process side takes up and the losses (duty2), a colder one
+  // takes up what the process side gives up (-duty1).
+  Vurex::Value askedDuty_() const;
+  // The check of the sign of the feed's scale, asked duty over own duty
+  // (false: an error).
   bool factorScalesAFeed_();
   bool endsKeepTheirOrder_(double sign);
   bool outletsKeepTheirOrder_(const Stream& hotOut, const Stream& coldOut);
