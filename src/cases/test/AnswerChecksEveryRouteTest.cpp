@@ -119,12 +119,15 @@ struct Row {
   // reference at the temperature [K] it states.
   std::function<double(double)> quoted = {};
   // Solved on every route: go, the sequential pass, the simultaneous solve
-  // from the sound answer and from the outlets as made; otherwise on go and
-  // through the flowsheet.
+  // from the sound answer and from the outlets as made, and the unit's own
+  // calculate; otherwise on go and through the flowsheet.
   bool everyRoute = false;
   // How many of the holder's messages hold the text: one for each part of a
   // composite that ends so, the composite carrying each.
   std::size_t parts = 1;
+  // A warning no route gives: the outlet of a unit in error gets its
+  // numbers back, and its state is not judged.
+  std::string unjudged = {};
 };
 
 class AnswerChecksEveryRouteTest : public PcsaftHostTest {};
@@ -482,6 +485,29 @@ TEST_F(AnswerChecksEveryRouteTest, TheSameMessageOnGoAndThroughTheFlowsheet) {
     rows.push_back(std::move(row));
   for (Row& row : partComputedErrorRows())
     rows.push_back(std::move(row));
+  // An exchanger whose process side, fed at 350 K, is cooled to 330 K
+  // while its steam condenses: both sides give up heat, which no feed of
+  // the steam can balance. Its water held at 450 K and 4 bar would be above
+  // its bubble point (water boils at 4 bar near 416.8 K), a state that does
+  // not stand.
+  rows.push_back({.name = "heat transfer giving up heat on both sides",
+                  .type = "HeatTransfer",
+                  .fixture = fixtures().at("HeatTransfer"),
+                  .holder = "U",
+                  .kind = Kind::error,
+                  .text = "both sides give up heat (the utility side's own duty ",
+                  .impossible =
+                      [](VertexBase& unit) {
+                        unit.Q("T").set(450.0, "K");
+                        // The process side as its last calculation leaves it,
+                        // which the unit reads on every route.
+                        auto& process = dynamic_cast<VertexBase&>(
+                            dynamic_cast<Node&>(*unit.parent()).child("P"));
+                        process.Q("T").set(330.0, "K");
+                        process.go(1, 0);
+                      },
+                  .everyRoute = true,
+                  .unjudged = "OUT1: liquid at 450 K and 400000 Pa is above its bubble point"});
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     const TypeDescriptor& d = NodeFactory::typeDescriptor(row.type);
@@ -536,6 +562,10 @@ TEST_F(AnswerChecksEveryRouteTest, TheSameMessageOnGoAndThroughTheFlowsheet) {
       if (row.flashHeldBySolve) {
         EXPECT_TRUE(holds(messagesOf(holding, row.kind), "in stream HOST:OUT1"));
       }
+      if (!row.unjudged.empty()) {
+        EXPECT_FALSE(holds(out.warnings(), row.unjudged))
+            << ::testing::PrintToString(out.warnings());
+      }
       // A unit in error keeps its outlet as it was, as a calculation gives
       // it back (the sequential pass alone leaves that to the calculation
       // that holds it).
@@ -560,7 +590,7 @@ TEST_F(AnswerChecksEveryRouteTest, TheSameMessageOnGoAndThroughTheFlowsheet) {
     };
     if (row.everyRoute)
       onEveryRoute(d, row.fixture, check,
-                   {Route::go, Route::sequential, Route::flowsheet, Route::fresh});
+                   {Route::go, Route::sequential, Route::flowsheet, Route::fresh, Route::own});
     else
       onEveryRoute(d, row.fixture, check);
   }

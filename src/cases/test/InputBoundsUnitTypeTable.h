@@ -536,7 +536,11 @@ struct Host {
 // calculation (the sequential pass, then the simultaneous solve); and the
 // simultaneous solve with no sequential pass first, from the outlets as
 // they were made.
-enum class Route { go, sequential, flowsheet, fresh };
+// The unit's go, its host's sequential pass, its host's calculation (the
+// simultaneous solve from the pass's answer), that solve alone from outlets
+// never calculated, and the unit's own calculate (a composite's is its
+// flowsheet's, the sequential pass then the simultaneous solve).
+enum class Route { go, sequential, flowsheet, fresh, own };
 
 inline const char* routeName(Route route) {
   switch (route) {
@@ -548,6 +552,8 @@ inline const char* routeName(Route route) {
     return "flowsheet";
   case Route::fresh:
     return "simultaneous from fresh";
+  case Route::own:
+    return "its own calculate";
   }
   return "";
 }
@@ -567,6 +573,9 @@ inline void solveBy(Host& host, Route route) {
   case Route::fresh:
     host.fs->NITER = 0;
     host.fs->calculate(0);
+    break;
+  case Route::own:
+    host.unit->calculate(0);
     break;
   }
 }

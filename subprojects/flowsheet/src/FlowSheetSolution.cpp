@@ -198,10 +198,33 @@ void recordStop(FlowSheet& flowsheet, const std::string& cause, const std::strin
                                   : "calculation stopped by unit " + unit + ": " + cause);
 }
 
+// The numbers of the streams that leave a composite unit, which it gives
+// back with its own where its calculation fails, as its go does; none for
+// the case itself.
+std::vector<std::unique_ptr<Vurex::Core::TreeSnapshot>> leavingSnapshots(FlowSheet& flowsheet) {
+  std::vector<std::unique_ptr<Vurex::Core::TreeSnapshot>> snapshots;
+  if (isRootOf(flowsheet)) return snapshots;
+  for (EdgeBase* outlet : flowsheet.connectedOutlets())
+    snapshots.push_back(std::make_unique<Vurex::Core::TreeSnapshot>(*outlet));
+  return snapshots;
+}
+
+void restoreWithLeaving(const Vurex::Core::TreeSnapshot& tree,
+                        const std::vector<std::unique_ptr<Vurex::Core::TreeSnapshot>>& leaving) {
+  tree.restore();
+  for (const auto& outlet : leaving)
+    outlet->restore();
+}
+
 // Every unit of `flowsheet` made of parts carries its parts' errors
 // (VertexBase::partsSound), whichever step left them: a solve stopped by a
-// part names only the part. The flowsheet itself counts its units' errors.
+// part names only the part. The case itself counts its units' errors; a
+// composite unit calculated on its own carries them as its go does.
 void carryPartErrors(FlowSheet& flowsheet) {
+  if (!isRootOf(flowsheet)) {
+    flowsheet.partsSound();
+    return;
+  }
   for (const auto& [childTag, child] : flowsheet.children())
     if (auto* unit = dynamic_cast<VertexBase*>(child.get())) unit->partsSound();
 }
@@ -209,15 +232,23 @@ void carryPartErrors(FlowSheet& flowsheet) {
 // At the answer of a simultaneous solve, where the units and flashes only
 // wrote residuals: every unit of `flowsheet` checks its answer (the
 // flowsheets within it unit by unit, then each as a unit itself), and every
-// stream its final state.
+// stream whose unit stands its final state.
 void checkAnswersOfTree(FlowSheet& flowsheet) {
   for (const auto& [childTag, child] : flowsheet.children()) {
     if (auto* nested = dynamic_cast<FlowSheet*>(child.get())) checkAnswersOfTree(*nested);
-    if (auto* unit = dynamic_cast<VertexBase*>(child.get())) {
+    if (auto* unit = dynamic_cast<VertexBase*>(child.get()))
       if (unit->partsSound() && unit->errors().empty()) unit->checkAnswer();
-    } else if (auto* stream = dynamic_cast<Stream*>(child.get())) {
-      stream->checkFinalState();
-    }
+  }
+  // A unit in error gets its numbers and its outlets' back, as its go does,
+  // which leaves them unjudged: no warning on a state that does not stand.
+  for (const auto& [childTag, child] : flowsheet.children()) {
+    auto* stream = dynamic_cast<Stream*>(child.get());
+    if (stream == nullptr) continue;
+    const auto source = flowsheet.children().find(stream->S("fromTAG"));
+    const auto* unit = source == flowsheet.children().end()
+                           ? nullptr
+                           : dynamic_cast<const VertexBase*>(source->second.get());
+    if (unit == nullptr || unit->errors().empty()) stream->checkFinalState();
   }
 }
 
@@ -292,6 +323,7 @@ void FlowSheet::calculate(int level) {
   // behind, far outside any unit's range; otherwise a unit that ended with
   // errors gets back its own.
   const Vurex::Core::TreeSnapshot before(*this);
+  const auto outletsBefore = leavingSnapshots(*this);
   try {
     // A flowsheet solved before starts from its last numbers, where the user
     // assignments may look satisfied while an input they derive from has
@@ -335,7 +367,7 @@ void FlowSheet::calculate(int level) {
   }
   carryPartErrors(*this);
   if (!errors().empty())
-    before.restore();
+    restoreWithLeaving(before, outletsBefore);
   else
     restoreFailedUnits(*this, before);
 }
