@@ -261,16 +261,16 @@ bool HeatTransfer::curvesKeepTheirOrder_(const char* caller, const Side& hot, co
   return true;
 }
 
+Value HeatTransfer::askedDuty_() const {
+  return in2_->temperature.value() > in1_->temperature.value() ? Value(duty2) : -duty1;
+}
+
 // The factor scales the utility's feed, and with it the duty of its own
 // flash, to the duty the balance asks of it; a feed cannot be scaled by
 // less than nothing. A utility whose own flash heats where the process side
 // is heated too (or cools where it cools) closes the balance at no feed:
 // an error naming both duties. A duty within round-off of its side's
 // enthalpy flow has no sign to tell.
-Value HeatTransfer::askedDuty_() const {
-  return in2_->temperature.value() > in1_->temperature.value() ? Value(duty2) : -duty1;
-}
-
 bool HeatTransfer::factorScalesAFeed_() {
   constexpr const char* self = "HeatTransfer::checkAnswer";
   const double scale = askedDuty_().value() / duty.value();

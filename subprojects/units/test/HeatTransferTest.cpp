@@ -168,7 +168,7 @@ TEST_F(HeatTransferTest, UnknownFlowDirectionIsABrowsingError) {
 // asks of it: factor x Q2 = duty2 for a hotter utility, -duty1 for a colder
 // one, and a feed is never scaled below nothing. Where both sides give up
 // heat, or both take it up, no feed closes the balance: an error naming
-// both duties, never a factor made positive. The process side is the
+// both duties, not a factor that looks sound. The process side is the
 // water-rich feed at 350 K, heated to 370 K or cooled to 330 K; the utility
 // condensing steam from 420 K to 410 K at 4 bar (saturated at 416.8 K),
 // steam heated, or cooling water warmed from 300 to 320 K.
