@@ -26,6 +26,7 @@
 
 #include <climits>
 #include <cmath>
+#include <sstream>
 #include <string_view>
 #include <vector>
 
@@ -68,6 +69,14 @@ FlashDrumBase::FlashDrumBase(Defaults defaults, int id, Persistency* store, Node
     solver_.setStepFactor(0.1);
     Vurex::Units::setUnitSolverTolerances(solver_);
     solver_.setMaxIterations(Vurex::Units::UnitSolverTolerances::flashDrumIterations);
+    if (equilibria > 0) {
+      // A rate that nearly uses up a component moves that component's
+      // logarithm in its equilibrium by much on a step far below the
+      // solver's relative step: such steps are taken, down to the round-off
+      // of the unknowns, as the flowsheet's solve takes them.
+      solver_.setTakeShortSteps(true);
+      solver_.setTolerances(0.0, Vurex::Units::UnitSolverTolerances::roundOffStep, 0.0, 0.0);
+    }
     appendName(fullTag());
   });
 }
@@ -400,29 +409,38 @@ FlashDrumBase::OwnSolve FlashDrumBase::solveOwnFlash_() {
 
 bool FlashDrumBase::answerStands_(int code) {
   if (code > 0 || solver_.failed()) return false;
-  // With equilibrium reactions the flash is not the drum's whole system: its
-  // phases on roots of their kind; a reservation of the solver stays a
-  // warning (recordFlashVerdict_).
-  if (nreactionEquilibriums.value() > 0) return FlashVerdict::rootFault(*myout_).empty();
-  // Otherwise the unknowns are the outlet's flash: its own verdict decides,
-  // whatever the solver's code. A stiff liquid's density meets its root in
-  // a step below the solver's relative step while its pressure residual
-  // still stands above the flash's tolerance. A converged solve may end on
-  // a root its phase cannot sit on (steam between its spinodals, a vapour
-  // on its model's liquid root), on two copies of one phase (a fluid above
-  // its critical point, split at any fraction) or on a single phase that
-  // would split: its residuals cannot tell.
-  return FlashVerdict::judge(*myout_).converged;
+  // The outlet's own verdict decides, whatever the solver's code. A stiff
+  // liquid's density meets its root in a step below the solver's relative
+  // step while its pressure residual still stands above the flash's
+  // tolerance. A converged solve may end on a root its phase cannot sit on
+  // (steam between its spinodals, a vapour on its model's liquid root), on
+  // two copies of one phase (a fluid above its critical point, split at any
+  // fraction) or on a single phase that would split: its residuals cannot
+  // tell. The equilibria of the reactions are rows the flash does not hold:
+  // they meet the same tolerance.
+  return FlashVerdict::judge(*myout_).converged && equilibriumMiss_().empty();
+}
+
+std::string FlashDrumBase::equilibriumMiss_() {
+  if (nreactionEquilibriums.value() == 0) return {};
+  computeReactionEquilibria_();
+  for (std::size_t i = 0; i < reactions.size(); ++i) {
+    const ReactionEquilibrium* eq = reactionEquilibriums_[i];
+    if (eq == nullptr) continue;
+    Value y;
+    eq->calculateResidual(y);
+    if (std::fabs(y.value()) < FlashVerdict::residualTolerance) continue;
+    std::ostringstream text;
+    text << " the equilibrium of reactions[" << i << "] missed by " << y.value() << " (not within "
+         << FlashVerdict::residualTolerance << ")";
+    return text.str();
+  }
+  return {};
 }
 
 // The solver's result and the outlet's verdict as the drum's messages.
 void FlashDrumBase::recordFlashVerdict_(const OwnSolve& solve) {
-  if (solve.stands) {
-    // Without equilibrium reactions the outlet's verdict has cleared it.
-    if (solve.code < 0 && nreactionEquilibriums.value() > 0)
-      addWarning(solver_.message(solve.code));
-    return;
-  }
+  if (solve.stands) return;
   const int code = solve.code;
   if (code != 0) addError(solver_.message(code));
   if (solver_.failed()) addError("Flash convergence failure in FlashDrumBase::go;");
@@ -435,6 +453,7 @@ void FlashDrumBase::recordFlashVerdict_(const OwnSolve& solve) {
   // Ended without a failure of the solver's own: the cause is the answer's.
   std::string fault = FlashVerdict::rootFault(*myout_);
   if (fault.empty()) fault = FlashVerdict::judge(*myout_).reason;
+  if (fault.empty()) fault = equilibriumMiss_();
   addError(FlashVerdict::failureMessage(fault) + " in stream " + myout_->fullTag());
 }
 

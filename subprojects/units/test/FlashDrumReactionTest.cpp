@@ -288,6 +288,12 @@ TEST_F(UnitTest, FlashDrumSolvesEquilibriumRatesWithItsFlash) {
     const char* name;
     std::vector<std::string> reactions;
     std::size_t index; // of the equilibrium reaction
+    // The feed of 2 kg/s and the drum's set-points.
+    std::vector<double> z = methaneRich;
+    double T = 600.0;   // K, of the feed and of a PT drum
+    double P = 5 * bar; // Pa, of the feed
+    const char* option = "PT";
+    double Pout = 5 * bar;
   };
   // clang-format off
   const Case cases[] = {
@@ -295,10 +301,18 @@ TEST_F(UnitTest, FlashDrumSolvesEquilibriumRatesWithItsFlash) {
       // An unconfigured plain reaction before it (bypassed: rate 0) still
       // counts in the unknown's name.
       {.name = "after a plain one", .reactions = {"ReactionYield", "ReactionOxidationEquilibriumCH4"}, .index = 1},
+      // A two-phase wet gas at an enthalpy set-point, its oxygen nearly used
+      // up: the last Newton steps on the rate lie far below the solver's
+      // relative step while the logarithm of the oxygen still moves.
+      {.name = "wet gas at its enthalpy", .reactions = {"ReactionOxidationEquilibriumCH4"}, .index = 0,
+       .z = wetGas(), .T = 360.0, .P = 5 * bar, .option = "PH", .Pout = 3 * bar},
   };
   // clang-format on
   for (const Case& k : cases) {
-    GasDrum c(k.reactions);
+    DrumCase<> c({{2.0, k.T, k.P}}, k.z, "StreamIdealLiquidVapor", drumSettings(k.reactions));
+    c.unit.option = std::string(k.option);
+    c.unit.T = kelvin(k.T);
+    c.unit.P = pascal(k.Pout);
     auto& r = dynamic_cast<ReactionEquilibrium&>(*c.unit.reactions[k.index]);
     r.deltaT = kelvin(3000.0);
     EXPECT_EQ(r.option.value(), "z") << k.name;

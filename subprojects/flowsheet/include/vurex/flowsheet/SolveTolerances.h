@@ -5,6 +5,8 @@
 // have theirs (vurex/units/UnitSolverTolerances.h), the flashes theirs
 // (vurex/streams/FlashTolerances.h).
 
+#include "vurex/units/UnitSolverTolerances.h"
+
 #include <limits>
 
 struct FlowSheetSolveTolerances {
@@ -16,7 +18,7 @@ struct FlowSheetSolveTolerances {
   static constexpr double convergedResidual = 1e-8;
   // The relative step below which a solve that has not yet converged stops:
   // the round-off of the unknowns.
-  static constexpr double roundOffStep = 1e-15;
+  static constexpr double roundOffStep = Vurex::Units::UnitSolverTolerances::roundOffStep;
   // Its merit never exceeds this multiple of the least merit it has reached.
   static constexpr double meritGrowthLimit = 100.0;
   // Below this sum of derivatives an assignment's residual does not depend

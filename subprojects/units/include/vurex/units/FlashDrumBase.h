@@ -19,12 +19,14 @@
 //      (unknowns "reaction[i].conv" after the flash's, each with its
 //      equilibrium residual), with its own Newton solver (mode < 2), or only
 //      writes the residuals (mode >= 2). An answer stands where the solver
-//      did not fail and (without equilibrium reactions) the outlet's own
-//      flash verdict passes, whatever the solver's code (FlashVerdict::judge:
-//      its residuals, its phases on stable roots of their kind, no two
-//      copies of one phase, a single phase stable); with them, where its
-//      phases sit on roots of their kind (FlashVerdict::rootFault), a
-//      reservation of the solver (a negative code) a warning. A solve
+//      did not fail and the outlet's own flash verdict passes, whatever the
+//      solver's code (FlashVerdict::judge: its residuals, its phases on
+//      stable roots of their kind, no two copies of one phase, a single
+//      phase stable), and each equilibrium reaction's residual lies below
+//      the flash's residual tolerance. With equilibrium reactions a Newton
+//      step shorter than the solver's relative step is taken (a component
+//      nearly used up moves its logarithm by much on a step that moves the
+//      rate by little). A solve
 //      from the last answer that does not stand starts afresh from the
 //      estimate once; one that still does not (without equilibrium
 //      reactions) starts from the outlet's own flash, which has its model's
@@ -204,9 +206,12 @@ class FlashDrumBase : public virtual Model, public ObjectiveNleAdVertex {
   };
   OwnSolve solveOwnFlash_();
   bool answerStands_(int code);
+  // Why an equilibrium reaction's residual at the present answer is not
+  // below the flash's residual tolerance (with its separating space), or
+  // empty.
+  std::string equilibriumMiss_();
   // Where the answer does not stand: the solver's result and the verdict's
-  // reason as the drum's errors; where it does, a reservation left standing
-  // (with equilibrium reactions) as a warning.
+  // reason as the drum's errors.
   void recordFlashVerdict_(const OwnSolve& solve);
   // The cause step 6 names: where the outlet's pressure lies above the
   // feed's, a gas's pressure raised without work or an isenthalpic

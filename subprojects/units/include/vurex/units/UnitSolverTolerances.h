@@ -21,6 +21,10 @@ struct UnitSolverTolerances {
   static constexpr double sufficientDecrease = 1e-8;
   static constexpr double relativeStep = 1e-10;
   static constexpr double residual = 1e-11;
+  // The relative step below which a solve that goes on past the relative
+  // step stops: the round-off of the unknowns (a drum's equilibrium rates,
+  // the flowsheet's simultaneous solve).
+  static constexpr double roundOffStep = 1e-15;
   // Its iteration limit, set by each unit when it was written and kept:
   // the values differ with no reason recorded.
   static constexpr int flashDrumIterations = 200;
