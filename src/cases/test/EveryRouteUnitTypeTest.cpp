@@ -227,6 +227,18 @@ std::vector<Row> streamKinds() {
                   unit.Q("duty").set(0.0, "W");
                 }}};
   };
+  // A drum held at its feed's temperature and pressure.
+  const auto drumPT = [](const std::string& kind, const std::vector<double>& z, double T,
+                         double P) {
+    return Row{
+        "drum PT on " + kind + " at " + std::to_string(T) + " K, " + std::to_string(P) + " Pa",
+        "FlashDrum",
+        Fixture{.streamType = kind, .z = z, .T = T, .P = P, .prepare = [T, P](VertexBase& unit) {
+                  unit.S("option") = std::string("PT");
+                  unit.Q("T").set(T, "K");
+                  unit.Q("P").set(P, "Pa");
+                }}};
+  };
   // A tenth of a kilogram a second, so that the default pipe's pressure drop
   // stays ordinary.
   const auto pipe = [](const std::string& kind, const std::vector<double>& z, double T, double P) {
@@ -315,6 +327,10 @@ std::vector<Row> streamKinds() {
                         unit.Q("T").set(300.0, "K");
                         unit.Q("P").set(340e5, "Pa");
                       }}},
+      // CO2 and methane at 250 K, 8 MPa, near their mixture's critical line:
+      // one dense phase on Peng-Robinson, two on GERG-2004.
+      drumPT("StreamPengRobinsonLiquidVapor", co2Methane, 250.0, 80e5),
+      drumPT("StreamGerg2004LiquidVapor", co2Methane, 250.0, 80e5),
       // IAPWS-95: hot water throttled, water pumped, steam in a pipe.
       valve("StreamIapwsLiquidVapor", water, 450.0, 10e5, 1e5),
       raise("Pump", "StreamIapwsLiquid", water, 300.0, 1e5, 10e5),

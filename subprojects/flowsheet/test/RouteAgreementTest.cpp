@@ -13,7 +13,9 @@
 // methane held at 34 MPa, the density of the published equation evaluated
 // on its own. Among the rows, methane at 34 MPa above its critical
 // temperature: on the vapour kinds a fluid far denser than the critical
-// density.
+// density. Every route leaves a lone phase in the same phase slot, the one
+// the naming rule gives a pure fluid's density; a one-phase mixture on a
+// cubic has no second phase by the independent cubic's tangent-plane test.
 
 #include "FlowsheetTestSupport.h"
 
@@ -52,10 +54,17 @@ enum class Outlet { vapor, liquid, saturated };
 struct Family {
   const char* model; // stream type stem
   std::optional<cubicreference::Cubic> cubic;
+  // The compressibility factor at the critical point of the cubic whose
+  // critical density names a lone phase (liquid above it, vapour below):
+  // Peng-Robinson's root of its critical conditions, 0.3074013, and
+  // Soave-Redlich-Kwong's 1/3, which GERG-2004 takes (its density unknown is
+  // that cubic's).
+  double criticalCompressibility;
 };
-const Family families[] = {{"StreamPengRobinson", cubicreference::Cubic::pengRobinson},
-                           {"StreamKwongRedlichSoave", cubicreference::Cubic::soaveRedlichKwong},
-                           {"StreamGerg2004", std::nullopt}};
+const Family families[] = {
+    {"StreamPengRobinson", cubicreference::Cubic::pengRobinson, 0.3074013},
+    {"StreamKwongRedlichSoave", cubicreference::Cubic::soaveRedlichKwong, 1.0 / 3.0},
+    {"StreamGerg2004", std::nullopt, 1.0 / 3.0}};
 
 struct Row {
   Unit unit;
@@ -65,6 +74,10 @@ struct Row {
   double Tout; // K, of a drum
   double Pout; // Pa, of a drum or a valve
   Outlet outlet;
+  // Whether the row holds on GERG-2004 as on the cubics: a mixture that
+  // GERG-2004 splits where the cubics (without interaction parameters) keep
+  // one phase is a row of the cubics alone.
+  bool onGerg2004 = true;
 };
 
 std::string label(const Row& row, const std::string& type) {
@@ -83,7 +96,8 @@ struct Answer {
   double rho = 0.0; // kmol/m3
   std::set<std::string> messages;
   bool failed = false;
-  std::vector<double> phaseG; // J/kg, of each phase holding something
+  std::vector<double> phaseG;       // J/kg, of each phase holding something
+  std::vector<std::string> holding; // the tags of the phases holding something
 };
 
 // source -> F -> U -> P -> sink, U set by the row.
@@ -128,6 +142,7 @@ class Host {
     for (Phase::Mass* phase : out.phases()) {
       auto* p = dynamic_cast<Phase::MassMolarProperties*>(phase);
       if (p != nullptr && phase->fraction.value() > 1e-8) a.phaseG.push_back(p->g.value());
+      if (phase->fraction.value() > 1e-8) a.holding.push_back(phase->tag());
     }
     return a;
   }
@@ -212,6 +227,41 @@ std::optional<double> referenceDensity(const Family& family, const Row& row, con
   return std::nullopt;
 }
 
+// Whether the independent cubic finds no second phase beside a one-phase
+// answer of composition z at T [K], P [Pa] (Michelsen's tangent-plane test):
+// successive substitution from the Wilson K-values on the vapour and on the
+// liquid side ends at a trial whose tangent-plane distance 1 - sum W is not
+// negative (the feed itself, or a trial above the plane).
+bool independentlyStable(const cubicreference::CubicSaturation& model, const std::vector<double>& z,
+                         double T, double P, bool vapour) {
+  const std::vector<double> feed = model.lnPhi(z, T, P, vapour);
+  for (const bool trialVapour : {true, false}) {
+    std::vector<double> W(z.size());
+    for (std::size_t i = 0; i < z.size(); ++i) {
+      const double K = components[static_cast<int>(i)]->Pc().value() / P *
+                       std::exp(5.373 * (1.0 + components[static_cast<int>(i)]->omega().value()) *
+                                (1.0 - components[static_cast<int>(i)]->Tc().value() / T));
+      W[i] = trialVapour ? z[i] * K : z[i] / K;
+    }
+    for (int k = 0; k < 2000; ++k) {
+      double sum = 0.0;
+      for (double w : W)
+        sum += w;
+      std::vector<double> w(W.size());
+      for (std::size_t i = 0; i < W.size(); ++i)
+        w[i] = W[i] / sum;
+      const std::vector<double> trial = model.lnPhi(w, T, P, trialVapour);
+      for (std::size_t i = 0; i < W.size(); ++i)
+        W[i] = z[i] > 0.0 ? std::exp(std::log(z[i]) + feed[i] - trial[i]) : 0.0;
+    }
+    double sum = 0.0;
+    for (double w : W)
+      sum += w;
+    if (1.0 - sum < -1e-10) return false;
+  }
+  return true;
+}
+
 // The models take R = 8314.4 J/(kmol K), the cubic reference CODATA's
 // 8314.462618: their densities differ by 7.5e-6 of themselves.
 constexpr double densityAgreement = 1e-5;
@@ -257,9 +307,29 @@ bool meetsReference(const Family& family, const Row& row, const Answer& a, const
     }
     return right;
   }
+  if (family.cubic && row.z == &co2Methane) {
+    std::vector<cubicreference::Critical> criticals;
+    for (int i = 0; i < NCOMPONENTS; ++i)
+      criticals.push_back({components[i]->Tc().value(), components[i]->Pc().value(),
+                           components[i]->omega().value()});
+    const cubicreference::CubicSaturation model(*family.cubic, criticals);
+    const bool stable = independentlyStable(model, *row.z, a.T, a.P, row.outlet == Outlet::vapor);
+    EXPECT_TRUE(stable) << "the independent cubic splits it";
+    right = right && stable;
+  }
   if (const std::optional<double> rho = referenceDensity(family, row, a)) {
     EXPECT_NEAR(a.rho, *rho, densityAgreement * *rho);
     right = std::fabs(a.rho - *rho) <= densityAgreement * *rho;
+  }
+  if (onePhase != nullptr && row.z != &co2Methane) {
+    // The lone fluid's phase slot by the naming rule: the liquid's above
+    // its cubic's critical density Pc / (Zc R Tc), the vapour's below.
+    const int i = row.z == &co2 ? 0 : 1;
+    const double rhoc = components[i]->Pc().value() /
+                        (family.criticalCompressibility * 8314.4 * components[i]->Tc().value());
+    const std::vector<std::string> named{a.rho > rhoc ? "Lphase" : "Vphase"};
+    EXPECT_EQ(a.holding, named) << "density " << a.rho << " against the critical " << rhoc;
+    right = right && a.holding == named;
   }
   if (onePhase != nullptr) {
     EXPECT_TRUE(sameState(a, *onePhase))
@@ -276,7 +346,7 @@ void countAgainstGo(RouteTally& tally, const Answer& a, const Answer& go, bool r
     ++tally.oneFails;
   } else if (a.failed) {
     ++tally.bothFail;
-  } else if (a.messages == go.messages && sameState(a, go)) {
+  } else if (a.messages == go.messages && sameState(a, go) && a.holding == go.holding) {
     ++tally.agree;
   }
   if (!a.failed && !right) ++tally.silentlyWrong;
@@ -288,6 +358,7 @@ void runTable(const std::vector<Row>& rows) {
   std::map<std::string, Tally> tallies;
   for (const Row& row : rows) {
     for (const Family& family : families) {
+      if (!family.cubic && !row.onGerg2004) continue;
       const std::string onePhase =
           std::string(family.model) + (row.outlet == liquid ? "Liquid" : "Vapor");
       const std::string twoPhase = std::string(family.model) + "LiquidVapor";
@@ -309,9 +380,13 @@ void runTable(const std::vector<Row>& rows) {
           SCOPED_TRACE(routeNames[r]);
           failed += answers[r].failed ? 1 : 0;
           agree = agree && answers[r].messages == go.messages &&
-                  (answers[r].failed || sameState(answers[r], go));
+                  (answers[r].failed ||
+                   (sameState(answers[r], go) && answers[r].holding == go.holding));
           if (listed) continue;
           EXPECT_EQ(answers[r].messages, go.messages);
+          if (!answers[r].failed && !go.failed) {
+            EXPECT_EQ(answers[r].holding, go.holding);
+          }
           EXPECT_FALSE(answers[r].failed) << ::testing::PrintToString(answers[r].messages);
           if (r > 0 && !answers[r].failed && !go.failed) {
             EXPECT_TRUE(sameState(answers[r], go))
@@ -381,6 +456,10 @@ const std::vector<Row>& table() {
       {drum,  &methane,    250.0, 10 * bar, 400.0, 10 * bar, vapor},
       {valve, &methane,    300.0, 50 * bar, 0.0,   10 * bar, vapor},
       {pipe,  &methane,    300.0, 10 * bar, 0.0,   0.0,      vapor},
+      // CO2 far above its critical temperature at 34 MPa, just denser than
+      // the Soave cubic's critical density (GERG-2004's liquid slot) and
+      // lighter than Peng-Robinson's (its vapour slot).
+      {drum,  &co2,        500.0, 340 * bar, 500.0, 340 * bar, vapor},
       // Methane far denser than its critical density, above its critical
       // temperature: a supercritical fluid on the vapour kinds.
       {drum,  &methane,    300.0, 340 * bar, 300.0, 340 * bar, vapor},
@@ -391,6 +470,11 @@ const std::vector<Row>& table() {
       // A mixture of two.
       {valve, &co2Methane, 300.0, 50 * bar, 0.0,   10 * bar, vapor},
       {drum,  &co2Methane, 300.0, 50 * bar, 320.0, 20 * bar, vapor},
+      // Near the mixture's critical line: one dense phase on the cubics
+      // (without interaction parameters their two-phase region ends below
+      // it); GERG-2004 splits it (its dew pressure at 250 K lies near
+      // 8.8 MPa).
+      {drum,  &co2Methane, 250.0, 80 * bar, 250.0, 80 * bar, liquid, false},
   };
   // clang-format on
   return rows;

@@ -246,7 +246,8 @@ bool StreamTwo<F>::holdLonePhase() {
     return false;
   } else {
     if (!splitSolvedFor_()) return false;
-    if (Vurex::Streams::onlyFluidComponent(this->Tphase->fracs()) < 0 && !absentHasNoRoot_())
+    if (Vurex::Streams::onlyFluidComponent(this->Tphase->fracs()) < 0 && !absentHasNoRoot_() &&
+        !absentCopiesPresent_())
       return false;
     // Held by the stream's own flash: kept through the solve.
     if (absentPhase_ >= 0) return keepVanishedPhase_ = true;
@@ -265,6 +266,18 @@ bool StreamTwo<F>::absentHasNoRoot_() {
   const Vector x = this->X(absent->phaseIndex());
   return std::isnan(
       Phase::stableDensityRootOfAmounts(*eos, absent->phaseType(), this->P_, this->T_, x, true));
+}
+
+template <class F>
+bool StreamTwo<F>::absentCopiesPresent_() const {
+  if (!vanishedToVapour_()) return false;
+  const std::vector<Quantity>& z = this->Tphase->fracs();
+  for (std::size_t k = 0; k < componentCount(); ++k) {
+    if (!(z[k].value() > 0.0)) continue;
+    if (std::fabs(std::log(this->kVL_[k].value())) > FlashTolerances::residualTolerance)
+      return false;
+  }
+  return true;
 }
 
 template <class F>
@@ -430,20 +443,11 @@ bool StreamTwo<F>::nameSinglePhase_() {
     const double alfa = this->alfa_.value();
     if (alfa != 0.0 && alfa != 1.0) return false;
     const int present = alfa == 1.0 ? 0 : 1;
-    Phase::Generic* phases[2] = {this->phase0_, this->phase1_};
+    const int named = ruleNames_(present);
+    if (named < 0 || named == present) return false;
     Phase::EosInterface* eos[2] = {this->phase0_->model().equationOfState(),
                                    this->phase1_->model().equationOfState()};
-    // Only where one equation of state stands for both phases is there a
-    // choice of name: the same state solves the equations under either.
-    if (eos[0] == nullptr || eos[1] == nullptr) return false;
-    if (typeid(*eos[0]) != typeid(*eos[1])) return false;
-    if (phases[0]->phaseType() != PhaseType::vapor) return false;
-    const Vector z(this->Tphase->fracs());
     Phase::EosInterface& own = *eos[present];
-    own.precompute(this->T_, z);
-    const bool dense = own.beta().value() > own.betac(Value(1.0)).value();
-    const int named = dense ? 1 : 0;
-    if (named == present) return false;
     // The phases exchange their states: the feed moves to the other model
     // at its density, the other phase's composition and density to this
     // one, each density inside the bounds of its new unknown; the phase
@@ -470,6 +474,38 @@ bool StreamTwo<F>::nameSinglePhase_() {
     eos[present]->takeOwnPressure(false);
     FlashVerdict::residualMaximum(*this);
     return true;
+  }
+}
+
+template <class F>
+int StreamTwo<F>::ruleNames_(int present) {
+  Phase::Generic* phases[2] = {this->phase0_, this->phase1_};
+  Phase::EosInterface* eos[2] = {this->phase0_->model().equationOfState(),
+                                 this->phase1_->model().equationOfState()};
+  // Only where one equation of state stands for both phases is there a
+  // choice of name: the same state solves the equations under either.
+  if (eos[0] == nullptr || eos[1] == nullptr) return -1;
+  if (typeid(*eos[0]) != typeid(*eos[1])) return -1;
+  if (phases[0]->phaseType() != PhaseType::vapor) return -1;
+  const Vector z(this->Tphase->fracs());
+  Phase::EosInterface& own = *eos[present];
+  own.precompute(this->T_, z);
+  const bool dense = own.beta().value() > own.betac(Value(1.0)).value();
+  return dense ? 1 : 0;
+}
+
+template <class F>
+bool StreamTwo<F>::settleMisnamedPhase() {
+  if constexpr (StreamTwo::isLiquidLiquid) {
+    return false;
+  } else {
+    if (!splitSolvedFor_() || absentPhase_ >= 0) return false;
+    const std::optional<bool> vanished = vanishedToVapour_();
+    if (!vanished) return false;
+    const int present = *vanished ? 0 : 1;
+    const int named = ruleNames_(present);
+    if (named < 0 || named == present) return false;
+    return settleVanishedPhase();
   }
 }
 

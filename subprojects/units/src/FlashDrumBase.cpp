@@ -404,7 +404,20 @@ FlashDrumBase::OwnSolve FlashDrumBase::solveOwnFlash_() {
     myout_->releaseVanishedPhase();
     solve.stands = answerStands_(solve.code);
   }
+  if (solve.stands) settleVanishedPhase_(solve);
   return solve;
+}
+
+void FlashDrumBase::settleVanishedPhase_(OwnSolve& solve) {
+  // An answer in one phase under the other name than the rule for a single
+  // phase gives it is renamed as the flowsheet's simultaneous solve renames
+  // it, so that every route leaves the state in the same phase slot, and
+  // solved again with the other phase held absent.
+  if (!myout_->settleMisnamedPhase()) return;
+  init(solver_.x());
+  solve.code = solver_.solve();
+  myout_->releaseVanishedPhase();
+  solve.stands = answerStands_(solve.code);
 }
 
 bool FlashDrumBase::answerStands_(int code) {

@@ -161,6 +161,11 @@ class Stream : public EdgeBase, public virtual FlashBase, public StreamInterface
   // unknowns moved (the enclosing solve then solves again from them).
   // Here: nothing to remove.
   virtual bool settleVanishedPhase() { return false; }
+  // The same at the answer of a solve of this stream's flash alone (a
+  // unit's own): only where the phase left sits under the other name than
+  // the rule for a single phase gives it, so that every route leaves the
+  // state under one name. Here: none to rename.
+  virtual bool settleMisnamedPhase() { return false; }
   // The end of the solve that follows settleVanishedPhase: the next
   // set-up of the flash forgets the phase held absent.
   virtual void releaseVanishedPhase() {}

@@ -151,11 +151,13 @@ class StreamTwo : public StreamTwoFluids<F, StreamTwoNames<F>> {
   // pinVanishedPhase_ and nameSinglePhase_ do, without a Newton step of
   // the stream's own: the other unknowns are the enclosing solve's.
   bool settleVanishedPhase() override;
+  bool settleMisnamedPhase() override;
   void releaseVanishedPhase() override { keepVanishedPhase_ = false; }
   // One fluid component's two phases coexist only at its saturation, K = 1:
   // off it the absent phase has no density root of its kind to solve for,
   // and its equations would only hold a solve back. So for a mixture whose
-  // absent phase has none at the stream's state.
+  // absent phase has none at the stream's state, or is a copy of the phase
+  // present (absentCopiesPresent_).
   bool holdLonePhase() override;
   void carryVanishedPhase(const Stream& source) override;
   // Stream's pressure rows, that of a phase held absent replaced (above).
@@ -362,6 +364,10 @@ class StreamTwo : public StreamTwoFluids<F, StreamTwoNames<F>> {
   // moves to this one's model (the state is the same) with the other held
   // absent; true where it moved.
   bool nameSinglePhase_();
+  // The phase (0 or 1) that nameSinglePhase_'s rule names a single phase in
+  // phase `present` at the stream's T and composition, or -1 where the
+  // phases have no common equation of state (no choice of name).
+  int ruleNames_(int present);
   // Whether the flash solves for alfa (no vapour fraction set) with a
   // split residual of its own.
   bool splitSolvedFor_() const;
@@ -392,6 +398,12 @@ class StreamTwo : public StreamTwoFluids<F, StreamTwoNames<F>> {
   // density root of its kind at the stream's T, P and that phase's
   // composition.
   bool absentHasNoRoot_();
+  // Whether a phase has vanished (vanishedToVapour_) whose K-values are 1
+  // for every component the stream holds: a copy of the phase present (a
+  // single phase above its mixture's critical line, whose stability test
+  // found no other phase), whose equations have no other answer than the
+  // present phase's own and, free, leave the split without a direction.
+  bool absentCopiesPresent_() const;
 
   // The phase held absent (0 or 1), -1 for none; its K-values' logarithms
   // and reduced density.

@@ -205,6 +205,10 @@ class FlashDrumBase : public virtual Model, public ObjectiveNleAdVertex {
     bool stands = false;
   };
   OwnSolve solveOwnFlash_();
+  // A standing answer in one phase under the other name than the rule
+  // gives it renamed as the flowsheet's solve renames it
+  // (Stream::settleMisnamedPhase), and solved again.
+  void settleVanishedPhase_(OwnSolve& solve);
   bool answerStands_(int code);
   // Why an equilibrium reaction's residual at the present answer is not
   // below the flash's residual tolerance (with its separating space), or
