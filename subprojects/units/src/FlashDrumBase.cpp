@@ -466,7 +466,11 @@ void FlashDrumBase::recordFlashVerdict_(const OwnSolve& solve) {
   // Ended without a failure of the solver's own: the cause is the answer's.
   std::string fault = FlashVerdict::rootFault(*myout_);
   if (fault.empty()) fault = FlashVerdict::judge(*myout_).reason;
-  if (fault.empty()) fault = equilibriumMiss_();
+  if (fault.empty() && nreactionEquilibriums.value() > 0) {
+    // The outlet's flash stands: what misses is the drum's own.
+    addError("Equilibrium convergence failure in FlashDrumBase::go;" + equilibriumMiss_());
+    return;
+  }
   addError(FlashVerdict::failureMessage(fault) + " in stream " + myout_->fullTag());
 }
 
