@@ -166,6 +166,12 @@ bool StreamTwo<F>::splitSolvedFor_() const {
 }
 
 template <class F>
+std::optional<bool> StreamTwo<F>::newlyVanished_() const {
+  if (!splitSolvedFor_() || absentPhase_ >= 0) return std::nullopt;
+  return vanishedToVapour_();
+}
+
+template <class F>
 std::optional<bool> StreamTwo<F>::vanishedToVapour_() const {
   // On either side of the bound: a phase within the vanished fraction of
   // nothing is no phase, and nothing of it enters the totals.
@@ -214,8 +220,7 @@ bool StreamTwo<F>::settleVanishedPhase() {
   if constexpr (StreamTwo::isLiquidLiquid) {
     return false;
   } else {
-    if (!splitSolvedFor_() || absentPhase_ >= 0) return false;
-    const std::optional<bool> vanished = vanishedToVapour_();
+    const std::optional<bool> vanished = newlyVanished_();
     if (!vanished) return false;
     const bool pinned = this->alfa_.value() != (*vanished ? 1.0 : 0.0);
     if (pinned) pinAlfa_(*vanished);
@@ -499,8 +504,7 @@ bool StreamTwo<F>::settleMisnamedPhase() {
   if constexpr (StreamTwo::isLiquidLiquid) {
     return false;
   } else {
-    if (!splitSolvedFor_() || absentPhase_ >= 0) return false;
-    const std::optional<bool> vanished = vanishedToVapour_();
+    const std::optional<bool> vanished = newlyVanished_();
     if (!vanished) return false;
     const int present = *vanished ? 0 : 1;
     const int named = ruleNames_(present);

@@ -375,6 +375,9 @@ class StreamTwo : public StreamTwoFluids<F, StreamTwoNames<F>> {
   // or a feed of one fluid component splits away from its boiling point
   // (K off 1): true at all vapour, false at all liquid; else none.
   std::optional<bool> vanishedToVapour_() const;
+  // vanishedToVapour_ of a split the flash solves for, where no phase is
+  // held absent yet; else none.
+  std::optional<bool> newlyVanished_() const;
   // alfa set to its bound (1 all vapour, else 0), its seed kept.
   void pinAlfa_(bool allVapour);
   // Both phase models back on their corrected pressures (the seeds of one
