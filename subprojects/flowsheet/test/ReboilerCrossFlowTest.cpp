@@ -20,6 +20,15 @@ class ReboilerCrossFlowTest : public CompositeUnitTest {
         "ReboilerCrossFlow",
         withThermosiphon(Defaults("R", "reboiler")).setInteger("zones", zones));
   }
+  // The assignments makeUserEquations makes, in their order.
+  static std::vector<const Assignment*> userAssignments(ReboilerCrossFlow& r) {
+    auto position = r.firstAssignment();
+    r.makeUserEquations(position);
+    std::vector<const Assignment*> list;
+    for (const auto& a : r.assignments())
+      list.push_back(a.get());
+    return list;
+  }
   static std::vector<std::string> assignmentNames(const ReboilerCrossFlow& r) {
     std::vector<std::string> names;
     for (const auto& a : r.assignments())
@@ -98,11 +107,7 @@ TEST_F(ReboilerCrossFlowTest, AssignmentsCarryTheirTextsAndKeepEqualZonesSplit) 
   r->Q("SPLIT.outSplit", 0) = Value(0.3);
   r->Q("SPLIT.outSplit", 1) = Value(0.5);
   r->L.set(6.0, "m");
-  auto position = r->firstAssignment();
-  r->makeUserEquations(position);
-  std::vector<const Assignment*> list;
-  for (const auto& a : r->assignments())
-    list.push_back(a.get());
+  const std::vector<const Assignment*> list = userAssignments(*r);
   ASSERT_EQ(list.size(), 8u);
   EXPECT_EQ(list[0]->expression, "Q(\"SPLIT.outSplit\", j) * hx->Q(\"HOT.factor\") / steamFactor");
   EXPECT_EQ(list[1]->expression, "hx->Q(\"HOT:ratings[0].Areq\") / Areq");
@@ -145,11 +150,7 @@ TEST_F(ReboilerCrossFlowTest, SteamSharesAreTheSharesOfTheSteamTheZonesNeed) {
       r->zone(j).Q("HOT.factor") = Value(row.factors[j]);
     r->Q("SPLIT.outSplit", 0) = Value(row.split0);
     r->Q("SPLIT.outSplit", 1) = Value(row.split1);
-    auto position = r->firstAssignment();
-    r->makeUserEquations(position);
-    std::vector<const Assignment*> list;
-    for (const auto& a : r->assignments())
-      list.push_back(a.get());
+    const std::vector<const Assignment*> list = userAssignments(*r);
     ASSERT_EQ(list.size(), 8u);
     EXPECT_NEAR(list[0]->RHS.value(), row.share0, 1e-15);
     EXPECT_NEAR(list[3]->RHS.value(), row.share1, 1e-15);
