@@ -576,15 +576,7 @@ void FlowSheet::solveSimultaneously_(int level) {
       (converged ? "Simultaneous solve converged after " : "Simultaneous solve failed after ")
           << NITER.value() << " iterations" << (converged ? "" : " (" + solver.stopReason(r) + ")")
           << "; largest scaled residual " << largest.value << " at " << largest.equation);
-  if (!converged) {
-    std::ostringstream message;
-    message << "simultaneous convergence failure; largest residual " << std::setprecision(2)
-            << largest.value << " at " << largest.equation;
-    addError(message.str());
-    recordWhereTheSolveStopped_();
-    nameMissingRoots_(*this);
-    return;
-  }
+  if (!converged) return failSimultaneousSolve_(largest);
   if (!solveWithVanishedPhasesRemoved_(solver, static_cast<unsigned>(level), iterations)) return;
   if (!judgeStreams_(*this, false)) {
     mendForVerdicts_(solver, static_cast<unsigned>(level), iterations);
@@ -595,6 +587,15 @@ void FlowSheet::solveSimultaneously_(int level) {
   // whole tree back its numbers: the answer it judged has no state to check.
   if (!errors().empty()) return;
   checkAnswersOfTree(*this);
+}
+
+void FlowSheet::failSimultaneousSolve_(const LargestResidual& largest) {
+  std::ostringstream message;
+  message << "simultaneous convergence failure; largest residual " << std::setprecision(2)
+          << largest.value << " at " << largest.equation;
+  addError(message.str());
+  recordWhereTheSolveStopped_();
+  nameMissingRoots_(*this);
 }
 
 FlowSheet::LargestResidual FlowSheet::retryFromStart_(SolverNleRecipes& solver, unsigned level,

@@ -286,6 +286,9 @@ class FlowSheet : public virtual VertexBase,
   // its model means nothing records it as its go does, and the first is
   // the flowsheet's error too.
   void recordWhereTheSolveStopped_();
+  // A simultaneous solve that did not converge: the error quoting its
+  // largest residual, where it stopped, and the roots its streams lacked.
+  void failSimultaneousSolve_(const LargestResidual& largest);
   // The relative closure of the torn flows on or off, here and in the
   // flowsheets whose equations this one includes.
   void setTornFlowsRelative_(bool relative);
