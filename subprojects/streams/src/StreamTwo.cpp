@@ -126,7 +126,9 @@ int StreamTwo<F>::calculateResidualsEquilibrium(std::vector<Value>& residuals, i
     if constexpr (!StreamTwo::hasKValueUnknowns) {
       return 1;
     } else {
-      this->kValueResiduals_(residuals, first);
+      // A phase held absent has rows of its own for the fluid components
+      // (below): the phases' fugacities enter none of them.
+      this->kValueResiduals_(residuals, first, absentPhase_ < 0);
       if constexpr (StreamTwo::isLiquidLiquid) {
         // A vanishing phase: ln K moves by what brings the sum over the other
         // phase to 1, weighted by the composition of the phase that remains.

@@ -207,8 +207,9 @@ void StreamTwoFluids<F, Names>::prepareFugacities_() {
 }
 
 template <class F, class Names>
-void StreamTwoFluids<F, Names>::kValueResiduals_(std::vector<Value>& residuals, std::size_t first) {
-  prepareFugacities_();
+void StreamTwoFluids<F, Names>::kValueResiduals_(std::vector<Value>& residuals, std::size_t first,
+                                                 bool fluids) {
+  if (fluids) prepareFugacities_();
   Phase::Generic::Interface& model0 = phase0_->model();
   Phase::Generic::Interface& model1 = phase1_->model();
   for (std::size_t k = 0; k < componentCount(); ++k) {
@@ -218,6 +219,8 @@ void StreamTwoFluids<F, Names>::kValueResiduals_(std::vector<Value>& residuals, 
     if (components[i]->isSolid()) {
       // Drives K to 0 without a logarithm.
       r = K;
+    } else if (!fluids) {
+      continue;
     } else if (this->isIdeal_) {
       r = log(K) - log(components[i]->kvli(this->T_, this->P_));
     } else {

@@ -99,7 +99,10 @@ class StreamTwoFluids : public Stream, public F {
   // The K-value residual of component k into residuals[first + 1 + k]:
   //   K_k for a solid component, ln K_k - ln Kid_k while the flash is ideal
   //   (Kid_k the correlation), ln K_k + ln phi0_k - ln phi1_k otherwise.
-  void kValueResiduals_(std::vector<Vurex::Value>& residuals, std::size_t first);
+  // Without `fluids` only the solid components' rows, the phases'
+  // fugacities not prepared: the caller writes the others.
+  void kValueResiduals_(std::vector<Vurex::Value>& residuals, std::size_t first,
+                        bool fluids = true);
 
   // Views of the child phases, not owned: the total phase (null unless it
   // has properties), "Vphase" and "Lphase".
