@@ -13,12 +13,14 @@
 #include "vurex/core/SolverNleRecipes.h"
 #include "vurex/phases/DensityRoot.h"
 #include "vurex/streams/FlashTolerances.h"
+#include "vurex/utility/KeptByKey.h"
 #include "vurex/utility/SmartEnum.h"
 #include "vurex/utility/SpareStorage.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <tuple>
 #include <utility>
@@ -392,12 +394,36 @@ std::vector<double> wilsonKValues(double P, double T) {
   return K;
 }
 
+namespace {
+
+// What Wilson's K-values read of a component: its critical pressure [Pa]
+// and temperature [K] and its acentric factor.
+struct WilsonConstants {
+  double Pc = 0.0, Tc = 0.0, omega = 0.0;
+};
+
+// Those of every listed component, read once per list: every test of a
+// flash starts from Wilson's K-values, and reading the constants through the
+// components costs more than the formula.
+const std::vector<WilsonConstants>& wilsonConstants() {
+  thread_local Vurex::Utility::KeptByKey<std::uint64_t, std::vector<WilsonConstants>> kept;
+  return kept.findOrFill(components.revision(), [](std::vector<WilsonConstants>& constants) {
+    constants.resize(componentCount());
+    for (std::size_t k = 0; k < constants.size(); ++k) {
+      const ComponentGeneric& c = *components[static_cast<int>(k)];
+      constants[k] = {c.Pc().value(), c.Tc().value(), c.omega().value()};
+    }
+  });
+}
+
+} // namespace
+
 void wilsonKValues(double P, double T, std::vector<double>& K) {
-  K.assign(componentCount(), 1.0);
+  const std::vector<WilsonConstants>& constants = wilsonConstants();
+  K.assign(constants.size(), 1.0);
   for (std::size_t k = 0; k < K.size(); ++k) {
-    const ComponentGeneric& c = *components[static_cast<int>(k)];
-    K[k] = c.Pc().value() / P *
-           std::exp(5.373 * (1.0 + c.omega().value()) * (1.0 - c.Tc().value() / T));
+    const WilsonConstants& c = constants[k];
+    K[k] = c.Pc / P * std::exp(5.373 * (1.0 + c.omega) * (1.0 - c.Tc / T));
   }
 }
 

@@ -130,7 +130,10 @@ TEST_P(FlashScratchHandedOnTest, UsedStorageGivesTheFreshAnswer) {
 }
 
 // States on both sides of the natural gas's envelope (two phases at 180 K,
-// 3 MPa; a gas at 300 K) and by the condensate's critical point.
+// 3 MPa; a gas at 300 K) and by the condensate's critical point. Every
+// test starts from Wilson's K-values, whose components' constants the thread
+// keeps for the list they were read from: a stream of another list at the
+// same state must read its own.
 const Row rows[] = {
     {"other components",
      {List::condensate, GridModel::pengRobinson, 250.0, 10.0e6},
@@ -150,6 +153,15 @@ const Row rows[] = {
     {"other components before PH",
      {List::condensate, GridModel::redlichKwongSoave, 245.0, 9.0e6},
      {List::naturalGas, GridModel::pengRobinson, 180.0, 3.0e6, "PH"}},
+    {"a gas before the same gas",
+     {List::naturalGas, GridModel::pengRobinson, 300.0, 5.0e6},
+     {List::naturalGas, GridModel::pengRobinson, 300.0, 5.0e6}},
+    {"other components at the same state before a gas",
+     {List::condensate, GridModel::pengRobinson, 300.0, 5.0e6},
+     {List::naturalGas, GridModel::pengRobinson, 300.0, 5.0e6}},
+    {"another model's gas before a gas",
+     {List::naturalGas, GridModel::pcsaft, 300.0, 5.0e6},
+     {List::naturalGas, GridModel::redlichKwongSoave, 300.0, 5.0e6}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, FlashScratchHandedOnTest, ::testing::ValuesIn(rows));
