@@ -71,7 +71,7 @@ class TwoSideMembrane : public MultiExchanger {
   Quantity VUREX_ITEM(deltaPpermeate, "Permeate compartment pressure drop", 0.0, "Pa", Role::input,
                       Sign::difference);
   // mole-weighted inlet temperature [K]
-  Quantity VUREX_ITEM(Tavg, "Mol weighted average inlet temperature", 0.0, "K");
+  Quantity VUREX_ITEM(Tavg, "Mol weighted average inlet temperature", 0.0, "K", Role::calculated);
   // (permeate - sweep) / feed
   Quantity VUREX_ITEM(stageCut, "Fraction of feed to permeate", 0.1, "", Role::output);
   // mean pressure ratio Pr / Pp

@@ -69,6 +69,21 @@ const Row rows[] = {
     {"Test2", "GM.stageCut", 0.3, "GM.stageCut = 0.3: not an input: the case calculates it"},
     {"Tavesk2010Fig2", "power", 1e5, "power = 100000: not an input: the case calculates it"},
     {"Ferlan2010Fig7aCounterflow", "GM.GM3.stageCut", 0.1, "GM.GM3.stageCut = 0.1: not an input: the case calculates it"},
+    // Numbers the calculation sets that the store keeps with neither flag:
+    // what a unit gathers from its inlets, a balance, the state of a
+    // stream inside a unit or of a product, whatever it shows unflagged.
+    {"Ferlan2010Fig11", "MIX.Tavg", 300.0, "MIX.Tavg = 300: not an input: the case calculates it"},
+    {"Ferlan2010Fig11", "C1.A[0].Tphase.x[0]", 0.5, "C1.A[0].Tphase.x[0] = 0.5: not an input: the case calculates it"},
+    {"Ferlan2010Fig11", "C1.A[0].Tphase.ndot", 0.01, "C1.A[0].Tphase.ndot = 0.01: not an input: the case calculates it"},
+    {"Test2", "GM.Tavg", 320.0, "GM.Tavg = 320: not an input: the case calculates it"},
+    {"Test2", "RETENTATE.Tphase.x[0]", 0.5, "RETENTATE.Tphase.x[0] = 0.5: not an input: the case calculates it"},
+    {"Test2", "mdotin", 1.0, "mdotin = 1: not an input: the case calculates it"},
+    {"Test2", "seqErr", 1e-3, "seqErr = 0.001: not an input: the case calculates it"},
+    // Unflagged numbers that are settings stay the user's: a tolerance, a
+    // unit's pressure-drop parameter, a feed's flow on the other basis.
+    {"Test2", "seqTol", 1e-4, ""},
+    {"Test2", "GM.beta", 0.8, ""},
+    {"Upgrading", "AirToICE.Tphase.ndot", 0.1, ""},
     // No input at any number, out of every range as well: 100 times the
     // area k1 = 0.35 gives of 3e6 m2 is above the most a membrane may have,
     // a split of -0.3 below the least, a stage at 100 times its 298.15 K

@@ -46,6 +46,38 @@ std::string declaredRefusal(const Object& owner, const Vurex::Value& quantity, d
   return "";
 }
 
+// Whether `object` or one of its parts holds a number flagged an input
+// (`input`) or an output (`!input`).
+bool holdsFlag(const Object& object, bool input) {
+  for (const auto& [tag, quantity] : object.quantities())
+    if (input ? quantity->input() : quantity->output()) return true;
+  for (const auto& [tag, vector] : object.quantityVectors())
+    if (input ? vector->input() : vector->output()) return true;
+  for (const auto& [tag, child] : object.children())
+    if (const auto* part = dynamic_cast<const Object*>(child.get());
+        part && holdsFlag(*part, input))
+      return true;
+  return false;
+}
+
+// Whether `object` lies in a stream whose state the case calculates: one
+// that shows results (flagged outputs) and takes no input, as a product or a
+// stream inside a unit. Every number of such a stream is set by the unit
+// upstream, its unflagged ones (mole fractions, enthalpies) as well. A feed
+// takes inputs: its unflagged numbers (the fraction of a component it leaves
+// out, a flow on the other basis) stay inputs.
+bool inStreamOfResults(const Object& object) {
+  for (const Persistent* node = &object; node != nullptr;) {
+    const auto* model = dynamic_cast<const Model*>(node);
+    if (model != nullptr && model->category() == 2)
+      return holdsFlag(*model, false) && !holdsFlag(*model, true);
+    const Persistent* parent = node->parent();
+    if (parent == node) break;
+    node = parent;
+  }
+  return false;
+}
+
 // Collects the refusals of the inputs of `object` and its parts; `prefix` is
 // the object's path from the case ("" or "FEED.Tphase."), `part` the unit or
 // stream whose error a refusal is.
@@ -142,7 +174,12 @@ std::string inputRefusal(const Object& owner, const std::string& leaf, const std
 
 std::string outputRefusal(const Object& owner, const std::string& leaf,
                           const Vurex::Value& quantity) {
-  if (quantity.input() || !quantity.output()) return "";
+  constexpr const char* calculated = "not an input: the case calculates it";
+  if (quantity.input()) return "";
+  if (!quantity.output()) {
+    const Quantity* item = Quantity::of(quantity);
+    return (item != nullptr && item->calculated()) || inStreamOfResults(owner) ? calculated : "";
+  }
   // The other basis of a flow or a composition, as a stream's balance takes it.
   static const std::pair<const char*, const char*> bases[] = {{"mdot", "ndot"}, {"w", "x"}};
   const auto element = indexedLeaf(leaf);
@@ -154,7 +191,7 @@ std::string outputRefusal(const Object& owner, const std::string& leaf,
     const auto found = owner.quantities().find(other);
     if (found != owner.quantities().end() && found->second->input()) return "";
   }
-  return "not an input: the case calculates it";
+  return calculated;
 }
 
 std::string compositionRefusal(const Object& owner, const std::string& name,

@@ -126,7 +126,7 @@ void Object::addQuantities(std::vector<Quantity>& items, const std::string& tag,
                            const std::string& description, int n, Value value, Sign sign) {
   fillArray(items, tag, description, n, value, this);
   for (Quantity& item : items) {
-    item.sign_ = sign;
+    item.setSign_(sign);
     addQuantity(item);
   }
 }
@@ -139,8 +139,8 @@ void Object::addQuantities(std::vector<Quantity>& items, const std::string& tag,
 }
 
 void Object::declareRange(Quantity& item, Range range) {
-  item.sign_ = Sign::absolute;
-  item.range_ = range;
+  item.setSign_(Sign::absolute);
+  item.setRange_(range);
 }
 
 void Object::addStrings(std::vector<String>& items, const std::string& tag,

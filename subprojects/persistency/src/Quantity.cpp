@@ -11,7 +11,7 @@ using Vurex::Value;
 
 template class TypeVector<Value>;
 
-// Sign and range live in the value part's tail padding.
+// Sign, range and the calculated mark live in the value part's tail padding.
 static_assert(sizeof(Quantity) == sizeof(Item) + sizeof(Value));
 
 Quantity::Quantity(const std::string& tag, const std::string& description, double value,
@@ -47,12 +47,13 @@ Quantity::Quantity(Object* owner, const std::string& tag, const std::string& des
 Quantity::Quantity(Object* owner, const std::string& tag, const std::string& description,
                    double value, std::string_view unit, Role role, Range range)
     : Quantity(tag, description, value, unit, owner) {
-  range_ = range;
+  setRange_(range);
   declare_(*owner, role, Sign::absolute);
 }
 
 void Quantity::declare_(Object& owner, Role role, Sign sign) {
-  sign_ = sign;
+  setSign_(sign);
+  calculated_ = role == Role::calculated ? 1 : 0;
   if (role == Role::input) setInput();
   if (role == Role::output) setOutput();
   owner.addQuantity(*this);
@@ -63,11 +64,12 @@ void Quantity::redeclare(Role role) {
   output() = false;
   if (role == Role::input) setInput();
   if (role == Role::output) setOutput();
+  calculated_ = role == Role::calculated ? 1 : 0;
 }
 
 Quantity::Quantity(Quantity&& other) noexcept
     : Item(std::move(static_cast<Item&>(other))), Value(static_cast<const Value&>(other)),
-      sign_(other.sign_), range_(other.range_) {
+      sign_(other.sign_), range_(other.range_), calculated_(other.calculated_) {
   markItem();
   other.parent_ = nullptr;
 }

@@ -45,11 +45,15 @@ std::string inputRefusal(const Object& owner, const std::string& leaf, const std
                          const Vurex::Value& quantity, double number);
 
 // "not an input: the case calculates it" where `quantity`, the item `leaf` of
-// `owner`, is a number the case calculates (flagged an output and not an
-// input: a recovery, a purity, a power, a product stream's state); empty for
-// an input. A stream's flow or composition on the other basis of one that is
+// `owner`, is a number the case calculates: flagged an output and not an
+// input (a recovery, a purity, a power, a product stream's state), or
+// flagged neither and either declared Role::calculated by its part (a mean
+// inlet temperature, a balance) or a number of a stream that shows outputs
+// and takes no input (a product, a stream inside a unit); empty for an
+// input. A stream's flow or composition on the other basis of one that is
 // an input (mdot of ndot, w of x) counts as an input: given, it is the one
-// kept.
+// kept. Numbers flagged neither elsewhere (a tolerance, a feed's fraction
+// of a component it leaves out) stay inputs.
 std::string outputRefusal(const Object& owner, const std::string& leaf,
                           const Vurex::Value& quantity);
 

@@ -203,8 +203,8 @@ class VertexBase : public virtual Model, public Task, public Calculatable {
   Quantity cmdot_{
       this,         "cmdot",         "Cumulative mass flow inlet minus outlet", 1.0, "kg/s",
       Role::output, Sign::difference};
-  Quantity mdotin_{this, "mdotin", "inlet mass flow", 1.0, "kg/s"};
-  Quantity mdotout_{this, "mdotout", "outlet mass flow", 1.0, "kg/s"};
+  Quantity mdotin_{this, "mdotin", "inlet mass flow", 1.0, "kg/s", Role::calculated};
+  Quantity mdotout_{this, "mdotout", "outlet mass flow", 1.0, "kg/s", Role::calculated};
   Quantity cduty_{
       this,         "cduty",         "Cumulative enthalpy flow inlet minus outlet", 1.0, "W",
       Role::output, Sign::difference};

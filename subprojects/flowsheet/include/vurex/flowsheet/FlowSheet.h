@@ -203,7 +203,8 @@ class FlowSheet : public virtual VertexBase,
   Quantity VUREX_ITEM(seqTol, "Tolerance for sequential modular mode", 1e-6, "", Role::none,
                       Range::positive);
   // current sequential error
-  Quantity VUREX_ITEM(seqErr, "Current error for sequential modular mode", 1e-6, "");
+  Quantity VUREX_ITEM(seqErr, "Current error for sequential modular mode", 1e-6, "",
+                      Role::calculated);
 
  protected:
   // The graph bookkeeping, the solver and the external connection maps.

@@ -29,8 +29,12 @@
 class Object;
 
 // What a declared value is to a calculation: set by the user (input), a
-// result shown to the user (output), or neither.
-enum class Role { none, input, output };
+// result shown to the user (output), or neither. `calculated` is a number
+// the part's calculation sets for its own use (the mean inlet temperature a
+// flash starts from) and shows with neither flag, as the store has always
+// kept it: no input either, so that a number given for it is refused
+// rather than replaced in silence by the next calculation.
+enum class Role { none, input, output, calculated };
 
 // Whether a number set by the user must lie in the physical range of its
 // dimension (a temperature, pressure or area above zero, a flow of material
@@ -90,17 +94,23 @@ class Quantity : public Item, public Vurex::Value {
   // store's flags are read).
   void redeclare(Role role);
 
-  Sign sign() const { return sign_; }
-  Range range() const { return range_; }
+  Sign sign() const { return static_cast<Sign>(sign_); }
+  Range range() const { return static_cast<Range>(range_); }
+  // Whether the item was declared Role::calculated.
+  bool calculated() const { return calculated_ != 0; }
 
  private:
   friend class Object; // declares the sign and range of the items of addQuantities
 
   void declare_(Object& owner, Role role, Sign sign);
+  void setSign_(Sign sign) { sign_ = static_cast<std::uint8_t>(sign); }
+  void setRange_(Range range) { range_ = static_cast<std::uint8_t>(range); }
 
-  // In the value part's tail padding.
-  Sign sign_ = Sign::absolute;
-  Range range_ = Range::any;
+  // One byte of the value part's tail padding: a Sign, a Range and the mark
+  // of Role::calculated.
+  std::uint8_t sign_ : 1 = static_cast<std::uint8_t>(Sign::absolute);
+  std::uint8_t range_ : 3 = static_cast<std::uint8_t>(Range::any);
+  std::uint8_t calculated_ : 1 = 0;
 };
 
 extern template class TypeVector<Vurex::Value>;

@@ -53,7 +53,7 @@ class Compressor : public Connectivity, public ElectricalConsumption, public Obj
   static constexpr const char* typeName = "Compressor";
   static constexpr IconSpec icon{"Compressor", 62.0, 81.499969};
   const std::string& type() const override { return typeNameOf<Compressor>(); }
-  void calculate(int level) override;       // go (1, level)
+  void calculate(int level) override; // go (1, level)
   void setup() override {}
   // Binds out1, makes the isentropic clone the first time and primes both
   // flashes (PS for the clone, PH for out1). Nothing without out1.
@@ -90,15 +90,15 @@ class Compressor : public Connectivity, public ElectricalConsumption, public Obj
   // pressure drop, negative for a rise [Pa]
   Quantity VUREX_ITEM(deltaP, "Pressure drop", 0.0, "Pa", Role::output, Sign::difference);
   // molar vapour fraction of the outlet [-]
-  Quantity VUREX_ITEM(alfa, "Molar vapor fraction", 0.5, "");
+  Quantity VUREX_ITEM(alfa, "Molar vapor fraction", 0.5, "", Role::calculated);
   // enthalpy flow in - out [W]
   Quantity VUREX_ITEM(duty, "Duty inlet - outlet", 0.0, "W", Role::output);
   // entropy flow in - out [W/K]
-  Quantity VUREX_ITEM(deltas, "Entropy power", 0.0, "W/K", Role::none, Sign::difference);
+  Quantity VUREX_ITEM(deltas, "Entropy power", 0.0, "W/K", Role::calculated, Sign::difference);
   // deltaP / vdot^2 [kg/m7]
   Quantity VUREX_ITEM(flowcoefficient, "Flow coefficient", 1000.0, "kg/m7");
   // the lowest inlet pressure [Pa]
-  Quantity VUREX_ITEM(deltaPMax, "Maximum allowable pressure drop", 0.0, "Pa", Role::none,
+  Quantity VUREX_ITEM(deltaPMax, "Maximum allowable pressure drop", 0.0, "Pa", Role::calculated,
                       Sign::difference);
   // share of deltaPMax where clipping starts [-]
   Quantity
@@ -106,7 +106,8 @@ class Compressor : public Connectivity, public ElectricalConsumption, public Obj
                  "Fraction of deltaPmax when the pressure drop limitation logic will start acting",
                  0.9, "");
   // mass-weighted mean inlet temperature [K]
-  Quantity VUREX_ITEM(Tavg, "Mass-weighted average inlet temperature", 298.15, "K");
+  Quantity VUREX_ITEM(Tavg, "Mass-weighted average inlet temperature", 298.15, "K",
+                      Role::calculated);
   // not used by the calculation
   Integer VUREX_ITEM(NITER, "Number of iterations", -1);
   // "P" or "D"

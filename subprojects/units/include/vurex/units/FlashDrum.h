@@ -59,7 +59,8 @@ class FlashDrum : public Connectivity, public FlashDrumBase {
   unsigned emptyResidualCount() const { return emptyResidualCount_; }
 
   // mass-weighted mean inlet temperature [K]
-  Quantity VUREX_ITEM(Tavg, "Mass-weighted average inlet temperature", 298.15, "K");
+  Quantity VUREX_ITEM(Tavg, "Mass-weighted average inlet temperature", 298.15, "K",
+                      Role::calculated);
 
  protected:
   // The inlet streams with flow.

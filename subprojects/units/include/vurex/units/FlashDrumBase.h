@@ -158,7 +158,7 @@ class FlashDrumBase : public virtual Model, public ObjectiveNleAdVertex {
   // deltaP / vdot^2 [kg/m7]
   Quantity VUREX_ITEM(flowcoefficient, "Flow coefficient", 1000.0, "kg/m7", Role::output);
   // the feed pressure [Pa]
-  Quantity VUREX_ITEM(deltaPMax, "Maximum allowable pressure drop", 0.0, "Pa", Role::none,
+  Quantity VUREX_ITEM(deltaPMax, "Maximum allowable pressure drop", 0.0, "Pa", Role::calculated,
                       Sign::difference);
   // share of deltaPMax where clipping starts [-]
   Quantity

@@ -48,7 +48,8 @@ class FlashRouterBase : public Connectivity, public FlashDrumBase {
   Stream& internalStream() { return *stream_; }
 
   // mass-weighted mean inlet temperature [K]
-  Quantity VUREX_ITEM(Tavg, "Mass-weighted average inlet temperature", 298.15, "K");
+  Quantity VUREX_ITEM(Tavg, "Mass-weighted average inlet temperature", 298.15, "K",
+                      Role::calculated);
   // type of the internal stream
   String embeddedTypeStream;
 

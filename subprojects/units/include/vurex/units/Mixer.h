@@ -26,7 +26,7 @@ class Mixer : public Connectivity {
   // --- Model ----------------------------------------------------------------------
   static constexpr const char* typeName = "Mixer";
   const std::string& type() const override { return typeNameOf<Mixer>(); }
-  void calculate(int level) override;       // go (1, level)
+  void calculate(int level) override; // go (1, level)
   void setup() override {}
   void initializeNonPersistents() override {}
   // The outlet's flash objective; none without an outlet.
@@ -41,5 +41,6 @@ class Mixer : public Connectivity {
   // iterations of the outlet's last sequential flash
   Integer VUREX_ITEM(NITER, "Number of iterations", -1);
   // mass-weighted average inlet temperature [K]
-  Quantity VUREX_ITEM(Tavg, "Mass-weighted average inlet temperature", 298.15, "K");
+  Quantity VUREX_ITEM(Tavg, "Mass-weighted average inlet temperature", 298.15, "K",
+                      Role::calculated);
 };

@@ -142,9 +142,10 @@ class MultiExchanger : public Connectivity, public ObjectiveNleAdVertex {
   // outlet - inlet enthalpy flows [W]
   Quantity VUREX_ITEM(apparentDuty, "Duty from overall heat balance", 0.0, "W", Role::output);
   // highest inlet temperature seen [K]
-  Quantity VUREX_ITEM(maxT, "Maximum allowable temperature at outlet", 50.0, "K");
+  Quantity VUREX_ITEM(maxT, "Maximum allowable temperature at outlet", 50.0, "K", Role::calculated);
   // lowest inlet temperature seen [K]
-  Quantity VUREX_ITEM(minT, "Minimum allowable temperature at outlet", 1500.0, "K");
+  Quantity VUREX_ITEM(minT, "Minimum allowable temperature at outlet", 1500.0, "K",
+                      Role::calculated);
 
   // -1 until the first solution
   Integer VUREX_ITEM(NITER_Exchanger, "Number of iterations", -1);

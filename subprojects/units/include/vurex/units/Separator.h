@@ -104,7 +104,7 @@ class Separator : public Connectivity, public ObjectiveNleAdVertex {
   // [kg/m7]
   Quantity VUREX_ITEM(flowcoefficient, "Flow coefficient", 1000.0, "kg/m7");
   // the lowest inlet pressure [Pa]
-  Quantity VUREX_ITEM(deltaPMax, "Maximum allowable pressure drop", 0.0, "Pa", Role::none,
+  Quantity VUREX_ITEM(deltaPMax, "Maximum allowable pressure drop", 0.0, "Pa", Role::calculated,
                       Sign::difference);
   // share of deltaPMax where clipping starts [-]
   Quantity
