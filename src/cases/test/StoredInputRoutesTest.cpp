@@ -51,6 +51,10 @@ const Row rows[] = {
     {"Ferlan2010Fig11", "k2", "k2", 0.9999, "",
      "k2 + k3 = 1.00023: Fraction of total area to module II and Fraction of total area to module "
      "III must sum to at most 1", "power"},
+    // A share outside its own range is refused on its own, as "new" refuses
+    // it; the sum it makes with k3 is no second error.
+    {"Ferlan2010Fig11", "k2", "k2", 65.0, "",
+     "k2 = 65: Fraction of total area to module II must be 0 or more and at most 1", "power"},
     {"Benchmark", "BiogasClean.Tphase.ndot", "BiogasClean:Tphase.ndot", -1.0, "BiogasClean",
      "BiogasClean.Tphase.ndot = -1: a flow must be 0 or more", "etaLhv"},
 };

@@ -134,10 +134,14 @@ std::vector<std::string> InputBounds::sumViolations() const {
   std::vector<std::string> found;
   for (const auto& shares : shareSums_) {
     double sum = 0.0;
-    for (const Quantity* share : shares)
+    bool refusedAlone = false;
+    for (const Quantity* share : shares) {
       sum += share->value();
-    // A share that is no number is refused on its own.
-    if (!std::isfinite(sum) || sum <= 1.0 + shareSumRounding) continue;
+      refusedAlone = refusedAlone || !refusal(*share, share->value()).empty();
+    }
+    // A share that is no number, or lies outside its own range, is refused
+    // on its own: "new" judges a sum only of shares it took.
+    if (refusedAlone || !std::isfinite(sum) || sum <= 1.0 + shareSumRounding) continue;
     std::string tags;
     std::string descriptions;
     for (std::size_t i = 0; i < shares.size(); ++i) {

@@ -61,7 +61,8 @@ class InputBounds {
   // not finite numbers), then the added bounds in order.
   std::vector<std::string> violations() const;
   // "<tag> + <tag> = <sum>: <descriptions> must sum to at most 1" for every
-  // sum of shares (of finite numbers) above 1; part of violations().
+  // sum of shares above 1 whose every share lies in its own range (one that
+  // does not, or is no number, is refused on its own); part of violations().
   std::vector<std::string> sumViolations() const;
 
   // What is wrong with `value` for an item declared with `range` (a number
