@@ -543,12 +543,12 @@ void FlashDrumBase::checkSetPointBalance() {
 void FlashDrumBase::checkPhaseFraction_() {
   constexpr const char* self = "FlashDrumBase::go";
   if (alfa.value() < -fractionTolerance) {
-    VUREX_TRACE(verbosity_, -9, self, "phase fraction = " << alfa);
+    VUREX_TRACE(verbosity_, 4, self, "phase fraction = " << alfa);
     addError("negative phase fraction in FlashDrumBase::go");
   }
   if (alfa.value() - 1.0 > fractionTolerance) {
-    VUREX_TRACE(verbosity_, -9, self, "phase fraction = " << alfa);
-    VUREX_TRACE(verbosity_, -9, self, "phase fraction - 1 = " << alfa.value() - 1.0);
+    VUREX_TRACE(verbosity_, 4, self, "phase fraction = " << alfa);
+    VUREX_TRACE(verbosity_, 4, self, "phase fraction - 1 = " << alfa.value() - 1.0);
     addError("phase fraction larger than one in FlashDrumBase::go");
   }
 }

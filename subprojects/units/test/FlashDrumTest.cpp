@@ -208,40 +208,54 @@ TEST_F(UnitTest, FlashDrumVapourFractionSetPoint) {
   EXPECT_NEAR(d.q("duty"), c.q("duty"), 1e-6 * std::fabs(c.q("duty")));
 }
 
+// A phase fraction beyond 0 or 1 by more than the tolerance is an error;
+// the fraction itself is a detail of the calculation, traced at level 4 and
+// never at the default verbosity (2).
 TEST_F(UnitTest, FlashDrumChecksThePhaseFractionOfTheResidualPass) {
   struct Case {
     const char* name;
     double alfa;
     const char* error; // "" none
-    const char* trace; // "" none
+    const char* trace; // "" none; at the detail level
   };
   // clang-format off
   const Case cases[] = {
-      {.name = "below zero",         .alfa = -3e-8,    .error = "negative phase fraction in FlashDrumBase::go",      .trace = "FlashDrumBase::go  phase fraction = "},
+      {.name = "below zero",         .alfa = -3e-8,    .error = "negative phase fraction in FlashDrumBase::go",      .trace = "FlashDrumBase::go **** phase fraction = "},
       {.name = "within below zero",  .alfa = -2e-8,    .error = "",                                                 .trace = ""},
-      {.name = "above one",          .alfa = 1 + 3e-8, .error = "phase fraction larger than one in FlashDrumBase::go", .trace = "FlashDrumBase::go  phase fraction - 1 = "},
+      {.name = "above one",          .alfa = 1 + 3e-8, .error = "phase fraction larger than one in FlashDrumBase::go", .trace = "FlashDrumBase::go **** phase fraction - 1 = "},
       {.name = "within above one",   .alfa = 1 + 2e-8, .error = "",                                                 .trace = ""},
   };
   // clang-format on
+  const int defaultVerbosity = globalVerbosity;
   for (const Case& k : cases) {
-    DrumCase<> c({{2.0, 330.0, 5 * bar}});
-    c.unit.option = std::string("PA");
-    c.unit.calculate(0);
-    const int niter = c.unit.NITER.value();
-    c.set("alfa", k.alfa);
-    testing::internal::CaptureStdout();
-    c.unit.evaluate(2, 0);
-    const std::string output = testing::internal::GetCapturedStdout();
-    const std::vector<std::string> errors = c.unit.errors();
-    if (*k.error == '\0') {
-      EXPECT_TRUE(errors.empty()) << k.name << ": " << errors.front();
-      EXPECT_EQ(output.find("phase fraction"), std::string::npos) << k.name;
-    } else {
-      EXPECT_EQ(errors, std::vector<std::string>{k.error}) << k.name;
-      EXPECT_NE(output.find(k.trace), std::string::npos) << k.name << "\n" << output;
+    for (const int verbosity : {defaultVerbosity, 3, 4}) {
+      SCOPED_TRACE(std::string(k.name) + " at verbosity " + std::to_string(verbosity));
+      DrumCase<> c({{2.0, 330.0, 5 * bar}});
+      c.unit.option = std::string("PA");
+      c.unit.calculate(0);
+      const int niter = c.unit.NITER.value();
+      c.set("alfa", k.alfa);
+      globalVerbosity = verbosity;
+      testing::internal::CaptureStdout();
+      c.unit.evaluate(2, 0);
+      const std::string output = testing::internal::GetCapturedStdout();
+      globalVerbosity = defaultVerbosity;
+      const std::vector<std::string> errors = c.unit.errors();
+      if (*k.error == '\0') {
+        EXPECT_TRUE(errors.empty()) << errors.front();
+      } else {
+        EXPECT_EQ(errors, std::vector<std::string>{k.error});
+      }
+      if (*k.trace == '\0' || verbosity < 4) {
+        // The error's own logging line names it; the fraction is not traced.
+        for (const char* traced : {"phase fraction = ", "phase fraction - 1 = "})
+          EXPECT_EQ(output.find(traced), std::string::npos) << output;
+      } else {
+        EXPECT_NE(output.find(k.trace), std::string::npos) << output;
+      }
+      EXPECT_TRUE(c.unit.warnings().empty());
+      EXPECT_EQ(c.unit.NITER.value(), niter);
     }
-    EXPECT_TRUE(c.unit.warnings().empty()) << k.name;
-    EXPECT_EQ(c.unit.NITER.value(), niter) << k.name;
   }
 }
 
