@@ -133,6 +133,7 @@ Exchanger::Exchanger(Defaults defaults, int id, Persistency* store, Node* parent
 
     solver_.setStepFactor(0.1);
     Vurex::Units::setUnitSolverTolerances(solver_);
+    if (hasEquilibria_) Vurex::Units::setEquilibriumRateSteps(solver_);
     solver_.setMaxIterations(Vurex::Units::UnitSolverTolerances::exchangerIterations);
     registerSynonym("hotin", "in1");
     registerSynonym("hotout", "out1");
@@ -870,7 +871,8 @@ bool Exchanger::solveDuty_() {
     NITER_Exchanger = 0;
     failed = solveOnZones_();
   } else {
-    code = verifiedSolveCode(solver_, solver_.solve(), balanceScale_);
+    code =
+        verifiedSolveCode(solver_, solver_.solve(), balanceScale_, nreactionEquilibriums.value());
     failed = solver_.failed();
     NITER_Exchanger = solver_.iterations();
     if ((code != 0 || failed) && !hasEquilibria_ && bracketAndPolish_(code)) failed = false;

@@ -69,14 +69,7 @@ FlashDrumBase::FlashDrumBase(Defaults defaults, int id, Persistency* store, Node
     solver_.setStepFactor(0.1);
     Vurex::Units::setUnitSolverTolerances(solver_);
     solver_.setMaxIterations(Vurex::Units::UnitSolverTolerances::flashDrumIterations);
-    if (equilibria > 0) {
-      // A rate that nearly uses up a component moves that component's
-      // logarithm in its equilibrium by much on a step far below the
-      // solver's relative step: such steps are taken, down to the round-off
-      // of the unknowns, as the flowsheet's solve takes them.
-      solver_.setTakeShortSteps(true);
-      solver_.setTolerances(0.0, Vurex::Units::UnitSolverTolerances::roundOffStep, 0.0, 0.0);
-    }
+    if (equilibria > 0) Vurex::Units::setEquilibriumRateSteps(solver_);
     appendName(fullTag());
   });
 }

@@ -70,6 +70,7 @@ MultiExchanger::MultiExchanger(Defaults defaults, int id, Persistency* store, No
 
     solver_.setStepFactor(0.5);
     Vurex::Units::setUnitSolverTolerances(solver_);
+    if (hasEquilibria_) Vurex::Units::setEquilibriumRateSteps(solver_);
     solver_.setMaxIterations(Vurex::Units::UnitSolverTolerances::multiExchangerIterations);
 
     for (std::vector<Quantity>* v :
@@ -417,7 +418,8 @@ void MultiExchanger::solveWall_() {
   bool failed = false;
   std::string thrown;
   try {
-    code = verifiedSolveCode(solver_, solver_.solve(), balanceScale_);
+    code =
+        verifiedSolveCode(solver_, solver_.solve(), balanceScale_, nreactionEquilibriums.value());
     failed = solver_.failed();
   } catch (const ErrorRunTime& e) {
     thrown = e.message();

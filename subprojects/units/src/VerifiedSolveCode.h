@@ -11,10 +11,15 @@
 // the solver) and the solve counts as converged, code 0, when each residual
 // is within TOLF of its own scale: residual 0 of `firstScale` (the magnitude
 // of the terms it is made of, at least 1), every other residual of 1 (they are
-// relative or logarithmic). Any other code is returned as it is.
+// relative or logarithmic). The last `equilibria` residuals, where the
+// unit solves equilibrium rates, are the equilibria of its reactions: each
+// is met within the flash's residual tolerance, as a drum's are (a component
+// nearly used up keeps its logarithm's round-off above TOLF). Any other code
+// is returned as it is.
 
 #include "vurex/core/ObjectiveNleInterface.h"
 #include "vurex/core/SolverNleRecipes.h"
+#include "vurex/streams/FlashVerdict.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,7 +27,8 @@
 namespace Vurex::Units {
 
 // `firstScale` is read after the evaluation, which updates it.
-inline int verifiedSolveCode(SolverNleRecipes& solver, int code, const double& firstScale) {
+inline int verifiedSolveCode(SolverNleRecipes& solver, int code, const double& firstScale,
+                             int equilibria = 0) {
   if (code >= 0 || solver.size() == 0) return code;
   ObjectiveNleInterface& objective = *solver.objective();
   // The solver left its unknowns unscaled.
@@ -30,9 +36,12 @@ inline int verifiedSolveCode(SolverNleRecipes& solver, int code, const double& f
   solver.calculateF();
   objective.unscalex(solver.x());
   const double* F = solver.F();
+  const int firstEquilibrium = solver.size() - equilibria;
   for (int i = 0; i < solver.size(); ++i) {
     const double scale = i == 0 ? std::max(firstScale, 1.0) : 1.0;
-    if (!(std::fabs(F[i]) <= solver.TOLF() * scale)) return code;
+    const double tolerance =
+        i >= firstEquilibrium ? FlashVerdict::residualTolerance : solver.TOLF() * scale;
+    if (!(std::fabs(F[i]) <= tolerance)) return code;
   }
   return 0;
 }

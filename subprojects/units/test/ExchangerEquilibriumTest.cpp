@@ -8,8 +8,12 @@
 #include "vurex/units/Exchanger.h"
 #include "vurex/units/MultiExchanger.h"
 #include "vurex/units/Reaction.h"
+#include "vurex/units/ReactionEquilibrium.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
 
 namespace {
 
@@ -57,6 +61,129 @@ TEST_F(ExchangerEquilibriumTest, MultiExchangerJacobianWithAnEquilibriumReaction
 TEST_F(ExchangerEquilibriumTest, ExchangerJacobianWithAnEquilibriumReaction) {
   ExchangerCase<Exchanger> c(withShift("HX"), {syngas, nitrogen});
   expectExactJacobian(c.unit, "reaction[0].conv");
+}
+
+// ---- an equilibrium that nearly uses up a reactant ----------------------------------------
+
+// Methane burnt on the hot side (CH4 + 2 O2 -> CO2 + 2 H2O) in a gas with
+// methane in excess: the equilibrium, with an approach of 3000 K that keeps
+// its constant below its clipping, leaves a few parts per million of the
+// oxygen. The last Newton steps on the rate lie far below the unit's
+// relative step while the logarithm of the oxygen still moves.
+const Feed methaneRich{
+    .z = {0.1, 0.7, 0.0, 0.15, 0.05, 0.0, 0.0}, .mdot = 2.0, .T = 600.0, .P = 5e5};
+
+Defaults withCombustion(const char* tag) {
+  Defaults defaults(tag, "test exchanger");
+  defaults.setInteger("nReactions", 1);
+  defaults.setString("embeddedTypeReactions[0]", "ReactionOxidationEquilibriumCH4");
+  return defaults;
+}
+
+// Molar flow [kmol/s] of a component in a stream's total phase.
+double flowOf(const Stream& s, const char* name) {
+  return s.totalProperties()->ndotcomps[static_cast<std::size_t>(components.lookup(name))].value();
+}
+
+// Atoms of C, H, O and N [kmol/s] in a stream's flows, counted from the
+// formulas of the components: an account of its own, not the reaction's
+// coefficients.
+std::vector<double> atomFlows(const Stream& s) {
+  struct Formula {
+    const char* name;
+    double c, h, o, n;
+  };
+  const Formula formulas[] = {{"CO2", 1, 0, 2, 0}, {"CH4", 1, 4, 0, 0}, {"H2O", 0, 2, 1, 0},
+                              {"N2", 0, 0, 0, 2},  {"O2", 0, 0, 2, 0},  {"CO", 1, 0, 1, 0},
+                              {"H2", 0, 2, 0, 0}};
+  std::vector<double> atoms(4, 0.0);
+  for (const Formula& f : formulas) {
+    const double n = flowOf(s, f.name);
+    atoms[0] += f.c * n;
+    atoms[1] += f.h * n;
+    atoms[2] += f.o * n;
+    atoms[3] += f.n * n;
+  }
+  return atoms;
+}
+
+// ln K - ln Kist of the combustion from the outlet's mole fractions (all
+// vapour at these temperatures; the coefficients sum to 0, so no pressure
+// term).
+double combustionGap(const Stream& out, const ReactionEquilibrium& r) {
+  const auto x = [&](const char* name) {
+    return out.totalProperties()
+        ->fracs()[static_cast<std::size_t>(components.lookup(name))]
+        .value();
+  };
+  const double lnKist =
+      std::log(x("CO2")) + 2 * std::log(x("H2O")) - std::log(x("CH4")) - 2 * std::log(x("O2"));
+  return std::log(r.K.value()) - lnKist;
+}
+
+template <class U>
+void expectSpentReactantMet(const char* name, const char* streamType, double T) {
+  SCOPED_TRACE(name);
+  Feed hot = methaneRich;
+  hot.T = T;
+  ExchangerCase<U> c(withCombustion("HX"), {hot, nitrogen}, streamType);
+  c.unit.reactionSides[0] = 0;
+  auto& r = dynamic_cast<ReactionEquilibrium&>(*c.unit.reactions[0]);
+  r.deltaT = Value(3000.0, "K");
+  testing::internal::CaptureStdout();
+  c.unit.go(1, 0);
+  testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(c.unit.errors().empty()) << ::testing::PrintToString(c.unit.errors());
+  EXPECT_TRUE(c.unit.warnings().empty()) << ::testing::PrintToString(c.unit.warnings());
+  const Stream& in = *c.ins[0];
+  const Stream& out = *c.outs[0];
+  // The equilibrium is met where a drum meets it (the flash's residual
+  // tolerance), with the oxygen nearly used up.
+  EXPECT_NEAR(combustionGap(out, r), 0.0, 1e-8);
+  EXPECT_GT(flowOf(out, "O2"), 0.0);
+  EXPECT_LT(flowOf(out, "O2"), 1e-5 * flowOf(in, "O2"));
+  EXPECT_NEAR(flowOf(out, "O2"), flowOf(in, "O2") - 2 * r.conv.value(), 1e-15);
+  // Atoms and mass kept on the hot side; the cold side's flows untouched.
+  const std::vector<double> atomsIn = atomFlows(in), atomsOut = atomFlows(out);
+  for (std::size_t k = 0; k < atomsIn.size(); ++k)
+    EXPECT_NEAR(atomsOut[k], atomsIn[k], 1e-12 * atomsIn[k]) << "element " << k;
+  EXPECT_NEAR(mdotOf(out), mdotOf(in), 1e-12 * mdotOf(in));
+  for (const char* component : {"N2", "O2", "CH4"})
+    EXPECT_EQ(flowOf(*c.outs[1], component), flowOf(*c.ins[1], component)) << component;
+  // No heat leaves the unit: the enthalpy flows in, the heat of reaction
+  // included, are the flows out.
+  const double enthalpyIn =
+      ExchangerCase<U>::enthalpyFlow(in) + ExchangerCase<U>::enthalpyFlow(*c.ins[1]);
+  const double enthalpyOut =
+      ExchangerCase<U>::enthalpyFlow(out) + ExchangerCase<U>::enthalpyFlow(*c.outs[1]);
+  const double scale = std::fabs(ExchangerCase<U>::enthalpyFlow(in)) +
+                       std::fabs(ExchangerCase<U>::enthalpyFlow(*c.ins[1]));
+  EXPECT_NEAR(enthalpyOut, enthalpyIn, 1e-9 * scale);
+}
+
+TEST_F(ExchangerEquilibriumTest, AnEquilibriumThatNearlyUsesUpAReactantIsMet) {
+  struct Case {
+    const char* name;
+    bool multi; // the multi-stream exchanger, else the two-stream one
+    const char* streamType;
+    double T; // K, of the hot feed
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"two-stream, ideal gas at 600 K",                false, "StreamVapor",            600.0},
+      {"two-stream, liquid-vapour kind at 600 K",       false, "StreamIdealLiquidVapor", 600.0},
+      {"two-stream, ideal gas at 1000 K",               false, "StreamVapor",            1000.0},
+      {"multi-stream, ideal gas at 600 K",              true,  "StreamVapor",            600.0},
+      {"multi-stream, liquid-vapour kind at 600 K",     true,  "StreamIdealLiquidVapor", 600.0},
+      {"multi-stream, liquid-vapour kind at 1000 K",    true,  "StreamIdealLiquidVapor", 1000.0},
+  };
+  // clang-format on
+  for (const Case& k : cases) {
+    if (k.multi)
+      expectSpentReactantMet<MultiExchanger>(k.name, k.streamType, k.T);
+    else
+      expectSpentReactantMet<Exchanger>(k.name, k.streamType, k.T);
+  }
 }
 
 } // namespace

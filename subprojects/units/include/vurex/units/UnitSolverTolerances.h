@@ -6,6 +6,7 @@
 // (vurex/streams/FlashTolerances.h).
 
 #include "vurex/core/SolverNleInterface.h"
+#include "vurex/core/SolverNleRecipes.h"
 
 #include <limits>
 
@@ -22,7 +23,7 @@ struct UnitSolverTolerances {
   static constexpr double relativeStep = 1e-10;
   static constexpr double residual = 1e-11;
   // The relative step below which a solve that goes on past the relative
-  // step stops: the round-off of the unknowns (a drum's equilibrium rates,
+  // step stops: the round-off of the unknowns (a unit's equilibrium rates,
   // the flowsheet's simultaneous solve).
   static constexpr double roundOffStep = 1e-15;
   // Its iteration limit, set by each unit when it was written and kept:
@@ -122,6 +123,17 @@ inline void setUnitSolverTolerances(SolverNleInterface& solver) {
   constexpr double keepTOLMIN = 0.0;
   solver.setTolerances(UnitSolverTolerances::sufficientDecrease, UnitSolverTolerances::relativeStep,
                        UnitSolverTolerances::residual, keepTOLMIN);
+}
+
+// A unit's own solve that holds equilibrium rates among its unknowns (a
+// drum's, an exchanger's): a rate that nearly uses up a component moves that
+// component's logarithm in its equilibrium by much on a step far below the
+// relative step. Such steps are taken, down to the round-off of the
+// unknowns, as the flowsheet's solve takes them.
+inline void setEquilibriumRateSteps(SolverNleRecipes& solver) {
+  constexpr double keep = 0.0;
+  solver.setTakeShortSteps(true);
+  solver.setTolerances(keep, UnitSolverTolerances::roundOffStep, keep, keep);
 }
 
 } // namespace Vurex::Units
