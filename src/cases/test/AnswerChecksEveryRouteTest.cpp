@@ -125,6 +125,9 @@ struct Row {
   // How many of the holder's messages hold the text: one for each part of a
   // composite that ends so, the composite carrying each.
   std::size_t parts = 1;
+  // How often the case gathers its messages once solved: each gathering
+  // after the first finds the same messages.
+  unsigned gatherings = 1;
   // A warning no route gives: the outlet of a unit in error gets its
   // numbers back, and its state is not judged.
   std::string unjudged = {};
@@ -483,6 +486,17 @@ TEST_F(AnswerChecksEveryRouteTest, TheSameMessageOnGoAndThroughTheFlowsheet) {
   std::deque<std::string> names; // the rows' names, which stay where they are
   for (Row& row : partRefusalRows(names))
     rows.push_back(std::move(row));
+  // A refusal of a part within a part, gathered twice (a study gathers
+  // after each of its calculations): each level carries it once.
+  const auto nested = std::find_if(rows.begin(), rows.end(), [](const Row& row) {
+    return row.text.find("part ") != row.text.rfind("part ");
+  });
+  ASSERT_NE(nested, rows.end());
+  Row gatheredTwice = *nested;
+  names.push_back(std::string(gatheredTwice.name) + ", gathered twice");
+  gatheredTwice.name = names.back().c_str();
+  gatheredTwice.gatherings = 2;
+  rows.push_back(std::move(gatheredTwice));
   for (Row& row : partComputedErrorRows())
     rows.push_back(std::move(row));
   // An exchanger whose process side, fed at 350 K, is cooled to 330 K
@@ -575,6 +589,10 @@ TEST_F(AnswerChecksEveryRouteTest, TheSameMessageOnGoAndThroughTheFlowsheet) {
       // Stored with the case and counted among its messages (a part within
       // a part is named at each level).
       host.fs->reportMessages();
+      const std::vector<std::string> gathered = messagesOf(*host.fs, row.kind);
+      for (unsigned again = 1; again < row.gatherings; ++again)
+        host.fs->reportMessages();
+      EXPECT_EQ(messagesOf(*host.fs, row.kind), gathered);
       // Every warning of the unit the calculation traced is one it kept:
       // none raised on a trial point of a solve that its answer then left
       // behind.

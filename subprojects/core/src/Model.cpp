@@ -3,7 +3,9 @@
 #include "vurex/components/ListComponents.h"
 #include "vurex/utility/Diagnostic.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <map>
 #include <sstream>
 #include <utility>
 
@@ -95,6 +97,23 @@ std::string relabel(const std::string& message, const std::string& tag) {
   result.insert(at + 2, tag + ":");
   return result;
 }
+
+// The child's messages, relabelled with its tag, that `held` does not carry
+// yet: a message the child holds n times is carried n times, however often
+// the tree's messages are gathered.
+std::vector<std::string> notYetCarried(const std::vector<std::string>& childMessages,
+                                       const std::string& tag,
+                                       const std::vector<std::string>& held) {
+  std::vector<std::string> missing;
+  std::map<std::string, std::ptrdiff_t> met; // occurrences met in the child so far
+  for (const std::string& message : childMessages) {
+    std::string relabelled = relabel(message, tag);
+    const std::ptrdiff_t nth = ++met[relabelled];
+    if (std::count(held.begin(), held.end(), relabelled) < nth)
+      missing.push_back(std::move(relabelled));
+  }
+  return missing;
+}
 } // namespace
 
 void Model::reportMessages() {
@@ -102,12 +121,10 @@ void Model::reportMessages() {
   for (const auto& [tag, node] : children_) {
     Model* child = my_cast<Model*>(node.get(), "Model::reportMessages");
     child->reportMessages();
-    for (const std::string& error : child->errors()) {
-      reportError(relabel(error, child->tag()));
-    }
-    for (const std::string& warning : child->warnings()) {
-      reportWarning(relabel(warning, child->tag()));
-    }
+    for (std::string& error : notYetCarried(child->errors(), child->tag(), errors()))
+      reportError(std::move(error));
+    for (std::string& warning : notYetCarried(child->warnings(), child->tag(), warnings()))
+      reportWarning(std::move(warning));
   }
   VUREX_TRACE(verbosity_ - 1, 4, "Model::reportMessages",
               "errors = " << errors().size() << " warnings = " << warnings().size() << " for "

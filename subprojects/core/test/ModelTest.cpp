@@ -115,12 +115,61 @@ TEST_F(ModelBase, GatheringRelabelsWithThePathOfTheLoggingModel) {
   EXPECT_NE(printed.find("===== Logging error E @ g in M:c\n"), std::string::npos);
   EXPECT_NE(printed.find("===== Logging error E @ c:g in M\n"), std::string::npos);
 
-  // A second gathering appends again.
+  // A second gathering carries nothing twice.
   testing::internal::CaptureStdout();
   root->reportMessages();
   testing::internal::GetCapturedStdout();
-  EXPECT_EQ(c.errors().size(), 3u);
-  EXPECT_EQ(root->errors().size(), 5u);
+  EXPECT_EQ(c.errors().size(), 2u);
+  EXPECT_EQ(root->errors().size(), 2u);
+}
+
+// Gathering twice (a command gathers, then a study or a test gathers again)
+// carries each message of a part once per time the part logged it: what was
+// logged between the gatherings is carried, nothing already there is.
+TEST_F(ModelBase, GatheringAgainCarriesOnlyWhatWasLoggedSince) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> before; // logged by the grandchild before the first gathering
+    std::vector<std::string> since;  // logged by it between the two gatherings
+    std::vector<std::string> child;  // the child's list after the second
+    std::vector<std::string> root;   // the root's list after the second
+  };
+  const Case cases[] = {
+      {"nothing logged since", {"E"}, {}, {"E @ g"}, {"E @ c:g"}},
+      {"another message logged since", {"E"}, {"F"}, {"E @ g", "F @ g"}, {"E @ c:g", "F @ c:g"}},
+      {"one message logged twice before",
+       {"E", "E"},
+       {},
+       {"E @ g", "E @ g"},
+       {"E @ c:g", "E @ c:g"}},
+      {"the same message logged again since",
+       {"E"},
+       {"E"},
+       {"E @ g", "E @ g"},
+       {"E @ c:g", "E @ c:g"}},
+      {"nothing logged before", {}, {"F"}, {"F @ g"}, {"F @ c:g"}},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.name);
+    for (const bool warning : {false, true}) {
+      auto root = makeRoot("M");
+      TestModel& c = addModel(*root, "c", 4, "FlowSheetTest");
+      TestModel& g = addModel(c, "g", 3, "UnitTest");
+      const auto log = [&](const std::vector<std::string>& messages) {
+        for (const std::string& m : messages)
+          warning ? g.addWarning(m) : g.addError(m);
+      };
+      globalVerbosity = -20;
+      log(row.before);
+      root->reportMessages();
+      log(row.since);
+      root->reportMessages();
+      globalVerbosity = 2;
+      EXPECT_EQ(warning ? c.warnings() : c.errors(), row.child) << warning;
+      EXPECT_EQ(warning ? root->warnings() : root->errors(), row.root) << warning;
+      EXPECT_TRUE((warning ? root->errors() : root->warnings()).empty()) << warning;
+    }
+  }
 }
 
 TEST_F(ModelBase, RelabellingPlacesTheTagAfterTheFirstAt) {

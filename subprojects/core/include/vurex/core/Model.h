@@ -92,7 +92,8 @@ class Model : public Object {
   void reportWarning(std::string message);
   // Gathers the messages of the whole subtree into this model: each child
   // first gathers its own subtree, then its entries are relabelled with its
-  // tag and appended here. Repeated calls append again.
+  // tag and appended here. A message already carried is not carried again:
+  // repeated calls add only what was logged since.
   void reportMessages();
   // Empties errors and warnings of this model and of its subtree.
   void resetErrors();
