@@ -548,7 +548,7 @@ void FlowSheet::solveSimultaneously_(int level) {
     FlowSheet& flowsheet;
     ~Release() { settleVanishedPhases_(flowsheet, false); }
   } release{*this};
-  const bool held = holdLonePhases_(*this);
+  const std::vector<Stream*> held = holdLonePhases_(*this);
   init(solver.x());
   solver.setMaxIterations(maximumIterations());
   solver.setTolerances(0, 0, FlowSheetSolveTolerances::solverResidual, 0);
@@ -599,13 +599,15 @@ void FlowSheet::failSimultaneousSolve_(const LargestResidual& largest) {
 }
 
 FlowSheet::LargestResidual FlowSheet::retryFromStart_(SolverNleRecipes& solver, unsigned level,
-                                                      bool held, const std::vector<double>& start,
+                                                      const std::vector<Stream*>& held,
+                                                      const std::vector<double>& start,
                                                       int& iterations, int& r) {
   constexpr const char* self = "FlowSheet::retryFromStart_";
-  if (held && !(largestScaledResidual_().value < convergedResidual && verdictsStand(*this))) {
-    // The answer may lie where the phase held absent appears after all (a
+  if (!held.empty() &&
+      !(largestScaledResidual_().value < convergedResidual && verdictsStand(*this))) {
+    // The answer may lie where a phase held absent appears after all (a
     // lone component saturated, a mixture that has come to split).
-    settleVanishedPhases_(*this, false);
+    releaseHeldPhasesAtFault_(held);
     std::copy(start.begin(), start.end(), solver.x());
     r = solveToRoundOff_(solver, level, iterations);
   }
@@ -755,10 +757,20 @@ bool FlowSheet::settleVanishedPhases_(FlowSheet& flowsheet, bool settle) {
   return moved;
 }
 
-bool FlowSheet::holdLonePhases_(FlowSheet& flowsheet) {
-  bool held = false;
-  forEachJudgedStream(flowsheet, [&](Stream& stream) { held = stream.holdLonePhase() || held; });
+std::vector<Stream*> FlowSheet::holdLonePhases_(FlowSheet& flowsheet) {
+  std::vector<Stream*> held;
+  forEachJudgedStream(flowsheet, [&](Stream& stream) {
+    if (stream.holdLonePhase()) held.push_back(&stream);
+  });
   return held;
+}
+
+void FlowSheet::releaseHeldPhasesAtFault_(const std::vector<Stream*>& held) {
+  std::vector<Stream*> atFault;
+  for (Stream* stream : held)
+    if (!FlashVerdict::judge(*stream).converged) atFault.push_back(stream);
+  for (Stream* stream : atFault.empty() ? held : atFault)
+    stream->releaseVanishedPhase();
 }
 
 bool FlowSheet::judgeStreams_(FlowSheet& flowsheet, bool report) {

@@ -485,5 +485,96 @@ TEST_F(FlowsheetTest, EveryRouteGivesAUnitTheSameAnswerOnEveryEquationOfStateKin
   runTable(table());
 }
 
+// Two drums side by side, each fed from the source: A holds pure CO2 as a
+// lone vapour, B a CO2/CH4 mixture that is all vapour at its first set-point.
+// Solved there, then B's drum cooled into the mixture's two-phase region and
+// the case solved again from that answer: the simultaneous solve holds both
+// lone phases, B's answer fails its verdict (a vapour that would split), and
+// B alone lets its phase go; A keeps its own, which set free off its
+// saturation finds no answer. Each product is the state of its unit's own go
+// on the same feed.
+class TwoDrums {
+ public:
+  TwoDrums(const std::string& type, const Row& a, const Row& b) {
+    fs_ = makeRoot("TestFlowSheet", Defaults("FS", "host"));
+    for (const auto& [tag, row] : {std::pair{"A", &a}, std::pair{"B", &b}}) {
+      const std::string t = tag;
+      fs_->addUnit("FlashDrum", Defaults("U" + t, "unit"));
+      fs_->addStream(type, Defaults("F" + t, "feed"), "source", "out", "U" + t, "in");
+      fs_->addStream(type, Defaults("P" + t, "product"), "U" + t, "out", "sink", "in");
+      feed(dynamic_cast<Stream&>(fs_->at("F" + t)), *row->z, 1.0, row->T, row->P);
+      setDrum(t, row->Tout, row->Pout);
+    }
+    fs_->setup();
+  }
+  void setDrum(const std::string& tag, double T, double P) {
+    auto& unit = dynamic_cast<FlashDrumBase&>(fs_->at("U" + tag));
+    unit.option = std::string("PT");
+    unit.T = Vurex::Value(T, "K");
+    unit.P = Vurex::Value(P, "Pa");
+  }
+  TestFlowSheet& flowsheet() { return *fs_; }
+  // The product's state, and its errors with its unit's and the case's.
+  Answer product(const std::string& tag) {
+    Answer a;
+    auto& out = dynamic_cast<Stream&>(fs_->at("P" + tag));
+    a.T = out.temperature.value();
+    a.P = out.pressure.value();
+    a.h = out.totalProperties()->h.value();
+    a.s = out.totalProperties()->s.value();
+    for (const auto* list : {&fs_->errors(), &dynamic_cast<Model&>(fs_->at("U" + tag)).errors()})
+      for (const std::string& m : *list)
+        a.messages.insert("error: " + m);
+    a.failed = !a.messages.empty();
+    return a;
+  }
+
+ private:
+  std::unique_ptr<TestFlowSheet> fs_;
+};
+
+TEST_F(FlowsheetTest, AFailedHoldSetsFreeOnlyTheStreamWhoseVerdictFails) {
+  using enum Unit;
+  using enum Outlet;
+  globalVerbosity = 0;
+  const std::vector<double> co2Rich{0.9, 0.1, 0, 0, 0};
+  const std::vector<double> co2Methane8020{0.8, 0.2, 0, 0, 0};
+  const Row lone{drum, &co2, 300.0, 20 * bar, 300.0, 20 * bar, vapor};
+  struct Case {
+    const char* name;
+    Row mixture; // B at its second set-point (its first: its feed's T); its outlet kind unused
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"CO2/CH4 90/10 from 350 to 240 K at 20 bar", {drum, &co2Rich,        350.0, 20 * bar, 240.0, 20 * bar, liquid}},
+      {"CO2/CH4 90/10 from 350 to 230 K at 20 bar", {drum, &co2Rich,        350.0, 20 * bar, 230.0, 20 * bar, liquid}},
+      {"CO2/CH4 90/10 from 350 to 250 K at 30 bar", {drum, &co2Rich,        350.0, 30 * bar, 250.0, 30 * bar, liquid}},
+      {"CO2/CH4 80/20 from 350 to 230 K at 20 bar", {drum, &co2Methane8020, 350.0, 20 * bar, 230.0, 20 * bar, liquid}},
+  };
+  // clang-format on
+  const std::string type = "StreamGerg2004LiquidVapor";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TwoDrums host(type, lone, c.mixture);
+    host.setDrum("B", c.mixture.T, c.mixture.P);
+    testing::internal::CaptureStdout();
+    host.flowsheet().calculate(0);
+    ASSERT_FALSE(host.product("B").failed) << *host.product("B").messages.begin();
+    host.setDrum("B", c.mixture.Tout, c.mixture.Pout);
+    host.flowsheet().resetErrors();
+    host.flowsheet().calculate(0);
+    testing::internal::GetCapturedStdout();
+    for (const auto& [tag, row] : {std::pair{"A", &lone}, std::pair{"B", &c.mixture}}) {
+      SCOPED_TRACE(tag);
+      const Answer got = host.product(tag);
+      const Answer go = solve(*row, type, Route::go);
+      ASSERT_FALSE(go.failed) << *go.messages.begin();
+      EXPECT_FALSE(got.failed) << *got.messages.begin();
+      EXPECT_TRUE(sameState(got, go))
+          << "T " << got.T << " against " << go.T << ", h " << got.h << " against " << go.h;
+    }
+  }
+}
+
 } // namespace
 } // namespace routeagreementtest

@@ -266,11 +266,13 @@ class FlowSheet : public virtual VertexBase,
   // for while unconverged; adds the solver's iterations to `iterations`.
   int solveToRoundOff_(SolverNleRecipes& solver, unsigned level, int& iterations);
   struct LargestResidual;
-  // Where the solve from `start` left no answer: again with every phase free
-  // if one was held absent (also where the answer fails a stream's verdict),
-  // then with logarithmic component flows if the flowsheet retries so. The
-  // largest scaled residual at the end; `r` the last solver result code.
-  LargestResidual retryFromStart_(SolverNleRecipes& solver, unsigned level, bool held,
+  // Where the solve from `start` left no answer: again with the phases held
+  // absent in `held` that the failure concerns set free (also where the
+  // answer fails a stream's verdict; releaseHeldPhasesAtFault_), then with
+  // logarithmic component flows if the flowsheet retries so. The largest
+  // scaled residual at the end; `r` the last solver result code.
+  LargestResidual retryFromStart_(SolverNleRecipes& solver, unsigned level,
+                                  const std::vector<Stream*>& held,
                                   const std::vector<double>& start, int& iterations, int& r);
   // From a converged answer, the solve again with the torn component flows
   // closed relative to themselves; false (the answer before restored, with
@@ -327,10 +329,15 @@ class FlowSheet : public virtual VertexBase,
   static bool settleVanishedPhases_(FlowSheet& flowsheet, bool settle);
   // Stream::holdLonePhase on the same streams, before the solve: a stream
   // in one phase where the other cannot be solves as that phase's one-phase
-  // kind would; true where one holds a phase absent. Where the solve does
-  // not converge so, or a stream's answer fails its flash's verdict, it
-  // starts again with every phase free.
-  static bool holdLonePhases_(FlowSheet& flowsheet);
+  // kind would; the streams that hold a phase absent.
+  static std::vector<Stream*> holdLonePhases_(FlowSheet& flowsheet);
+  // Where the solve with the phases of `held` held absent does not converge
+  // or its answer fails a stream's verdict: each stream of `held` whose
+  // flash's verdict fails where the solve ended lets its phase go (one the
+  // answer has after all); the others keep theirs, since a lone component
+  // set free off its saturation may find no answer at all. Where no verdict
+  // of theirs fails, the failure names none of them and every one lets go.
+  static void releaseHeldPhasesAtFault_(const std::vector<Stream*>& held);
   // Every flowing stream of `flowsheet` and the flowsheets within it judged
   // by its flash's rules; with `report`, a failure is this flowsheet's
   // error. Whether every verdict stands.
