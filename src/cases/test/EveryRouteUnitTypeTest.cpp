@@ -43,10 +43,29 @@ constexpr Route routes[] = {Route::go, Route::sequential, Route::flowsheet, Rout
 // Outlet numbers of two routes.
 constexpr double agreement = 1e-6;
 
-// What a route leaves.
+// What a route leaves: the state, and the phases holding nothing at all.
 struct Outlet {
   double T, P, mdot, h, s;
+  std::vector<std::string> absent;
 };
+
+Outlet outletOf(const Stream& out) {
+  const auto* total = out.totalProperties();
+  Outlet o{out.temperature.value(), out.pressure.value(), out.Q("Tphase.mdot").value(),
+           total->h.value(),        total->s.value(),     {}};
+  for (const Phase::Mass* phase : out.phases())
+    if (phase->fraction.value() == 0.0) o.absent.push_back(phase->tag());
+  return o;
+}
+
+// Whether every phase absent from `reference` is absent from `o` too: a
+// phase go leaves at nothing is no round-off of nothing on another route.
+bool absentAlike(const Outlet& o, const Outlet& reference) {
+  return std::all_of(reference.absent.begin(), reference.absent.end(), [&](const std::string& tag) {
+    return std::find(o.absent.begin(), o.absent.end(), tag) != o.absent.end();
+  });
+}
+
 struct Answer {
   std::vector<Outlet> outlets;
   // "error|warning <path>: <text>" of the unit, its parts and its outlets.
@@ -77,9 +96,7 @@ Answer solve(const std::string& type, const Fixture& fixture, Route route) {
     const std::string tag = "OUT" + std::to_string(k);
     const auto& out = dynamic_cast<const Stream&>(host.fs->at(tag));
     collectMessages(out, tag, a.messages);
-    const auto* total = out.totalProperties();
-    a.outlets.push_back({out.temperature.value(), out.pressure.value(),
-                         out.Q("Tphase.mdot").value(), total->h.value(), total->s.value()});
+    a.outlets.push_back(outletOf(out));
   }
   std::sort(a.messages.begin(), a.messages.end());
   for (const std::string& e : host.fs->errors())
@@ -94,10 +111,11 @@ bool near(double a, double b, double floor = 0.0) {
   return std::fabs(a - b) <= agreement * std::max({std::fabs(a), std::fabs(b), floor});
 }
 
-// Whether two answers hold the same outlets. A flow is judged against the
-// unit's throughput; an outlet without flow holds no state of the unit's
-// answer (its h and s are those of whatever composition it was left with),
-// so only its T and P are compared.
+// Whether answer `a` holds the outlets of answer `b`. A flow is judged
+// against the unit's throughput; an outlet without flow holds no state of
+// the unit's answer (its h and s are those of whatever composition it was
+// left with), so only its T and P are compared. A phase absent from b's
+// outlet is absent from a's.
 bool sameOutlets(const Answer& a, const Answer& b) {
   if (a.outlets.size() != b.outlets.size()) return false;
   double throughput = 0.0;
@@ -108,7 +126,7 @@ bool sameOutlets(const Answer& a, const Answer& b) {
     const Outlet& y = b.outlets[k];
     if (!near(x.T, y.T) || !near(x.P, y.P) || !near(x.mdot, y.mdot, throughput)) return false;
     const bool flowing = std::max(std::fabs(x.mdot), std::fabs(y.mdot)) > agreement * throughput;
-    if (flowing && (!near(x.h, y.h) || !near(x.s, y.s))) return false;
+    if (flowing && (!near(x.h, y.h) || !near(x.s, y.s) || !absentAlike(x, y))) return false;
   }
   return true;
 }
@@ -117,9 +135,9 @@ std::string describe(const Answer& a) {
   std::string text;
   for (const Outlet& o : a.outlets) {
     char line[160];
-    std::snprintf(line, sizeof line, "[T %.10g P %.10g mdot %.10g h %.10g s %.10g] ", o.T, o.P,
+    std::snprintf(line, sizeof line, "[T %.10g P %.10g mdot %.10g h %.10g s %.10g", o.T, o.P,
                   o.mdot, o.h, o.s);
-    text += line;
+    text += line + std::string(" absent ") + ::testing::PrintToString(o.absent) + "] ";
   }
   return text + ::testing::PrintToString(a.messages) + " " + a.why;
 }
@@ -331,6 +349,10 @@ std::vector<Row> streamKinds() {
       // one dense phase on Peng-Robinson, two on GERG-2004.
       drumPT("StreamPengRobinsonLiquidVapor", co2Methane, 250.0, 80e5),
       drumPT("StreamGerg2004LiquidVapor", co2Methane, 250.0, 80e5),
+      // CO2 far above its critical point, one dense phase on Peng-Robinson:
+      // held there, and let down to 30 MPa.
+      drumPT("StreamPengRobinsonLiquidVapor", co2, 500.0, 340e5),
+      valve("StreamPengRobinsonLiquidVapor", co2, 500.0, 340e5, 300e5),
       // IAPWS-95: hot water throttled, water pumped, steam in a pipe.
       valve("StreamIapwsLiquidVapor", water, 450.0, 10e5, 1e5),
       raise("Pump", "StreamIapwsLiquid", water, 300.0, 1e5, 10e5),
@@ -407,9 +429,7 @@ TEST_F(EveryRouteUnitTypeTest, AWallMovedAfterAnAnswerEndsAsAFreshHostOnEveryRou
       for (int k = 1; k <= fixture.outlets; ++k) {
         const auto& out = dynamic_cast<const Stream&>(host.fs->at("OUT" + std::to_string(k)));
         collectMessages(out, "OUT" + std::to_string(k), moved.messages);
-        const auto* total = out.totalProperties();
-        moved.outlets.push_back({out.temperature.value(), out.pressure.value(),
-                                 out.Q("Tphase.mdot").value(), total->h.value(), total->s.value()});
+        moved.outlets.push_back(outletOf(out));
       }
       std::sort(moved.messages.begin(), moved.messages.end());
       EXPECT_FALSE(moved.failed) << ::testing::PrintToString(host.fs->errors());

@@ -227,9 +227,13 @@ bool StreamTwo<F>::settleVanishedPhase() {
     const bool pinned = this->alfa_.value() != (*vanished ? 1.0 : 0.0);
     if (pinned) pinAlfa_(*vanished);
     const bool named = nameSinglePhase_();
-    // The enclosing solve's passes set the flash up again: the phase stays
-    // held absent through its next solve, until releaseVanishedPhase.
-    keepVanishedPhase_ = absentPhase_ >= 0;
+    // Held absent (a renamed phase is so already): its fraction's residual
+    // then keeps it at its bound, where the free split would leave it a
+    // round-off off it. The enclosing solve's passes set the flash up
+    // again: the phase stays held absent through its next solve, until
+    // releaseVanishedPhase.
+    if (absentPhase_ < 0) holdAbsent_(*vanished ? 1 : 0);
+    keepVanishedPhase_ = true;
     // The enclosing solve may leave the phase that holds the feed on a
     // density that only its corrected pressure meets: it starts again from
     // the phase's own root.

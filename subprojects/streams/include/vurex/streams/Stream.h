@@ -157,9 +157,10 @@ class Stream : public EdgeBase, public virtual FlashBase, public StreamInterface
   };
   // At the answer of a solve that holds this stream's flash among its own
   // equations: a phase within the vanished fraction of nothing is removed
-  // and the one left named, as the stream's own flash ends; true where the
-  // unknowns moved (the enclosing solve then solves again from them).
-  // Here: nothing to remove.
+  // and the one left named, as the stream's own flash ends, and held absent
+  // through the solve that follows, which then leaves its fraction at
+  // exactly nothing; true where the unknowns moved (the enclosing solve then
+  // solves again from them). Here: nothing to remove.
   virtual bool settleVanishedPhase() { return false; }
   // The same at the answer of a solve of this stream's flash alone (a
   // unit's own): only where the phase left sits under the other name than

@@ -149,7 +149,8 @@ class StreamTwo : public StreamTwoFluids<F, StreamTwoNames<F>> {
   void setFlash(Stream::FlashMode fm) override;
   // The fraction pinned to its bound and the single phase named as
   // pinVanishedPhase_ and nameSinglePhase_ do, without a Newton step of
-  // the stream's own: the other unknowns are the enclosing solve's.
+  // the stream's own: the other unknowns are the enclosing solve's. The
+  // other phase is held absent through that solve.
   bool settleVanishedPhase() override;
   bool settleMisnamedPhase() override;
   void releaseVanishedPhase() override { keepVanishedPhase_ = false; }
