@@ -66,7 +66,8 @@ class TreeNumbers {
   // Puts back the numbers of a unit that failed, and of the streams that
   // leave it: its own, and those of every unit and stream within it (a
   // composite's) with all their parts; not those of its other parts (a
-  // reaction, a rating), whose state tells why it failed.
+  // reaction, a rating), whose state tells why it failed. The streams'
+  // warnings go too (dropStreamWarnings).
   void restoreFailed(VertexBase& unit) const {
     if (const std::vector<double>* numbers = numbersOf(unit)) restoreOwnNumbers(unit, *numbers);
     for (const auto& [tag, child] : unit.children())
@@ -75,6 +76,27 @@ class TreeNumbers {
         restore(*my_cast<Model*>(child.get(), "TreeNumbers::restoreFailed"));
     for (EdgeBase* outlet : outletsOf(unit))
       restore(*outlet);
+    dropStreamWarnings(unit);
+  }
+  // The warnings of the streams within a unit that failed and of those that
+  // leave it dropped, their errors kept: a failed calculation's states are
+  // no answer to judge, whether their numbers go back (its go, a
+  // flowsheet's calculation) or stay until the calculation that holds the
+  // unit gives them back (a sequential pass); a simultaneous answer judges
+  // none of them.
+  static void dropStreamWarnings(VertexBase& unit) {
+    const auto drop = [](Model& model, const auto& self) -> void {
+      if (dynamic_cast<EdgeBase*>(&model) != nullptr && !model.warnings().empty())
+        model.restoreMessages(model.errors(), {});
+      for (const auto& [tag, child] : model.children())
+        self(*my_cast<Model*>(child.get(), "TreeNumbers::dropStreamWarnings"), self);
+    };
+    for (const auto& [tag, child] : unit.children())
+      if (dynamic_cast<VertexBase*>(child.get()) != nullptr ||
+          dynamic_cast<EdgeBase*>(child.get()) != nullptr)
+        drop(*my_cast<Model*>(child.get(), "TreeNumbers::dropStreamWarnings"), drop);
+    for (EdgeBase* outlet : outletsOf(unit))
+      drop(*outlet, drop);
   }
   // Every model taken, with its numbers, in the order taken.
   const std::vector<std::pair<Model*, std::vector<double>>>& kept() const { return kept_; }

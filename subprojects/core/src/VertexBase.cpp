@@ -134,7 +134,11 @@ void VertexBase::run(int solutionMode, unsigned level, bool keepNumbersOnError) 
   } catch (const std::exception& e) {
     addError(fullTag() + ": " + e.what());
   }
-  if (keepNumbersOnError && !errors().empty()) before.restoreFailed(*this);
+  if (errors().empty()) return;
+  if (keepNumbersOnError)
+    before.restoreFailed(*this);
+  else
+    Vurex::Core::detail::TreeNumbers::dropStreamWarnings(*this);
 }
 
 void VertexBase::go(int solutionMode, unsigned level) {
