@@ -308,6 +308,11 @@ std::vector<Row> streamKinds() {
                          unit.Q("outSplit[0][1]").set(0.6, "");
                        }}};
   };
+  // A compression stage on the wet gas: its cooler condenses water, which
+  // leaves by a liquid stream.
+  Fixture wetStage = fixtures().at("CompressionStage");
+  wetStage.z = unittest::wetGas();
+  wetStage.outletTypes = {"StreamVapor", "StreamLiquid"};
   Fixture reboiler = fixtures().at("ReboilerCrossFlow");
   reboiler.settings = [](Defaults& d) { d.replaceInteger("zones", 3); };
   return {
@@ -381,6 +386,7 @@ std::vector<Row> streamKinds() {
       // A reboiler of three zones, whose shares close over tens of passes.
       Row{"ReboilerCrossFlow of three zones on " + reboiler.streamType, "ReboilerCrossFlow",
           reboiler},
+      Row{"CompressionStage on the wet gas, its condensate a liquid", "CompressionStage", wetStage},
   };
 }
 
@@ -435,6 +441,45 @@ TEST_F(EveryRouteUnitTypeTest, AWallMovedAfterAnAnswerEndsAsAFreshHostOnEveryRou
       EXPECT_FALSE(moved.failed) << ::testing::PrintToString(host.fs->errors());
       EXPECT_EQ(moved.messages, fresh.messages);
       EXPECT_TRUE(sameOutlets(moved, fresh)) << describe(moved) << " against " << describe(fresh);
+    }
+  }
+}
+
+// A composite's outlet of another kind than the stream it copies, whose own
+// phases cannot hold that state, fails alike on every route, the composite
+// naming the cause. The compression stage's condensate, nearly pure water at
+// 298.15 K, on a vapour stream: its flash misses the liquid's enthalpy by
+// the water's enthalpy of vaporisation over its liquid's enthalpy of
+// formation, (285.830 - 241.826) / 285.830 = 0.1540 by the CODATA key
+// values (kJ/mol, liquid and gas), to 1e-3 (the gases dissolved in it).
+TEST_F(EveryRouteUnitTypeTest, AnOutletThatCannotHoldItsCopyFailsAlikeOnEveryRoute) {
+  globalVerbosity = 0;
+  struct Refused {
+    const char* type;
+    Fixture fixture;
+    std::string cause; // the composite's error, up to the miss
+    double miss;
+  };
+  Fixture condensateAsVapour = fixtures().at("CompressionStage");
+  condensateAsVapour.z = unittest::wetGas();
+  const Refused rows[] = {
+      {"CompressionStage", condensateAsVapour,
+       "error U: outlet OUT2 cannot hold the state of S05 at 298.15 K and 101325 Pa: its own "
+       "phases miss it by ",
+       0.1540},
+  };
+  for (const Refused& row : rows) {
+    SCOPED_TRACE(row.type);
+    const Answer go = solve(row.type, row.fixture, Route::go);
+    for (Route route : routes) {
+      SCOPED_TRACE(routeName(route));
+      const Answer a = solve(row.type, row.fixture, route);
+      EXPECT_TRUE(a.failed) << describe(a);
+      EXPECT_EQ(a.messages, go.messages);
+      const auto error = std::find_if(a.messages.begin(), a.messages.end(),
+                                      [&](const auto& m) { return m.rfind(row.cause, 0) == 0; });
+      ASSERT_NE(error, a.messages.end()) << ::testing::PrintToString(a.messages);
+      EXPECT_NEAR(std::stod(error->substr(row.cause.size())), row.miss, 1e-3);
     }
   }
 }

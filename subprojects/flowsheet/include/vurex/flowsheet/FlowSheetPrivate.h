@@ -56,6 +56,9 @@ class FlowSheet::Private : public virtual Diagnostic {
   // four connection strings of the stream.
   void postMakeEdge_(Node& edge, const std::string& from, std::string& fromPort,
                      const std::string& to, std::string& toPort);
+  // An error of the flowsheet where `external`'s own flash does not hold
+  // the state copyOutlets gave it from `internal`.
+  void checkOutletHoldsCopy_(const Stream& internal, Stream& external);
 
   TaskGraph& taskGraph() { return *taskGraph_; }
   const TaskGraph& taskGraph() const { return *taskGraph_; }
