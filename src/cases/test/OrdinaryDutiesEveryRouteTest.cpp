@@ -27,6 +27,9 @@
 //   - a separator on the PC-SAFT vapour, liquid and liquid-vapour, one of
 //     its outlets empty or both flowing: every outlet at the separator's T and P, the
 //     duty the feed's enthalpy flow less the outlets';
+//   - a compression stage on a wet gas, its condensate leaving as a
+//     liquid: every component balanced, the gas saturated with water at
+//     the IAPWS vapour pressure;
 //   - drums whose own solve stops short of their outlet's verdict: water
 //     held at 300 K and 1 bar on the IAPWS-95 liquid, against
 //     python3-iapws; CO2 gas held at 280 K and 1 bar on the Peng-Robinson
@@ -251,6 +254,29 @@ TEST_F(OrdinaryDutiesEveryRouteTest, ConvergeOnEveryRouteToAnAnswerCheckedOnItsO
     verdictPasses(host);
     isenthalpic(host);
   };
+  // A compression stage on the wet gas, its cooler at 298.15 K and 1 atm:
+  // every component's flow balanced between the feed and the two outlets,
+  // and the gas saturated with water at the condensate's equilibrium,
+  // y P = x Psat, Psat of water at 298.15 K 3169.8 Pa by the IAPWS
+  // saturation-pressure equation (Wagner and Pruss 2002, eq. 2.5, evaluated
+  // in a short python3 script), to 1 % (the ideal liquid's vapour-pressure
+  // correlation's, 3176 Pa).
+  const auto saturatedGas = [](Host& host) {
+    Stream& in = streamOf(host, "IN1");
+    Stream& gas = streamOf(host, "OUT1");
+    Stream& condensate = streamOf(host, "OUT2");
+    const double feed = in.totalPhase()->totalFlow().value();
+    for (int i = 0; i < NCOMPONENTS; ++i)
+      EXPECT_NEAR(gas.totalPhase()->flow(i).value() + condensate.totalPhase()->flow(i).value(),
+                  in.totalPhase()->flow(i).value(), 1e-9 * feed)
+          << i;
+    // The mole fraction of water: the total phase's flows are molar.
+    const auto waterFraction = [](Stream& s) {
+      return s.totalPhase()->flow(2).value() / s.totalPhase()->totalFlow().value();
+    };
+    const double P = gas.pressure.value();
+    EXPECT_NEAR(waterFraction(gas) * P, waterFraction(condensate) * 3169.8, 0.01 * 3169.8);
+  };
   // clang-format off
   const Row rows[] = {
       {"IAPWS-95 liquid water held at 300 K and 1 bar", "FlashDrum",
@@ -315,6 +341,10 @@ TEST_F(OrdinaryDutiesEveryRouteTest, ConvergeOnEveryRouteToAnAnswerCheckedOnItsO
        separator("StreamPcsaftLiquid", co2, 250.0, 5e6, false), separatorBalance},
       {"separator on the PC-SAFT liquid", "Separator<2>",
        separator("StreamPcsaftLiquid", co2Methane, 250.0, 1e7, true), separatorBalance},
+      {"compression stage on the wet gas, its condensate a liquid", "CompressionStage",
+       Fixture{.inlets = 1, .outlets = 2, .streamType = "StreamVapor", .z = unittest::wetGas(),
+               .T = 300.0, .P = 1e5, .outletTypes = {"StreamVapor", "StreamLiquid"}},
+       saturatedGas},
   };
   // clang-format on
   for (const Row& row : rows) {
