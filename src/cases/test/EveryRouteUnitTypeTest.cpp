@@ -484,5 +484,39 @@ TEST_F(EveryRouteUnitTypeTest, AnOutletThatCannotHoldItsCopyFailsAlikeOnEveryRou
   }
 }
 
+// A unit that fails reports no warning of the streams within it or leaving
+// it on any route: their states are no answer (go and the flowsheet's
+// calculation give their numbers back). Each row's unit warns of nothing
+// else, so no route leaves a warning, and every route gives go's messages.
+//   - A cross-flow reboiler whose cold side is the wet gas at 385 K and
+//     2 bar: the steam cannot close its heat balance (both sides give up
+//     heat); its streams' condensate warnings go with its numbers.
+//   - The compression stage whose condensate leaves by a vapour stream:
+//     its inner gas streams' dew-point warnings go with its numbers.
+TEST_F(EveryRouteUnitTypeTest, AUnitInErrorReportsNoWarningOfItsStreamsOnAnyRoute) {
+  globalVerbosity = 0;
+  Fixture wetReboiler = fixtures().at("ReboilerCrossFlow");
+  wetReboiler.feeds[0].z = unittest::wetGas();
+  Fixture condensateAsVapour = fixtures().at("CompressionStage");
+  condensateAsVapour.z = unittest::wetGas();
+  const Row rows[] = {
+      {"ReboilerCrossFlow boiling the wet gas", "ReboilerCrossFlow", wetReboiler},
+      {"CompressionStage, its condensate on a vapour stream", "CompressionStage",
+       condensateAsVapour},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const Answer go = solve(row.type, row.fixture, Route::go);
+    for (Route route : routes) {
+      SCOPED_TRACE(routeName(route));
+      const Answer a = solve(row.type, row.fixture, route);
+      EXPECT_TRUE(a.failed) << describe(a);
+      EXPECT_EQ(a.messages, go.messages);
+      EXPECT_TRUE(std::none_of(a.messages.begin(), a.messages.end(), [](const std::string& m) {
+        return m.rfind("warning ", 0) == 0;
+      })) << ::testing::PrintToString(a.messages);
+    }
+  }
+}
 } // namespace
 } // namespace everyrouteunittypetest
