@@ -74,6 +74,8 @@ OneSideMembrane::OneSideMembrane(Defaults defaults, int id, Persistency* store, 
     permeance[i].setInput();
     permeationFactor[i].setOutput();
     outSplit[0][i].setOutput();
+    // What is left to the retentate follows from the permeate's split.
+    outSplit[1][i].redeclare(Role::calculated);
   }
   beta = Value(0.99);
   registerSynonym("feed", "in1");

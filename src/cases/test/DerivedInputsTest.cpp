@@ -79,6 +79,16 @@ const Row rows[] = {
     {"Test2", "RETENTATE.Tphase.x[0]", 0.5, "RETENTATE.Tphase.x[0] = 0.5: not an input: the case calculates it"},
     {"Test2", "mdotin", 1.0, "mdotin = 1: not an input: the case calculates it"},
     {"Test2", "seqErr", 1e-3, "seqErr = 0.001: not an input: the case calculates it"},
+    // The same in lists: a vertex's balance per component, a two-sided
+    // membrane's inlet enthalpy flows and mean temperature differences, and
+    // what a one-sided stage leaves to its retentate, a case's own stage as
+    // a stage of a module.
+    {"Test2", "mdotcomps[1]", 0.01, "mdotcomps[1] = 0.01: not an input: the case calculates it"},
+    {"Quorin2010Fig6b", "MODULE1.mdotcomps[0]", 0.01, "MODULE1.mdotcomps[0] = 0.01: not an input: the case calculates it"},
+    {"Test2", "GM.hfluxin[0]", 1e5, "GM.hfluxin[0] = 100000: not an input: the case calculates it"},
+    {"Test2", "GM.MTD[1]", 30.0, "GM.MTD[1] = 30: not an input: the case calculates it"},
+    {"Test<Membrane12Cstr>", "GM.outSplit[1][0]", 0.5, "GM.outSplit[1][0] = 0.5: not an input: the case calculates it"},
+    {"Quorin2010Fig6b", "MODULE1.GM3.outSplit[1][2]", 0.5, "MODULE1.GM3.outSplit[1][2] = 0.5: not an input: the case calculates it"},
     // Unflagged numbers that are settings stay the user's: a tolerance, a
     // unit's pressure-drop parameter, a feed's flow on the other basis.
     {"Test2", "seqTol", 1e-4, ""},

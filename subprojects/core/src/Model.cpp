@@ -160,15 +160,17 @@ Value& Model::Q(const std::string& tag, std::string component) {
 }
 
 void Model::addComponentVector(std::vector<Quantity>& vector, const std::string& tag,
-                               const std::string& description, Value value) {
+                               const std::string& description, Value value, Role role) {
   const int n = NCOMPONENTS;
   if (vector.size() != static_cast<std::size_t>(n)) {
     // Room for everything first: no element may move while the vector is
     // filled, and the registration below points the table at the final places.
     vector.reserve(vector.size() + static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) {
-      vector.emplace_back(tag + "[" + std::to_string(i) + "]",
-                          description + " of " + components[i]->name(), value, this);
+      vector
+          .emplace_back(tag + "[" + std::to_string(i) + "]",
+                        description + " of " + components[i]->name(), value, this)
+          .redeclare(role);
     }
   }
   for (Quantity& quantity : vector) {

@@ -59,7 +59,7 @@ VertexBase::VertexBase(Defaults defaults, int id, Persistency* store, Node* pare
   if (NCOMPONENTS == 0) {
     throw ErrorRunTime("VertexBase::VertexBase", "no components defined");
   }
-  addComponentVector(mdotcomps_, "mdotcomps", "mass flow", Value(0.0, "kg/h"));
+  addComponentVector(mdotcomps_, "mdotcomps", "mass flow", Value(0.0, "kg/h"), Role::calculated);
   if (store != nullptr) {
     Object::readOptions(store);
   }

@@ -132,6 +132,14 @@ void Object::addQuantities(std::vector<Quantity>& items, const std::string& tag,
 }
 
 void Object::addQuantities(std::vector<Quantity>& items, const std::string& tag,
+                           const std::string& description, int n, Value value, Role role,
+                           Sign sign) {
+  addQuantities(items, tag, description, n, std::move(value), sign);
+  for (Quantity& item : items)
+    item.redeclare(role);
+}
+
+void Object::addQuantities(std::vector<Quantity>& items, const std::string& tag,
                            const std::string& description, int n, Value value, Range range) {
   addQuantities(items, tag, description, n, std::move(value));
   for (Quantity& item : items)

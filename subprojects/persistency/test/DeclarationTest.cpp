@@ -84,9 +84,9 @@ TEST(DeclarationTest, DeclaredIntegersTextsAndVectorsAreRegistered) {
     EXPECT_EQ(item->parent(), &object) << item->tag();
 }
 
-// The items of addQuantities carry the sign or range they are given; a
-// moved quantity keeps both.
-TEST(DeclarationTest, ArraysAndMovesKeepTheSignAndRange) {
+// The items of addQuantities carry the sign, range or role they are given;
+// a moved quantity keeps them.
+TEST(DeclarationTest, ArraysAndMovesKeepTheSignRangeAndRole) {
   struct Arrays : Object {
     Arrays() : Object(Defaults("a", ""), 0, nullptr, nullptr, nullptr) {
       addQuantities(drops, "deltaT", "Temperature difference", 2, Vurex::Value(0.0, "K"),
@@ -94,10 +94,13 @@ TEST(DeclarationTest, ArraysAndMovesKeepTheSignAndRange) {
       addQuantities(levels, "T", "Temperature", 2, Vurex::Value(300.0, "K"));
       addQuantities(coefficients, "U", "Heat transfer coefficient", 2,
                     Vurex::Value(100.0, "W/(m2*K)"), Range::nonNegative);
+      addQuantities(fluxes, "hfluxin", "Heat flux inlet", 2, Vurex::Value(0.0, "W"),
+                    Role::calculated);
     }
     std::vector<Quantity> drops;
     std::vector<Quantity> coefficients;
     std::vector<Quantity> levels;
+    std::vector<Quantity> fluxes;
   };
   Arrays arrays;
   for (const char* tag : {"deltaT[0]", "deltaT[1]"})
@@ -113,6 +116,15 @@ TEST(DeclarationTest, ArraysAndMovesKeepTheSignAndRange) {
   EXPECT_EQ(moved.sign(), Sign::difference);
   const Quantity movedBounded(std::move(arrays.coefficients[0]));
   EXPECT_EQ(movedBounded.range(), Range::nonNegative);
+  // Set by a calculation: neither flag, and marked so.
+  for (const char* tag : {"hfluxin[0]", "hfluxin[1]"}) {
+    const Quantity& item = *arrays.quantities().at(tag);
+    EXPECT_TRUE(item.calculated()) << tag;
+    EXPECT_FALSE(item.input() || item.output()) << tag;
+  }
+  EXPECT_FALSE(arrays.quantities().at("T[0]")->calculated());
+  const Quantity movedCalculated(std::move(arrays.fluxes[1]));
+  EXPECT_TRUE(movedCalculated.calculated());
 }
 
 // A class that uses a base's item in another role leaves it the flags of

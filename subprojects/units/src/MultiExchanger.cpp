@@ -102,12 +102,12 @@ void MultiExchanger::declareCouples_(int n) {
                 Range::nonNegative);
   addQuantities(deltaT, "deltaT", "Temperature difference", n, Value(0.0, "K"), Sign::difference);
   addQuantities(deltaP, "deltaP", "Pressure difference", n, Value(0.0, "Pa"), Sign::difference);
-  addQuantities(MTD, "MTD", "Mean temperature difference", n, Value(0.0, "K"));
+  addQuantities(MTD, "MTD", "Mean temperature difference", n, Value(0.0, "K"), Role::calculated);
   addQuantities(inletApproach, "inletApproach", "Temperature approach at inlet", n,
                 Value(-10.0, "K"), Sign::difference);
   addQuantities(outletApproach, "outletApproach", "Temperature approach at outlet", n,
                 Value(-10.0, "K"), Sign::difference);
-  addQuantities(hfluxin, "hfluxin", "Heat flux inlet", n, Value(0.0, "W"));
+  addQuantities(hfluxin, "hfluxin", "Heat flux inlet", n, Value(0.0, "W"), Role::calculated);
   addQuantities(flowcoefficient, "flowcoefficient", "Flow coefficient", n, Value(1000.0, "kg/m7"));
   addQuantities(deltaPMax, "deltaPMax", "Maximum allowable pressure drop", n, Value(0.0, "Pa"),
                 Sign::difference);

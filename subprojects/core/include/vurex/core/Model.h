@@ -109,9 +109,11 @@ class Model : public Object {
   Vurex::Value& Q(const std::string& tag, std::string component) override;
   // Unless `vector` already holds one element per component, appends
   // tag[i] ("description of <component i>", copies of `value`) for every
-  // component; then registers every element in table Q.
+  // component, given the flags of `role` alone (Role::calculated for the
+  // numbers a calculation sets); then registers every element in table Q.
   void addComponentVector(std::vector<Quantity>& vector, const std::string& tag,
-                          const std::string& description, Vurex::Value value);
+                          const std::string& description, Vurex::Value value,
+                          Role role = Role::none);
 
   // --- embedded sub-objects ------------------------------------------------------
   // Builds or restores the numbered list of embedded sub-objects of class T (a

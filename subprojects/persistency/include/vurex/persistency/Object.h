@@ -48,12 +48,16 @@ class Object : public Node {
   void addStringVector(StringVector& item);
   // Fill an empty member vector with n items tag[0] .. tag[n-1] of the given
   // value and register them; a vector that already holds n items is only
-  // registered again. Quantities are declared with the given sign, or as
-  // absolute items bounded to the given range.
+  // registered again. Quantities are declared with the given sign (and, where
+  // given, with the flags of `role` alone, as the items a calculation sets),
+  // or as absolute items bounded to the given range.
   void addIntegers(std::vector<Integer>& items, const std::string& tag,
                    const std::string& description, int n, int value);
   void addQuantities(std::vector<Quantity>& items, const std::string& tag,
                      const std::string& description, int n, Value value,
+                     Sign sign = Sign::absolute);
+  void addQuantities(std::vector<Quantity>& items, const std::string& tag,
+                     const std::string& description, int n, Value value, Role role,
                      Sign sign = Sign::absolute);
   void addQuantities(std::vector<Quantity>& items, const std::string& tag,
                      const std::string& description, int n, Value value, Range range);
