@@ -169,9 +169,10 @@ TEST_F(CaseTest, NewRefusesWhatTheCalculationRefusesAndEveryNumberThatIsNotFinit
           EXPECT_NE(why.find(path + " = "), std::string::npos) << why;
           EXPECT_EQ(b.item->value(), kept);
         } else if (!why.empty()) {
-          // A number the case calculates is no input, in its range or not.
+          // A number the case calculates is no input, in its range or not:
+          // an output, or one its unit declares set by its calculation.
           EXPECT_NE(why.find(": not an input: the case calculates it"), std::string::npos) << why;
-          EXPECT_TRUE(b.item->output() && !b.item->input()) << why;
+          EXPECT_TRUE((b.item->output() || b.item->calculated()) && !b.item->input()) << why;
           EXPECT_EQ(b.item->value(), kept);
         } else {
           b.item->scalar() = kept;
