@@ -452,6 +452,21 @@ TEST_F(EveryRouteUnitTypeTest, AWallMovedAfterAnAnswerEndsAsAFreshHostOnEveryRou
 // the water's enthalpy of vaporisation over its liquid's enthalpy of
 // formation, (285.830 - 241.826) / 285.830 = 0.1540 by the CODATA key
 // values (kJ/mol, liquid and gas), to 1e-3 (the gases dissolved in it).
+// Every route's answer for a unit that fails, each expected to fail with
+// go's messages.
+std::vector<Answer> failingAsGo(const std::string& type, const Fixture& fixture) {
+  const Answer go = solve(type, fixture, Route::go);
+  std::vector<Answer> answers;
+  for (Route route : routes) {
+    SCOPED_TRACE(routeName(route));
+    Answer a = solve(type, fixture, route);
+    EXPECT_TRUE(a.failed) << describe(a);
+    EXPECT_EQ(a.messages, go.messages);
+    answers.push_back(std::move(a));
+  }
+  return answers;
+}
+
 TEST_F(EveryRouteUnitTypeTest, AnOutletThatCannotHoldItsCopyFailsAlikeOnEveryRoute) {
   globalVerbosity = 0;
   struct Refused {
@@ -470,12 +485,7 @@ TEST_F(EveryRouteUnitTypeTest, AnOutletThatCannotHoldItsCopyFailsAlikeOnEveryRou
   };
   for (const Refused& row : rows) {
     SCOPED_TRACE(row.type);
-    const Answer go = solve(row.type, row.fixture, Route::go);
-    for (Route route : routes) {
-      SCOPED_TRACE(routeName(route));
-      const Answer a = solve(row.type, row.fixture, route);
-      EXPECT_TRUE(a.failed) << describe(a);
-      EXPECT_EQ(a.messages, go.messages);
+    for (const Answer& a : failingAsGo(row.type, row.fixture)) {
       const auto error = std::find_if(a.messages.begin(), a.messages.end(),
                                       [&](const auto& m) { return m.rfind(row.cause, 0) == 0; });
       ASSERT_NE(error, a.messages.end()) << ::testing::PrintToString(a.messages);
@@ -506,12 +516,7 @@ TEST_F(EveryRouteUnitTypeTest, AUnitInErrorReportsNoWarningOfItsStreamsOnAnyRout
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    const Answer go = solve(row.type, row.fixture, Route::go);
-    for (Route route : routes) {
-      SCOPED_TRACE(routeName(route));
-      const Answer a = solve(row.type, row.fixture, route);
-      EXPECT_TRUE(a.failed) << describe(a);
-      EXPECT_EQ(a.messages, go.messages);
+    for (const Answer& a : failingAsGo(row.type, row.fixture)) {
       EXPECT_TRUE(std::none_of(a.messages.begin(), a.messages.end(), [](const std::string& m) {
         return m.rfind("warning ", 0) == 0;
       })) << ::testing::PrintToString(a.messages);
