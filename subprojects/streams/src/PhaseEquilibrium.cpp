@@ -216,6 +216,15 @@ struct StepMeasures {
   double fromFeed = 0.0;
 };
 
+// The squared distance of the normalised trial w from the feed z over the
+// feed's components.
+double squaredFromFeed(const std::vector<double>& z, const std::vector<double>& w) {
+  double sum = 0.0;
+  for (std::size_t i = 0; i < z.size(); ++i)
+    if (z[i] > 0.0) sum += (w[i] - z[i]) * (w[i] - z[i]);
+  return sum;
+}
+
 StepMeasures measureStep(const std::vector<double>& z, const std::vector<double>& d,
                          const std::vector<double>& W, const std::vector<double>& w,
                          const std::vector<double>& lnphi, std::vector<double>& step) {
@@ -227,8 +236,8 @@ StepMeasures measureStep(const std::vector<double>& z, const std::vector<double>
     measures.tm += W[i] * (lnW + lnphi[i] - d[i] - 1.0);
     step[i] = d[i] - lnphi[i] - lnW;
     measures.change = std::max(measures.change, std::fabs(step[i]));
-    measures.fromFeed += (w[i] - z[i]) * (w[i] - z[i]);
   }
+  measures.fromFeed = squaredFromFeed(z, w);
   return measures;
 }
 
@@ -269,6 +278,8 @@ void TangentPlane::reset(FugacityProbe& probe, const std::vector<double>& z,
   probe_ = &probe;
   referenceModel_ = referenceSide != nullptr ? referenceSide->model : nullptr;
   referenceType_ = referenceSide != nullptr ? referenceSide->phaseType : 0;
+  sharedModel_ = nullptr;
+  sharedType_ = 0;
   z_.assign(z.begin(), z.end());
   d_.assign(z_.size(), 0.0);
   for (std::size_t i = 0; i < z_.size(); ++i)
@@ -282,10 +293,23 @@ TangentPlane::Trial TangentPlane::run(const SidedModel& side, const std::vector<
   return trial;
 }
 
+bool TangentPlane::endedAtFeed(const Trial& trial) {
+  if (!(trial.reached && trial.closed)) return false;
+  normaliseInto(trial.W, w_);
+  return squaredFromFeed(z_, w_) < trivialTrial;
+}
+
+void TangentPlane::shareTrivialSolution(const SidedModel& side) {
+  sharedModel_ = side.model;
+  sharedType_ = side.phaseType;
+}
+
 void TangentPlane::forget() {
   probe_ = nullptr;
   referenceModel_ = nullptr;
   referenceType_ = 0;
+  sharedModel_ = nullptr;
+  sharedType_ = 0;
   for (std::vector<double>* v : {&z_, &d_, &w_, &lnphi_, &step_, &previous_, &plain_})
     v->clear();
 }
@@ -294,7 +318,7 @@ void TangentPlane::run(const SidedModel& side, const std::vector<double>& W0, bo
                        bool ownSideOnly, Trial& trial) {
   FugacityProbe& probe = *probe_;
   startTrial(W0, trial);
-  const bool onReference = onReference_(side);
+  const bool onReference = onReference_(side, ownSideOnly);
   if (onReference && trial.W == z_) {
     // The reference phase itself, its own stationary point: tm = 0.
     closeAtReference(trial);

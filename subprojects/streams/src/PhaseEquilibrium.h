@@ -125,6 +125,15 @@ class TangentPlane {
              const SidedModel* referenceSide = nullptr);
   // As a fresh plane, its storage kept: no reference, nothing of its runs.
   void forget();
+  // Whether `trial`, a run from z, closed within 1e-6 of z: z is a
+  // stationary point of its model on the root it found, the reference's
+  // trivial solution there.
+  bool endedAtFeed(const Trial& trial);
+  // Names the model of `side`, whose run from z on any root ended there
+  // (endedAtFeed), as sharing the reference's trivial solution: its later
+  // runs on any root stop on their way to it as the reference's own do,
+  // until the next reset.
+  void shareTrivialSolution(const SidedModel& side);
   // Successive substitution ln W_i = d_i - ln phi_i(w) from W0 with the model
   // `side`, every fifth step extrapolated along the iteration's dominant
   // eigenvalue (a plain step instead where that leaves the trial without a
@@ -140,10 +149,15 @@ class TangentPlane {
   const std::vector<double>& z() const { return z_; }
 
  private:
-  // Whether `side` is the reference's own (see reset).
-  bool onReference_(const SidedModel& side) const {
-    return referenceModel_ != nullptr && side.model == referenceModel_ &&
-           side.phaseType == referenceType_;
+  // Whether a run of `side` (on its own side only if `ownSideOnly`) heads
+  // for the reference's trivial solution: the reference's own side (see
+  // reset), or one that shares it on any root (shareTrivialSolution).
+  bool onReference_(const SidedModel& side, bool ownSideOnly) const {
+    const bool own = referenceModel_ != nullptr && side.model == referenceModel_ &&
+                     side.phaseType == referenceType_;
+    const bool shared = !ownSideOnly && sharedModel_ != nullptr && side.model == sharedModel_ &&
+                        side.phaseType == sharedType_;
+    return own || shared;
   }
 
   FugacityProbe* probe_ = nullptr;
@@ -151,6 +165,8 @@ class TangentPlane {
   std::vector<double> d_;
   const Phase::Generic::Interface* referenceModel_ = nullptr;
   int referenceType_ = 0;
+  const Phase::Generic::Interface* sharedModel_ = nullptr;
+  int sharedType_ = 0;
   // The normalised trial and its ln phi at each step, the steps of ln W, the
   // last two and the plain step an extrapolation replaced: storage reused.
   std::vector<double> w_, lnphi_, step_, previous_, plain_;

@@ -294,6 +294,36 @@ bool splitFromTrials(FugacityProbe& probe, const SidedModel (&sides)[2], double 
   return true;
 }
 
+// The trials of the other side than `reference` on the root they find,
+// whichever, each kept in the record: the verdict on a single-phase answer
+// runs each so. Unless `recordOnly`, the lowest that found a root is the
+// incipient phase (seed.incipient, its side in `incipientSide`). The trial
+// from the feed runs first: where it ends at the feed, the other model
+// shares the reference's trivial solution on any root, and the later trials
+// stop on their way to it as the reference's own do.
+void otherSideOnAnyRoot(TangentPlane& plane, const SidedModel (&sides)[2],
+                        const std::vector<TrialStart>& starts, int reference,
+                        StabilityRecord& record, FlashScratch::Seed& seed, bool recordOnly,
+                        int& incipientSide) {
+  TangentPlane::Trial& trial = seed.trial;
+  TangentPlane::Trial& incipient = seed.incipient;
+  for (const bool fromFeed : {true, false}) {
+    for (std::size_t index = 0; index < starts.size(); ++index) {
+      const TrialStart& start = starts[index];
+      if (start.side == reference || (start.W == seed.z) != fromFeed) continue;
+      if (recordOnly && record.knownStable(index)) continue;
+      plane.run(sides[start.side], start.W, false, false, trial);
+      record.keep(index, trial, false);
+      if (fromFeed && plane.endedAtFeed(trial)) plane.shareTrivialSolution(sides[start.side]);
+      if (recordOnly) continue;
+      if (trial.reached && (incipientSide < 0 || trial.tm < incipient.tm)) {
+        incipient = trial;
+        incipientSide = start.side;
+      }
+    }
+  }
+}
+
 // A stable feed in the phase of side `reference` beside the incipient phase
 // of the test into seed.K and the phases' compositions, the phases' models
 // at their densities: the other model's stationary trial with a density on
@@ -311,24 +341,9 @@ bool incipientBeside(FugacityProbe& probe, const SidedModel (&sides)[2], Tangent
   TangentPlane::Trial& incipient = seed.incipient;
   int incipientSide = found.incipientSide;
   const bool incipientOnItsSide = incipientSide >= 0;
-  if (!liquidLiquid) {
-    // The trials of the other side on the root they find, whichever: the
-    // incipient phase where none found one on its own side; the verdict on
-    // this answer runs each so, and what they find here is kept for it.
-    TangentPlane::Trial& trial = seed.trial;
-    for (std::size_t index = 0; index < starts.size(); ++index) {
-      const TrialStart& start = starts[index];
-      if (start.side == reference) continue;
-      if (incipientOnItsSide && record.knownStable(index)) continue;
-      plane.run(sides[start.side], start.W, false, false, trial);
-      record.keep(index, trial, false);
-      if (incipientOnItsSide) continue;
-      if (trial.reached && (incipientSide < 0 || trial.tm < incipient.tm)) {
-        incipient = trial;
-        incipientSide = start.side;
-      }
-    }
-  }
+  if (!liquidLiquid)
+    otherSideOnAnyRoot(plane, sides, starts, reference, record, seed, incipientOnItsSide,
+                       incipientSide);
   if (incipientSide < 0 || incipient.tm < FlashTolerances::stabilityThreshold) return false;
   // The incipient phase's composition, normalised.
   std::vector<double>& incipientComposition =

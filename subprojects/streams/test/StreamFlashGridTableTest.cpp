@@ -729,6 +729,94 @@ TEST_F(FlashGridTableTest, TangentPlaneTrialsEndOnStationaryPointsOrTheReference
   EXPECT_GE(stationaryEnds, 2);
 }
 
+// Whether the textbook cubic has a single root at feed z at (T, P): where
+// it has, a model of either side takes the vapour reference's root on any
+// root.
+bool singleRootAtFeed(GridModel model, const std::vector<double>& z, double T, double P) {
+  const textbook::Present present = textbook::presentIn(z);
+  textbook::Flash flash(model == GridModel::pengRobinson ? textbook::Cubic::pengRobinson()
+                                                         : textbook::Cubic::redlichKwongSoave(),
+                        present.species);
+  textbook::CubicMixture& m = flash.mixture();
+  m.setState(T, P);
+  const auto mix = m.mix(present.z.data());
+  return m.roots(mix.A, mix.B).size() == 1;
+}
+
+// The liquid model's trial from the feed, on the root it finds, ends at the
+// feed exactly where the textbook cubic has a single root there (with three,
+// the liquid model takes its own). There the liquid model shares the
+// reference's trivial solution: Wilson's liquid-like trial in it, stopped
+// on its way there, tells what its whole run tells (below the threshold or
+// not), and where the whole run ends at the feed the stopped one is within
+// 1e-6 of it at tm = 0 within rounding. A stopped run where the trial
+// forms a phase would hide it: the two-phase rows show it does not stop.
+TEST_F(FlashGridTableTest, TrialsOfAModelSharingTheTrivialSolutionStopOnlyOnTheirWayToIt) {
+  struct ShareRow {
+    GridModel model;
+    std::vector<double> z;
+    double T, P;
+  };
+  const std::vector<double> co2Methane{0.5, 0.5, 0.0, 0.0, 0.0};
+  const std::vector<double> mostlyCo2{0.95, 0.05, 0.0, 0.0, 0.0};
+  const ShareRow rows[] = {
+      // Gases above their envelopes: the whole run ends at the feed.
+      {GridModel::pengRobinson, naturalGas(), 300.0, 5e6},
+      {GridModel::redlichKwongSoave, naturalGas(), 320.0, 1e6},
+      // Three roots at the feed: the liquid model takes its own.
+      {GridModel::pengRobinson, co2Methane, 230.0, 3e6},
+      {GridModel::redlichKwongSoave, naturalGas(), 180.0, 3e6},
+      {GridModel::pengRobinson, mostlyCo2, 250.0, 2.2e6},
+      // A stable vapour whose liquid-like trial ends on a stationary point
+      // of its own.
+      {GridModel::redlichKwongSoave, naturalGas(), 200.0, 3e6},
+      // Unstable feeds of one root: the trial forms a phase.
+      {GridModel::pengRobinson, co2Methane, 250.0, 5e6},
+      {GridModel::pengRobinson, naturalGas(), 192.0, 3.5e6},
+      {GridModel::redlichKwongSoave, naturalGas(), 195.0, 4e6},
+  };
+  using Vurex::Streams::TangentPlane;
+  constexpr double threshold = -1e-8;
+  int shared = 0, notShared = 0;
+  for (const ShareRow& row : rows) {
+    SCOPED_TRACE(std::string(gridModelName(row.model)) + " at " + std::to_string(row.T) + " K, " +
+                 std::to_string(row.P) + " Pa");
+    auto stream = makeGridStream(row.model);
+    auto& two = dynamic_cast<StreamTwo<FlashVlTx>&>(*stream);
+    const Vurex::Streams::SidedModel sides[2] = {{&two.phase0().model(), two.phase0().phaseType()},
+                                                 {&two.phase1().model(), two.phase1().phaseType()}};
+    Vurex::Streams::FugacityProbe probe(pascal(row.P), kelvin(row.T));
+    std::vector<double> lnphiZ;
+    ASSERT_TRUE(probe.lnPhi(sides[0], row.z, lnphiZ, true));
+    TangentPlane plane;
+    plane.reset(probe, row.z, lnphiZ, &sides[0]);
+    const bool shares = singleRootAtFeed(row.model, row.z, row.T, row.P);
+    EXPECT_EQ(plane.endedAtFeed(plane.run(sides[1], row.z, false)), shares);
+    ++(shares ? shared : notShared);
+    if (!shares) continue;
+    const std::vector<double> K = Vurex::Streams::wilsonKValues(row.P, row.T);
+    std::vector<double> liquidLike(row.z.size());
+    for (std::size_t i = 0; i < row.z.size(); ++i)
+      liquidLike[i] = row.z[i] / K[i];
+    const TangentPlane::Trial whole = plane.run(sides[1], liquidLike, false);
+    plane.shareTrivialSolution(sides[1]);
+    const TangentPlane::Trial stopped = plane.run(sides[1], liquidLike, false);
+    EXPECT_EQ(whole.tm < threshold, stopped.tm < threshold);
+    EXPECT_EQ(whole.lowestTm < threshold, stopped.lowestTm < threshold);
+    if (!plane.endedAtFeed(whole)) continue;
+    double sumW = 0.0;
+    for (double v : stopped.W)
+      sumW += v;
+    double distance = 0.0; // from the feed, squared
+    for (std::size_t i = 0; i < row.z.size(); ++i)
+      distance += (stopped.W[i] / sumW - row.z[i]) * (stopped.W[i] / sumW - row.z[i]);
+    EXPECT_LT(distance, 1e-12);
+    EXPECT_NEAR(stopped.tm, 0.0, 1e-10);
+  }
+  EXPECT_EQ(shared, 6);
+  EXPECT_EQ(notShared, 3);
+}
+
 // ---- single-phase streams ---------------------------------------------------------------
 
 struct SinglePhaseRow {
