@@ -73,10 +73,17 @@ OneSideMembrane::OneSideMembrane(Defaults defaults, int id, Persistency* store, 
     boundInput(permeance[i], Range::positive);
     permeance[i].setInput();
     permeationFactor[i].setOutput();
+    // Both splits follow from the permeation on every calculation: the
+    // permeate's is shown as a result, what is left to the retentate is
+    // not; neither is an input, nor a share for the separator's range to
+    // judge.
+    outSplit[0][i].redeclare(Role::calculated);
     outSplit[0][i].setOutput();
-    // What is left to the retentate follows from the permeate's split.
     outSplit[1][i].redeclare(Role::calculated);
   }
+  // The outlets' pressure drops follow from the membrane's pressures.
+  for (Quantity& drop : deltaPstream)
+    drop.redeclare(Role::calculated);
   beta = Value(0.99);
   registerSynonym("feed", "in1");
   registerSynonym("permeate", "out1");

@@ -136,8 +136,8 @@ TEST_F(UserRequests, DescriptorQuantitiesAreStoredAndCalculated) {
       {"Test2<Membrane22Rtsc>", "rise", R"({"quantities":{"GM.deltaPretentate":-1000}})",
        {{"GM.deltaPretentate", -1000.0}}, nullptr},
       // An element of an array of differences keeps its sign as well.
-      {"Test2<Membrane22Rtsc>", "elementRise", R"({"quantities":{"GM.deltaPMax[1]":-500}})",
-       {{"GM.deltaPMax[1]", -500.0}}, nullptr},
+      {"Ferlan2010Fig11", "elementRise", R"({"quantities":{"C1.deltaP[1]":-500}})",
+       {{"C1.deltaP[1]", -500.0}}, nullptr},
       // A feed's mole fractions, two levels down, as any other vector
       // element.
       {"Test2<Membrane22Rtsc>", "fractions",

@@ -89,11 +89,27 @@ const Row rows[] = {
     {"Test2", "GM.MTD[1]", 30.0, "GM.MTD[1] = 30: not an input: the case calculates it"},
     {"Test<Membrane12Cstr>", "GM.outSplit[1][0]", 0.5, "GM.outSplit[1][0] = 0.5: not an input: the case calculates it"},
     {"Quorin2010Fig6b", "MODULE1.GM3.outSplit[1][2]", 0.5, "MODULE1.GM3.outSplit[1][2] = 0.5: not an input: the case calculates it"},
+    // A two-sided membrane's inlet pressures (a rise given as a negative
+    // drop as well), its approaches to the wall, a one-sided membrane's
+    // permeate split, its outlets' pressure drops and each outlet's split
+    // summed over the components: each is written by every calculation.
+    {"Test2", "GM.deltaPMax[1]", -500.0, "GM.deltaPMax[1] = -500: not an input: the case calculates it"},
+    {"Test2<Membrane22Linear>", "GM.deltaPMax[0]", 6e5, "GM.deltaPMax[0] = 600000: not an input: the case calculates it"},
+    {"Ferlan2010Fig7aCounterflow", "GM.GM3.deltaPMax[1]", 1e5, "GM.GM3.deltaPMax[1] = 100000: not an input: the case calculates it"},
+    {"Test2", "GM.inletApproach[0]", 5.0, "GM.inletApproach[0] = 5: not an input: the case calculates it"},
+    {"Test2<Membrane22Linear>", "GM.outletApproach[1]", -5.0, "GM.outletApproach[1] = -5: not an input: the case calculates it"},
+    {"Test<Membrane12Rtsc>", "GM.outSplit[0][2]", 0.5, "GM.outSplit[0][2] = 0.5: not an input: the case calculates it"},
+    {"Test<Membrane12Cstr>", "GM.deltaPstream[1]", -5.0, "GM.deltaPstream[1] = -5: not an input: the case calculates it"},
+    {"Test<Membrane12Cstr>", "GM.outSplitTotal[1]", 0.5, "GM.outSplitTotal[1] = 0.5: not an input: the case calculates it"},
+    {"Quorin2010Fig6b", "MODULE1.GM3.outSplitTotal[0]", 0.5, "MODULE1.GM3.outSplitTotal[0] = 0.5: not an input: the case calculates it"},
     // Unflagged numbers that are settings stay the user's: a tolerance, a
     // unit's pressure-drop parameter, a feed's flow on the other basis.
     {"Test2", "seqTol", 1e-4, ""},
     {"Test2", "GM.beta", 0.8, ""},
     {"Upgrading", "AirToICE.Tphase.ndot", 0.1, ""},
+    // A compressor train's stored pressure spread, an array of differences
+    // that keeps any sign.
+    {"Ferlan2010Fig11", "C1.deltaP[1]", -500.0, ""},
     // No input at any number, out of every range as well: 100 times the
     // area k1 = 0.35 gives of 3e6 m2 is above the most a membrane may have,
     // a split of -0.3 below the least, a stage at 100 times its 298.15 K

@@ -201,5 +201,51 @@ TEST_F(CaseTest, HomotopyOfOneFractionStopsWhereTheCompositionLeavesOne) {
   EXPECT_NEAR(sum, 1.0, 1e-12);
 }
 
+// A number the case calculates, edited into a calculated case far outside
+// any range (a share above 1, a negative split): the calculation from the
+// numbers the case holds writes it again before reading it and judges
+// nothing of it. That first calculation ends with no error, the number as
+// the answer had it and the answer of the case as it was.
+TEST_F(CaseTest, ANumberTheCaseCalculatesIsCalculatedAgainNotJudged) {
+  struct Calculated {
+    const char* type;
+    const char* path; // as Object::Q takes it
+    double value;
+    const char* result;
+  };
+  // clang-format off
+  const Calculated rows[] = {
+      {"Test<Membrane12Cstr>", "GM.outSplit[1][0]", 1.5, "recovery[0]"},
+      {"Test<Membrane12Cstr>", "GM.outSplit[0][0]", -0.5, "recovery[0]"},
+      {"Test<Membrane12Rtsc>", "GM.outSplitTotal[1]", 7.0, "purity[1]"},
+      {"Test<Membrane12Rtsc>", "GM.deltaPstream[1]", 1e12, "purity[1]"},
+      {"Quorin2010Fig6b", "MODULE1:GM3.outSplit[1][2]", 2.0, "purity[1]"},
+      {"Test2", "GM.deltaPMax[1]", -500.0, "recovery[0]"},
+      {"Test2<Membrane22Linear>", "GM.deltaPMax[0]", 1e12, "recovery[0]"},
+  };
+  // clang-format on
+  for (const Calculated& row : rows) {
+    SCOPED_TRACE(std::string(row.type) + " " + row.path);
+    auto made = newCase(row.type);
+    casetest::printed([&] { calculateWithFreshRestart(*made); });
+    made->reportMessages();
+    ASSERT_TRUE(made->errors().empty()) << made->errors().front();
+    const double answer = made->Q(row.result).value();
+    const double number = made->Q(row.path).value();
+    made->Q(row.path).scalar() = row.value;
+    made->resetErrors();
+    bool checked = false;
+    casetest::printed([&] {
+      checked = deriveAndCheckInputs(*made);
+      made->calculate(0);
+    });
+    made->reportMessages();
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(made->errors(), std::vector<std::string>{});
+    EXPECT_NEAR(made->Q(row.path).value(), number, 1e-6 * std::fabs(number) + 1e-12);
+    EXPECT_NEAR(made->Q(row.result).value(), answer, 1e-6 * std::fabs(answer));
+  }
+}
+
 } // namespace
 } // namespace storedinputroutestest

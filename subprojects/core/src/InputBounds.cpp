@@ -32,6 +32,9 @@ std::string InputBounds::mostRefusal(const Vurex::Value& item, double value) con
 }
 
 std::string InputBounds::refusal(const Bound& bound, double value) {
+  // A number its part calculates is no input, whatever a base class bounds
+  // in it: what the store holds there is replaced, not judged.
+  if (bound.quantity->calculated()) return "";
   if (bound.applies && !bound.applies()) return "";
   return refusal(*bound.quantity, bound.range, value);
 }

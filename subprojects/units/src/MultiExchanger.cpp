@@ -109,8 +109,10 @@ void MultiExchanger::declareCouples_(int n) {
                 Value(-10.0, "K"), Sign::difference);
   addQuantities(hfluxin, "hfluxin", "Heat flux inlet", n, Value(0.0, "W"), Role::calculated);
   addQuantities(flowcoefficient, "flowcoefficient", "Flow coefficient", n, Value(1000.0, "kg/m7"));
+  // Each couple's inlet pressure, written by every calculation before its
+  // pressure drop reads it.
   addQuantities(deltaPMax, "deltaPMax", "Maximum allowable pressure drop", n, Value(0.0, "Pa"),
-                Sign::difference);
+                Role::calculated, Sign::difference);
 
   addStrings(pressureOption, "pressureOption", "Pressure computation option", n, "D");
   // Beyond beta deltaPMax a K option follows a law in (1 - beta) / beta,

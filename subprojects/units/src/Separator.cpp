@@ -65,7 +65,9 @@ Separator::Separator(Defaults defaults, int id, Persistency* store, Node* parent
   mixedFlows_.resize(nc);
   mixedFractions_.resize(nc);
   const int n = nOutlets.value();
-  addQuantities(outSplitTotal, "outSplitTotal", "Split fraction for all components", n, Value(0.0));
+  // What each outlet takes of the mixture, summed anew by every calculation.
+  addQuantities(outSplitTotal, "outSplitTotal", "Split fraction for all components", n, Value(0.0),
+                Role::calculated);
   addQuantities(deltaPstream, "deltaPstream", "Pressure drop for individual streams", n,
                 Value(0.0, "Pa"), Sign::difference);
   outSplit.resize(static_cast<std::size_t>(n));

@@ -38,7 +38,8 @@ class InputBounds {
   using PartBound = std::pair<const Quantity*, Range>;
 
   // Declares that `quantity`, an item of the vertex that keeps this, must
-  // lie in `range` whenever `applies` (none: always) says so.
+  // lie in `range` whenever `applies` (none: always) says so and the item
+  // is not one its part calculates (Quantity::calculated).
   void add(const Quantity& quantity, Range range, std::function<bool()> applies = {});
   // Declares that the items `shares`, each a share of one whole, sum to at
   // most 1.

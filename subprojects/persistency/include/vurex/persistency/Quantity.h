@@ -96,7 +96,9 @@ class Quantity : public Item, public Vurex::Value {
 
   Sign sign() const { return static_cast<Sign>(sign_); }
   Range range() const { return static_cast<Range>(range_); }
-  // Whether the item was declared Role::calculated.
+  // Whether the item was declared Role::calculated: its part's calculation
+  // sets it whatever it holds before. An output redeclared so after it is
+  // flagged (setOutput) keeps its flag and is marked as well.
   bool calculated() const { return calculated_ != 0; }
 
  private:
