@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 
 namespace derivedinputstest {
@@ -118,6 +119,12 @@ const Row rows[] = {
     {"Upgrading", "TEE.outSplit[0]", -0.3, "TEE.outSplit[0] = -0.3: not an input: the case derives it from splitToIce (Split to ICE)"},
     {"Test<MembraneMulti12<Membrane12Cstr>>", "GM.GM2.T", 29815.0, "GM.GM2.T = 29815: not an input: the case calculates it"},
     {"Test<MembraneMulti12<Membrane12Cstr>>", "GM.GM2.A", 1e9, "GM.GM2.A = 1e+09: not an input: GM derives it from GM.A"},
+    // A feed stated by temperature and pressure: what its flash works out
+    // from them is no input.
+    {"Test2", "FEED.Tphase.h", 1e5, "FEED.Tphase.h = 100000: not an input: the case calculates it"},
+    {"Test2", "FEED.Tphase.H", -1e8, "FEED.Tphase.H = -1e+08: not an input: the case calculates it"},
+    {"Test2", "FEED.Tphase.rho", 5.0, "FEED.Tphase.rho = 5: not an input: the case calculates it"},
+    {"Upgrading", "AirToICE.Tphase.s", 100.0, "AirToICE.Tphase.s = 100: not an input: the case calculates it"},
     // A feed's mass flow on the other basis of its mole flow is kept.
     {"Test2", "FEED.Tphase.mdot", 0.02, ""},
     {"Test2", "FEED.T", 330.0, ""},
@@ -163,6 +170,48 @@ TEST_F(CaseTest, NewRefusesTheInputsTheCaseDerivesAndTakesThoseTheyDeriveFrom) {
     EXPECT_NE(byStudy.find("controlled variable " + std::string(row.path) + why + "\n"),
               std::string::npos)
         << byStudy;
+  }
+}
+
+// A feed's enthalpy, entropy or density is an input where its flash mode
+// states the feed by it, and a number the flash works out where it does not
+// (the modes' set-points: PH pressure and enthalpy, PS pressure and
+// entropy, RT density and temperature).
+TEST_F(CaseTest, AFeedsPropertyIsAnInputWhereItsFlashModeStatesTheFeedByIt) {
+  struct ByMode {
+    const char* mode;
+    const char* path;
+    double value;
+    bool taken;
+  };
+  // clang-format off
+  const ByMode rows[] = {
+      {"PH", "FEED.Tphase.h", -7e6, true},
+      {"PH", "FEED.Tphase.H", -1.9e8, true},
+      {"PH", "FEED.Tphase.s", -2000.0, false},
+      {"PH", "FEED.Tphase.rho", 6.0, false},
+      {"PS", "FEED.Tphase.s", -2000.0, true},
+      {"PS", "FEED.Tphase.h", -7e6, false},
+      {"RT", "FEED.Tphase.rho", 6.0, true},
+      {"RT", "FEED.Tphase.H", -1.9e8, false},
+      {"PT", "FEED.Tphase.s", -2000.0, false},
+  };
+  // clang-format on
+  for (const ByMode& row : rows) {
+    SCOPED_TRACE(std::string(row.mode) + " " + row.path);
+    auto made = newCase("Test2");
+    made->S("FEED.flashoption") = row.mode;
+    const std::string said = raisedBy([&] {
+      applyQuantitySettings(*made, {{row.path, row.value}});
+    });
+    if (row.taken) {
+      EXPECT_EQ(said, "");
+      EXPECT_EQ(made->Q(row.path).value(), row.value);
+    } else {
+      std::ostringstream expected;
+      expected << row.path << " = " << row.value << ": not an input: the case calculates it\n";
+      EXPECT_NE(said.find(expected.str()), std::string::npos) << said;
+    }
   }
 }
 

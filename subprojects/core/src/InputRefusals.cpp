@@ -3,6 +3,8 @@
 #include <cctype>
 #include <cmath>
 #include <iomanip>
+#include <map>
+#include <set>
 #include <sstream>
 
 #include "vurex/core/EdgeBase.h"
@@ -76,6 +78,30 @@ bool inStreamOfResults(const Object& object) {
     node = parent;
   }
   return false;
+}
+
+// Whether `leaf` of `owner` is a property a flash works out for a phase of
+// a feed from the state its flash mode states (the stream's "flashoption"):
+// by temperature and pressure (PT) every one, by enthalpy (PH) all but the
+// enthalpy, by entropy (PS) all but the entropy, by density (RH, RT) all but
+// the density and what that states. A mode not listed decides nothing.
+bool setByFlash(const Object& owner, const std::string& leaf) {
+  static const std::set<std::string> properties{"h", "H", "s",  "S",  "rho",
+                                                "v", "g", "cp", "Cp", "vdot"};
+  static const std::map<std::string, std::set<std::string>> stated{{"PT", {}},
+                                                                   {"PH", {"h", "H"}},
+                                                                   {"PS", {"s", "S"}},
+                                                                   {"RH", {"rho", "v", "h", "H"}},
+                                                                   {"RT", {"rho", "v"}}};
+  if (properties.count(leaf) == 0) return false;
+  const auto* phase = dynamic_cast<const Model*>(&owner);
+  if (phase == nullptr || phase->category() != 1) return false;
+  const auto* stream = dynamic_cast<const Model*>(owner.parent());
+  if (stream == nullptr || stream->category() != 2) return false;
+  const auto option = stream->strings().find("flashoption");
+  if (option == stream->strings().end()) return false;
+  const auto mode = stated.find(option->second->value());
+  return mode != stated.end() && mode->second.count(leaf) == 0;
 }
 
 // Collects the refusals of the inputs of `object` and its parts; `prefix` is
@@ -178,7 +204,10 @@ std::string outputRefusal(const Object& owner, const std::string& leaf,
   if (quantity.input()) return "";
   if (!quantity.output()) {
     const Quantity* item = Quantity::of(quantity);
-    return (item != nullptr && item->calculated()) || inStreamOfResults(owner) ? calculated : "";
+    return (item != nullptr && item->calculated()) || inStreamOfResults(owner) ||
+                   setByFlash(owner, leaf)
+               ? calculated
+               : "";
   }
   // The other basis of a flow or a composition, as a stream's balance takes it.
   static const std::pair<const char*, const char*> bases[] = {{"mdot", "ndot"}, {"w", "x"}};
