@@ -391,6 +391,12 @@ TEST_F(CommandLineRefusals, InputsNoUnitCanHaveAreRefusedAtNew) {
                "to ICE)\n"},
       {"calculated split 1.5", units("Upgrading", R"("TEE.outSplit[1]":1.5)"),
        bound + "TEE.outSplit[1] = 1.5: not an input: the case calculates it\n"},
+      // Nor what an exchanger works out from its streams: its mean temperature
+      // difference, an inlet's enthalpy flow.
+      {"exchanger's mean temperature difference", units("KernelTestUnits", R"("HX.MTD":30)"),
+       bound + "HX.MTD = 30: not an input: the case calculates it\n"},
+      {"exchanger's hot inlet enthalpy flow", units("KernelTestUnits", R"("HX.hothfluxin":1e5)"),
+       bound + "HX.hothfluxin = 100000: not an input: the case calculates it\n"},
       {"area ratio 0", units("Tavesk2010Fig2", R"("areaRatio":0)"),
        bound + "areaRatio = 0: Ratio of A2 by A1 must be above 0\n"},
       {"motor voltage -380", units("KernelTestUnits", R"("PU.V":-380)"),

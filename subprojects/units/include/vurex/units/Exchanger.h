@@ -164,7 +164,7 @@ class Exchanger : public Connectivity, public ObjectiveNleAdVertex {
   Quantity VUREX_ITEM(deltaPcold, "Pressure difference for cold stream", 0.0, "Pa", Role::output,
                       Sign::difference);
   // [K]
-  Quantity VUREX_ITEM(MTD, "Mean temperature difference", 0.0, "K");
+  Quantity VUREX_ITEM(MTD, "Mean temperature difference", 0.0, "K", Role::calculated);
   // [K]
   Quantity VUREX_ITEM(deltaTcoldApproach, "Temperature approach for cold stream", 0.0, "K",
                       Role::output, Sign::difference);
@@ -172,8 +172,8 @@ class Exchanger : public Connectivity, public ObjectiveNleAdVertex {
   Quantity VUREX_ITEM(deltaThotApproach, "Temperature approach for hot stream", 0.0, "K",
                       Role::output, Sign::difference);
   // inlet enthalpy flows [W]
-  Quantity VUREX_ITEM(coldhfluxin, "Heat flux cold side inlet", 0.0, "W");
-  Quantity VUREX_ITEM(hothfluxin, "Heat flux hot side inlet", 0.0, "W");
+  Quantity VUREX_ITEM(coldhfluxin, "Heat flux cold side inlet", 0.0, "W", Role::calculated);
+  Quantity VUREX_ITEM(hothfluxin, "Heat flux hot side inlet", 0.0, "W", Role::calculated);
   // [kg/m7]
   Quantity VUREX_ITEM(coldflowcoefficient, "Flow coefficient cold side", 1000.0, "kg/m7",
                       Role::output);
