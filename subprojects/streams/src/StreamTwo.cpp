@@ -252,6 +252,18 @@ bool StreamTwo<F>::settleVanishedPhase() {
 }
 
 template <class F>
+bool StreamTwo<F>::holdsRootsOfTheirKind() const {
+  if constexpr (StreamTwo::isLiquidLiquid) {
+    return false;
+  } else {
+    if (absentPhase_ >= 0) return true;
+    const double alfa = this->alfa_.value();
+    return std::fabs(alfa) <= FlashTolerances::vanishedFraction ||
+           std::fabs(alfa - 1.0) <= FlashTolerances::vanishedFraction;
+  }
+}
+
+template <class F>
 bool StreamTwo<F>::holdLonePhase() {
   if constexpr (StreamTwo::isLiquidLiquid || !StreamTwo::hasKValueUnknowns) {
     return false;

@@ -144,6 +144,11 @@ class StreamTwo : public StreamTwoFluids<F, StreamTwoNames<F>> {
   // trials the seed at its state found stable evaluates no model.
   std::string stabilityFault(bool& movedModels) override;
   bool testsStability() const override { return true; }
+  // Where one phase holds the whole stream (the other held absent or within
+  // the vanished fraction of nothing): no equilibrium places it, and a
+  // multiparameter model's loops give it roots between its kind's and the
+  // other kind's. It stands on its own kind's, as the one-phase kind's does.
+  bool holdsRootsOfTheirKind() const override;
 
   // Stream's, forgetting a phase held absent by the last fallback.
   void setFlash(Stream::FlashMode fm) override;
