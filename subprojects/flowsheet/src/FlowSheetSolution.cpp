@@ -607,9 +607,26 @@ FlowSheet::LargestResidual FlowSheet::retryFromStart_(SolverNleRecipes& solver, 
       !(largestScaledResidual_().value < convergedResidual && verdictsStand(*this))) {
     // The answer may lie where a phase held absent appears after all (a
     // lone component saturated, a mixture that has come to split).
-    releaseHeldPhasesAtFault_(held);
-    std::copy(start.begin(), start.end(), solver.x());
-    r = solveToRoundOff_(solver, level, iterations);
+    const bool reached = largestScaledResidual_().value < convergedResidual;
+    const std::vector<Stream*> released = releaseHeldPhasesAtFault_(held);
+    // A solve that reached its answer with the phase held absent stands but
+    // for its streams' phases: there the phase held absent appears, or the
+    // one held alone is unstable (a vapour cooled below its dew point on a
+    // root its phase cannot hold). A start from the answer before, on the
+    // other side of the saturation, need not find the way across it; each
+    // released stream's own flash at the state reached does, and the solve
+    // goes on from there. From the answer before where that does not.
+    if (reached && reflashAtTheirStates_(released, level)) {
+      init(solver.x());
+      r = solveToRoundOff_(solver, level, iterations);
+    }
+    if (!(reached && largestScaledResidual_().value < convergedResidual)) {
+      // Set free again: a lone phase the own flash held is no start's.
+      for (Stream* stream : released)
+        stream->releaseVanishedPhase();
+      std::copy(start.begin(), start.end(), solver.x());
+      r = solveToRoundOff_(solver, level, iterations);
+    }
   }
   LargestResidual largest = largestScaledResidual_();
   if (!(largest.value < convergedResidual) && retriesWithLogarithmicFlows()) {
@@ -765,12 +782,35 @@ std::vector<Stream*> FlowSheet::holdLonePhases_(FlowSheet& flowsheet) {
   return held;
 }
 
-void FlowSheet::releaseHeldPhasesAtFault_(const std::vector<Stream*>& held) {
+std::vector<Stream*> FlowSheet::releaseHeldPhasesAtFault_(const std::vector<Stream*>& held) {
   std::vector<Stream*> atFault;
   for (Stream* stream : held)
     if (!FlashVerdict::judge(*stream).converged) atFault.push_back(stream);
-  for (Stream* stream : atFault.empty() ? held : atFault)
+  if (atFault.empty()) atFault = held;
+  for (Stream* stream : atFault)
     stream->releaseVanishedPhase();
+  return atFault;
+}
+
+bool FlowSheet::reflashAtTheirStates_(const std::vector<Stream*>& streams, unsigned level) {
+  for (Stream* stream : streams) {
+    // The own flash is a start for the solve, no answer of the stream's:
+    // its messages are the solve's to give.
+    std::vector<std::string> errors = stream->errors();
+    std::vector<std::string> warnings = stream->warnings();
+    bool stands = false;
+    try {
+      stream->go(1, static_cast<int>(level) + 1);
+      stands = stream->errors().size() == errors.size() && FlashVerdict::judge(*stream).converged;
+      // Its answer in one phase where the other cannot be holds that one
+      // absent through the solve, as the solve's start does.
+      if (stands) stream->holdLonePhase();
+    } catch (const Error&) {
+    }
+    stream->restoreMessages(std::move(errors), std::move(warnings));
+    if (!stands) return false;
+  }
+  return true;
 }
 
 bool FlowSheet::judgeStreams_(FlowSheet& flowsheet, bool report) {

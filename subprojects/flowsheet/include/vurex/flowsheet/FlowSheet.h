@@ -337,7 +337,12 @@ class FlowSheet : public virtual VertexBase,
   // answer has after all); the others keep theirs, since a lone component
   // set free off its saturation may find no answer at all. Where no verdict
   // of theirs fails, the failure names none of them and every one lets go.
-  static void releaseHeldPhasesAtFault_(const std::vector<Stream*>& held);
+  // The streams let go.
+  static std::vector<Stream*> releaseHeldPhasesAtFault_(const std::vector<Stream*>& held);
+  // Each of `streams` flashed on its own at the state the solve left it in,
+  // as a start for the solve that follows (its messages left as they were);
+  // false where a flash ends without an answer that passes its verdict.
+  static bool reflashAtTheirStates_(const std::vector<Stream*>& streams, unsigned level);
   // Every flowing stream of `flowsheet` and the flowsheets within it judged
   // by its flash's rules; with `report`, a failure is this flowsheet's
   // error. Whether every verdict stands.
