@@ -22,7 +22,10 @@
 #include "InputBoundsUnitTypeTable.h"
 
 #include "vurex/flowsheet/FlowSheet.h"
+#include "vurex/streams/FlashTolerances.h"
+#include "vurex/streams/FlashVerdict.h"
 #include "vurex/streams/Stream.h"
+#include "vurex/test/CubicSaturationReference.h"
 #include "vurex/utility/Error.h"
 
 #include <algorithm>
@@ -47,14 +50,18 @@ constexpr double agreement = 1e-6;
 struct Outlet {
   double T, P, mdot, h, s;
   std::vector<std::string> absent;
+  // Each phase's fraction, in the stream's order of phases.
+  std::vector<double> fractions = {};
 };
 
 Outlet outletOf(const Stream& out) {
   const auto* total = out.totalProperties();
   Outlet o{out.temperature.value(), out.pressure.value(), out.Q("Tphase.mdot").value(),
            total->h.value(),        total->s.value(),     {}};
-  for (const Phase::Mass* phase : out.phases())
+  for (const Phase::Mass* phase : out.phases()) {
     if (phase->fraction.value() == 0.0) o.absent.push_back(phase->tag());
+    o.fractions.push_back(phase->fraction.value());
+  }
   return o;
 }
 
@@ -74,17 +81,10 @@ struct Answer {
   std::string why; // the host's errors, or what was thrown
 };
 
-Answer solve(const std::string& type, const Fixture& fixture, Route route) {
+// Solves `host` by `route` and reads its answer: the outlets, the messages
+// of the unit, its parts and its outlets, and whether it failed.
+Answer solveHosted(Host& host, int outlets, Route route) {
   Answer a;
-  std::optional<Host> made;
-  try {
-    made.emplace(NodeFactory::typeDescriptor(type), fixture);
-  } catch (const Error& e) {
-    ADD_FAILURE() << "cannot host " << type << " on " << fixture.streamType << ": " << e.message();
-    a.failed = true;
-    return a;
-  }
-  Host& host = *made;
   try {
     solveBy(host, route);
   } catch (const Error& e) {
@@ -92,7 +92,7 @@ Answer solve(const std::string& type, const Fixture& fixture, Route route) {
     a.why = "thrown: " + e.message();
   }
   collectMessages(*host.unit, "U", a.messages);
-  for (int k = 1; k <= fixture.outlets; ++k) {
+  for (int k = 1; k <= outlets; ++k) {
     const std::string tag = "OUT" + std::to_string(k);
     const auto& out = dynamic_cast<const Stream&>(host.fs->at(tag));
     collectMessages(out, tag, a.messages);
@@ -105,6 +105,19 @@ Answer solve(const std::string& type, const Fixture& fixture, Route route) {
              std::any_of(a.messages.begin(), a.messages.end(),
                          [](const std::string& m) { return m.rfind("error ", 0) == 0; });
   return a;
+}
+
+Answer solve(const std::string& type, const Fixture& fixture, Route route) {
+  Answer a;
+  std::optional<Host> made;
+  try {
+    made.emplace(NodeFactory::typeDescriptor(type), fixture);
+  } catch (const Error& e) {
+    ADD_FAILURE() << "cannot host " << type << " on " << fixture.streamType << ": " << e.message();
+    a.failed = true;
+    return a;
+  }
+  return solveHosted(*made, fixture.outlets, route);
 }
 
 bool near(double a, double b, double floor = 0.0) {
@@ -137,7 +150,8 @@ std::string describe(const Answer& a) {
     char line[160];
     std::snprintf(line, sizeof line, "[T %.10g P %.10g mdot %.10g h %.10g s %.10g", o.T, o.P,
                   o.mdot, o.h, o.s);
-    text += line + std::string(" absent ") + ::testing::PrintToString(o.absent) + "] ";
+    text += line + std::string(" fractions ") + ::testing::PrintToString(o.fractions) + " absent " +
+            ::testing::PrintToString(o.absent) + "] ";
   }
   return text + ::testing::PrintToString(a.messages) + " " + a.why;
 }
@@ -357,6 +371,10 @@ std::vector<Row> streamKinds() {
       // CO2 far above its critical point, one dense phase on Peng-Robinson:
       // held there, and let down to 30 MPa.
       drumPT("StreamPengRobinsonLiquidVapor", co2, 500.0, 340e5),
+      // Liquid CO2 let down to 20 bar, where it boils: a lone component
+      // at its saturation, the other components at zero fraction.
+      valve("StreamPengRobinsonLiquidVapor", co2, 290.0, 60e5, 20e5),
+      valve("StreamGerg2004LiquidVapor", co2, 290.0, 60e5, 20e5),
       valve("StreamPengRobinsonLiquidVapor", co2, 500.0, 340e5, 300e5),
       // IAPWS-95: hot water throttled, water pumped, steam in a pipe.
       valve("StreamIapwsLiquidVapor", water, 450.0, 10e5, 1e5),
@@ -441,6 +459,121 @@ TEST_F(EveryRouteUnitTypeTest, AWallMovedAfterAnAnswerEndsAsAFreshHostOnEveryRou
       EXPECT_FALSE(moved.failed) << ::testing::PrintToString(host.fs->errors());
       EXPECT_EQ(moved.messages, fresh.messages);
       EXPECT_TRUE(sameOutlets(moved, fresh)) << describe(moved) << " against " << describe(fresh);
+    }
+  }
+}
+
+// A drum held at its feed's state, solved, then moved across the feed's
+// saturation and solved again from that answer by every route (its go, the
+// sequential pass, the host's calculation and the simultaneous solve
+// alone): each ends as a fresh host at the new state ends through go and
+// through its simultaneous solve from fresh outlets, with the same outlets,
+// phase fractions and messages. Where the temperature stays, the feed moves
+// to the new pressure with the drum. Each answer is checked on its own: the
+// outlet's flash verdict (two phases that coexist at equal fugacities, a
+// lone phase stable), and a pure component all liquid above its vapour
+// pressure, in the state the one-phase liquid kind gives it (T, P, h, s),
+// the vapour pressure from
+//   - CO2: the ancillary equation of Span and Wagner (1996, eq. 3.13),
+//     1.7850 MPa at 250 K and 6.7131 MPa at 300 K (short python3 script;
+//     the published tables give the same), and below its triple point
+//     (216.592 K, 0.51795 MPa) a liquid's vapour pressure lower still;
+//   - methane: the ancillary equation of Setzmann and Wagner (1991,
+//     eq. 3.4), 1.0399 MPa at 150 K;
+//   - CO2 on Peng-Robinson: the reference written from the published
+//     equations (vurex/test/CubicSaturationReference.h).
+// The CO2/methane mixtures are left to their verdicts.
+TEST_F(EveryRouteUnitTypeTest, AStateMovedAcrossSaturationEndsAsAFreshHostOnEveryRoute) {
+  globalVerbosity = 0;
+  const std::vector<double> co2{1, 0, 0, 0, 0};
+  const std::vector<double> methane{0, 1, 0, 0, 0};
+  const cubicreference::CubicSaturation pengRobinson(
+      cubicreference::Cubic::pengRobinson,
+      {{components[0]->Tc().value(), components[0]->Pc().value(), components[0]->omega().value()}});
+  const std::optional<double> prCo2At253 = pengRobinson.purePressure(0, 253.0);
+  ASSERT_TRUE(prCo2At253.has_value());
+  struct Crossing {
+    const char* kind;
+    std::vector<double> z;
+    double T1, P1;                         // the first answer's, the feed's temperature throughout
+    double T2, P2;                         // the drum's after the move
+    const char* liquid = nullptr;          // the one-phase kind of a pure component
+    std::optional<double> saturation = {}; // Pa, its vapour pressure at T2
+  };
+  const char* gerg = "StreamGerg2004LiquidVapor";
+  const char* pr = "StreamPengRobinsonLiquidVapor";
+  const char* gergLiquid = "StreamGerg2004Liquid";
+  const char* prLiquid = "StreamPengRobinsonLiquid";
+  // clang-format off
+  const Crossing rows[] = {
+      {gerg, co2, 300.0, 20e5, 250.0, 20e5, gergLiquid, 1.7850e6},
+      {gerg, co2, 300.0, 20e5, 200.0, 20e5, gergLiquid, 0.51795e6},
+      {gerg, co2, 300.0, 20e5, 300.0, 80e5, gergLiquid, 6.7131e6},
+      {gerg, methane, 300.0, 20e5, 150.0, 20e5, gergLiquid, 1.0399e6},
+      {pr, co2, 300.0, 20e5, 253.0, 20e5, prLiquid, *prCo2At253},
+      {gerg, {0.5, 0.5, 0, 0, 0}, 350.0, 20e5, 220.0, 20e5},
+      {gerg, {0.1, 0.9, 0, 0, 0}, 350.0, 20e5, 180.0, 20e5},
+      {gerg, {0.95, 0.05, 0, 0, 0}, 350.0, 20e5, 250.0, 20e5},
+  };
+  // clang-format on
+  const auto drum = [](const Crossing& row, double T, double P) {
+    return Fixture{.streamType = row.kind,
+                   .z = row.z,
+                   .T = row.T1,
+                   .P = P,
+                   .prepare = [T, P](VertexBase& unit) {
+                     unit.S("option") = std::string("PT");
+                     unit.Q("T").set(T, "K");
+                     unit.Q("P").set(P, "Pa");
+                   }};
+  };
+  const auto sameFractions = [](const Answer& a, const Answer& b) {
+    const std::vector<double>& x = a.outlets.at(0).fractions;
+    const std::vector<double>& y = b.outlets.at(0).fractions;
+    if (x.size() != y.size()) return false;
+    for (std::size_t k = 0; k < x.size(); ++k)
+      if (!near(x[k], y[k], 1.0)) return false;
+    return true;
+  };
+  for (const Crossing& row : rows) {
+    SCOPED_TRACE(std::string(row.kind) + " " + ::testing::PrintToString(row.z) + " from " +
+                 std::to_string(row.T1) + " K, " + std::to_string(row.P1) + " Pa to " +
+                 std::to_string(row.T2) + " K, " + std::to_string(row.P2) + " Pa");
+    const Fixture moved = drum(row, row.T2, row.P2);
+    const Answer go = solve("FlashDrum", moved, Route::go);
+    ASSERT_FALSE(go.failed) << describe(go);
+    if (row.liquid != nullptr) {
+      ASSERT_GT(row.P2, *row.saturation);
+      EXPECT_LE(go.outlets[0].fractions.at(0), FlashTolerances::vanishedFraction) << describe(go);
+      // The feed keeps its own kind; the outlet is the liquid's.
+      Fixture oneKind = moved;
+      oneKind.feeds = {{row.z, row.T1, row.P2, 1.0, row.kind}};
+      oneKind.outletTypes = {row.liquid};
+      const Answer liquid = solve("FlashDrum", oneKind, Route::go);
+      ASSERT_FALSE(liquid.failed) << describe(liquid);
+      EXPECT_TRUE(sameOutlets(go, liquid)) << describe(go) << " against " << describe(liquid);
+    }
+    const Answer fresh = solve("FlashDrum", moved, Route::fresh);
+    EXPECT_FALSE(fresh.failed) << describe(fresh);
+    EXPECT_EQ(fresh.messages, go.messages) << fresh.why;
+    EXPECT_TRUE(sameOutlets(fresh, go) && sameFractions(fresh, go))
+        << describe(fresh) << " against go " << describe(go);
+    for (Route route : routes) {
+      SCOPED_TRACE(std::string("moved, then ") + routeName(route));
+      Host host(NodeFactory::typeDescriptor("FlashDrum"), drum(row, row.T1, row.P1));
+      host.fs->calculate(0);
+      ASSERT_TRUE(host.fs->errors().empty()) << ::testing::PrintToString(host.fs->errors());
+      host.unit->Q("T").set(row.T2, "K");
+      host.unit->Q("P").set(row.P2, "Pa");
+      auto& in = dynamic_cast<Stream&>(host.fs->at("IN1"));
+      if (row.P2 != row.P1) unittest::feed(in, row.z, 1.0, row.T1, row.P2);
+      host.fs->resetErrors();
+      const Answer a = solveHosted(host, 1, route);
+      EXPECT_FALSE(a.failed) << describe(a);
+      EXPECT_EQ(a.messages, go.messages) << a.why;
+      EXPECT_TRUE(sameOutlets(a, go) && sameFractions(a, go))
+          << describe(a) << " against go " << describe(go);
+      EXPECT_TRUE(FlashVerdict::judge(dynamic_cast<Stream&>(host.fs->at("OUT1"))).converged);
     }
   }
 }

@@ -12,6 +12,10 @@
 //   - water throttled from 450 K and 10 bar to 1 bar on the NRTL liquid
 //     under an ideal gas: isenthalpic, boiling within 0.1 K of the steam
 //     tables' 372.756 K at 1 bar (its vapour-pressure correlation's);
+//   - liquid CO2 let down from 290 K and 60 bar to 20 bar on the
+//     Peng-Robinson and GERG-2004 liquid-vapour kinds: isenthalpic, boiling
+//     at the reference's vapour pressure (Peng-Robinson) or within 0.05 K
+//     of the 253.648 K of Span and Wagner's ancillary equation (GERG-2004);
 //   - water throttled from 450 K and 10 bar to 1 bar on the IAPWS-95
 //     liquid-vapour stream, against python3-iapws (IAPWS95(T=450, P=1) then
 //     IAPWS95(P=0.1, h=h in)): h 749.196633320 kJ/kg, T out 372.755928897 K,
@@ -277,6 +281,34 @@ TEST_F(OrdinaryDutiesEveryRouteTest, ConvergeOnEveryRouteToAnAnswerCheckedOnItsO
     const double P = gas.pressure.value();
     EXPECT_NEAR(waterFraction(gas) * P, waterFraction(condensate) * 3169.8, 0.01 * 3169.8);
   };
+  // Liquid CO2 let down to 20 bar, where part of it boils: isenthalpic,
+  // split between both phases at its saturation temperature.
+  const auto co2Boils = [&](Host& host) {
+    isenthalpic(host);
+    const Stream& out = streamOf(host, "OUT1");
+    EXPECT_GT(out.Q("Vphase.fraction").value(), 0.0);
+    EXPECT_LT(out.Q("Vphase.fraction").value(), 1.0);
+  };
+  // On Peng-Robinson, the reference's vapour pressure at the outlet's
+  // temperature is the outlet's pressure (the gas constant cancels out of
+  // the reduced equations: no allowance for its value).
+  const auto prCo2Boils = [&](Host& host) {
+    co2Boils(host);
+    const Stream& out = streamOf(host, "OUT1");
+    const cubicreference::CubicSaturation reference(
+        Cubic::pengRobinson, {{components[0]->Tc().value(), components[0]->Pc().value(),
+                               components[0]->omega().value()}});
+    const std::optional<double> Psat = reference.purePressure(0, out.temperature.value());
+    ASSERT_TRUE(Psat.has_value());
+    EXPECT_NEAR(*Psat, out.pressure.value(), 1e-6 * out.pressure.value());
+  };
+  // On GERG-2004, within 0.05 K of 253.648 K, where the ancillary equation
+  // of Span and Wagner (1996, eq. 3.13) gives 2 MPa (solved by bisection in
+  // a short python3 script); GERG-2004's CO2 is a shorter fit of the same data.
+  const auto gergCo2Boils = [&](Host& host) {
+    co2Boils(host);
+    EXPECT_NEAR(streamOf(host, "OUT1").temperature.value(), 253.648, 0.05);
+  };
   // clang-format off
   const Row rows[] = {
       {"IAPWS-95 liquid water held at 300 K and 1 bar", "FlashDrum",
@@ -310,6 +342,10 @@ TEST_F(OrdinaryDutiesEveryRouteTest, ConvergeOnEveryRouteToAnAnswerCheckedOnItsO
        pump("StreamKwongRedlichSoaveLiquidVapor", 250.0, 2e6, adiabaticTo(1e7)), pumpChecks(Cubic::soaveRedlichKwong)},
       {"RKS two-phase kind: liquid CO2 pumped from 280 K and 60 bar to 150 bar", "Pump",
        pump("StreamKwongRedlichSoaveLiquidVapor", 280.0, 6e6, adiabaticTo(1.5e7)), pumpChecks(Cubic::soaveRedlichKwong)},
+      {"PR two-phase kind: liquid CO2 let down from 290 K and 60 bar to 20 bar", "FlashDrum",
+       one("StreamPengRobinsonLiquidVapor", co2, 290.0, 6e6, adiabaticTo(2e6)), prCo2Boils},
+      {"GERG-2004 two-phase kind: liquid CO2 let down from 290 K and 60 bar to 20 bar", "FlashDrum",
+       one("StreamGerg2004LiquidVapor", co2, 290.0, 6e6, adiabaticTo(2e6)), gergCo2Boils},
       {"NRTL water throttled from 450 K and 10 bar to 1 bar", "FlashDrum",
        one("StreamNrtl1LiquidVapor", water, 450.0, 1e6, adiabaticTo(1e5)), boilsAtOneBar},
       {"PC-SAFT two-phase kind: CO2/CH4 throttled from 50 to 10 bar", "FlashDrum",
