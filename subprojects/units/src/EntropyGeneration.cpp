@@ -4,6 +4,7 @@
 
 #include "vurex/phases/Mass.h"
 #include "vurex/phases/MassMolarProperties.h"
+#include "vurex/streams/FlashTolerances.h"
 #include "vurex/streams/Stream.h"
 #include "vurex/units/Connectivity.h"
 #include "vurex/units/UnitSolverTolerances.h"
@@ -141,7 +142,10 @@ void EntropyAccount::report(Model& unit, int verbosity, const char* caller,
 
 bool holdsVapour(Stream& stream) {
   const Phase::Mass* vapour = stream.findPhase(Vurex::Utility::PhaseIndex::vapor);
-  return vapour != nullptr && vapour->fraction.value() > 0.0;
+  // A phase within the vanished fraction of nothing is none: a unit's own
+  // solve may leave it at a round-off of nothing where the flowsheet's
+  // leaves it at exactly nothing.
+  return vapour != nullptr && vapour->fraction.value() > FlashTolerances::vanishedFraction;
 }
 
 bool feedHoldsVapour(const Connectivity& unit) {

@@ -78,7 +78,8 @@ inline constexpr const char* isenthalpicCompression = "an isenthalpic compressio
 inline constexpr const char* outletOutsideItsRange =
     "an outlet outside the range of validity of its model";
 
-// Whether `stream` holds vapour: a vapour phase with a share of its flow.
+// Whether `stream` holds vapour: a vapour phase with a share of its flow
+// above the vanished fraction.
 bool holdsVapour(Stream& stream);
 
 // Whether a stream at an inlet of `unit` holds vapour.
