@@ -469,7 +469,9 @@ TEST_F(EveryRouteUnitTypeTest, AWallMovedAfterAnAnswerEndsAsAFreshHostOnEveryRou
 // alone): each ends as a fresh host at the new state ends through go and
 // through its simultaneous solve from fresh outlets, with the same outlets,
 // phase fractions and messages. Where the temperature stays, the feed moves
-// to the new pressure with the drum. Each answer is checked on its own: the
+// to the new pressure with the drum, or stays where it was: then the drum
+// raises the gas's pressure without work, a negative entropy generation
+// each route warns of alike. Each answer is checked on its own: the
 // outlet's flash verdict (two phases that coexist at equal fugacities, a
 // lone phase stable), and a pure component all liquid above its vapour
 // pressure, in the state the one-phase liquid kind gives it (T, P, h, s),
@@ -499,6 +501,7 @@ TEST_F(EveryRouteUnitTypeTest, AStateMovedAcrossSaturationEndsAsAFreshHostOnEver
     double T2, P2;                         // the drum's after the move
     const char* liquid = nullptr;          // the one-phase kind of a pure component
     std::optional<double> saturation = {}; // Pa, its vapour pressure at T2
+    bool feedMoves = true;                 // to P2 with the drum
   };
   const char* gerg = "StreamGerg2004LiquidVapor";
   const char* pr = "StreamPengRobinsonLiquidVapor";
@@ -509,6 +512,7 @@ TEST_F(EveryRouteUnitTypeTest, AStateMovedAcrossSaturationEndsAsAFreshHostOnEver
       {gerg, co2, 300.0, 20e5, 250.0, 20e5, gergLiquid, 1.7850e6},
       {gerg, co2, 300.0, 20e5, 200.0, 20e5, gergLiquid, 0.51795e6},
       {gerg, co2, 300.0, 20e5, 300.0, 80e5, gergLiquid, 6.7131e6},
+      {gerg, co2, 300.0, 20e5, 300.0, 80e5, gergLiquid, 6.7131e6, false},
       {gerg, methane, 300.0, 20e5, 150.0, 20e5, gergLiquid, 1.0399e6},
       {pr, co2, 300.0, 20e5, 253.0, 20e5, prLiquid, *prCo2At253},
       {gerg, {0.5, 0.5, 0, 0, 0}, 350.0, 20e5, 220.0, 20e5},
@@ -516,11 +520,12 @@ TEST_F(EveryRouteUnitTypeTest, AStateMovedAcrossSaturationEndsAsAFreshHostOnEver
       {gerg, {0.95, 0.05, 0, 0, 0}, 350.0, 20e5, 250.0, 20e5},
   };
   // clang-format on
-  const auto drum = [](const Crossing& row, double T, double P) {
+  // The drum at T and P on a feed at `feedP`.
+  const auto drum = [](const Crossing& row, double T, double P, double feedP) {
     return Fixture{.streamType = row.kind,
                    .z = row.z,
                    .T = row.T1,
-                   .P = P,
+                   .P = feedP,
                    .prepare = [T, P](VertexBase& unit) {
                      unit.S("option") = std::string("PT");
                      unit.Q("T").set(T, "K");
@@ -538,8 +543,10 @@ TEST_F(EveryRouteUnitTypeTest, AStateMovedAcrossSaturationEndsAsAFreshHostOnEver
   for (const Crossing& row : rows) {
     SCOPED_TRACE(std::string(row.kind) + " " + ::testing::PrintToString(row.z) + " from " +
                  std::to_string(row.T1) + " K, " + std::to_string(row.P1) + " Pa to " +
-                 std::to_string(row.T2) + " K, " + std::to_string(row.P2) + " Pa");
-    const Fixture moved = drum(row, row.T2, row.P2);
+                 std::to_string(row.T2) + " K, " + std::to_string(row.P2) + " Pa" +
+                 (row.feedMoves ? "" : ", the feed staying"));
+    const double feedP = row.feedMoves ? row.P2 : row.P1;
+    const Fixture moved = drum(row, row.T2, row.P2, feedP);
     const Answer go = solve("FlashDrum", moved, Route::go);
     ASSERT_FALSE(go.failed) << describe(go);
     if (row.liquid != nullptr) {
@@ -547,7 +554,7 @@ TEST_F(EveryRouteUnitTypeTest, AStateMovedAcrossSaturationEndsAsAFreshHostOnEver
       EXPECT_LE(go.outlets[0].fractions.at(0), FlashTolerances::vanishedFraction) << describe(go);
       // The feed keeps its own kind; the outlet is the liquid's.
       Fixture oneKind = moved;
-      oneKind.feeds = {{row.z, row.T1, row.P2, 1.0, row.kind}};
+      oneKind.feeds = {{row.z, row.T1, feedP, 1.0, row.kind}};
       oneKind.outletTypes = {row.liquid};
       const Answer liquid = solve("FlashDrum", oneKind, Route::go);
       ASSERT_FALSE(liquid.failed) << describe(liquid);
@@ -560,13 +567,13 @@ TEST_F(EveryRouteUnitTypeTest, AStateMovedAcrossSaturationEndsAsAFreshHostOnEver
         << describe(fresh) << " against go " << describe(go);
     for (Route route : routes) {
       SCOPED_TRACE(std::string("moved, then ") + routeName(route));
-      Host host(NodeFactory::typeDescriptor("FlashDrum"), drum(row, row.T1, row.P1));
+      Host host(NodeFactory::typeDescriptor("FlashDrum"), drum(row, row.T1, row.P1, row.P1));
       host.fs->calculate(0);
       ASSERT_TRUE(host.fs->errors().empty()) << ::testing::PrintToString(host.fs->errors());
       host.unit->Q("T").set(row.T2, "K");
       host.unit->Q("P").set(row.P2, "Pa");
       auto& in = dynamic_cast<Stream&>(host.fs->at("IN1"));
-      if (row.P2 != row.P1) unittest::feed(in, row.z, 1.0, row.T1, row.P2);
+      if (feedP != row.P1) unittest::feed(in, row.z, 1.0, row.T1, feedP);
       host.fs->resetErrors();
       const Answer a = solveHosted(host, 1, route);
       EXPECT_FALSE(a.failed) << describe(a);
