@@ -268,9 +268,11 @@ class FlowSheet : public virtual VertexBase,
   struct LargestResidual;
   // Where the solve from `start` left no answer: again with the phases held
   // absent in `held` that the failure concerns set free (also where the
-  // answer fails a stream's verdict; releaseHeldPhasesAtFault_), then with
-  // logarithmic component flows if the flowsheet retries so. The largest
-  // scaled residual at the end; `r` the last solver result code.
+  // answer fails a stream's verdict; releaseHeldPhasesAtFault_), from the
+  // answer reached with their own flashes there (reflashAtTheirStates_),
+  // else from `start`; then with logarithmic component flows if the
+  // flowsheet retries so. The largest scaled residual at the end; `r` the
+  // last solver result code.
   LargestResidual retryFromStart_(SolverNleRecipes& solver, unsigned level,
                                   const std::vector<Stream*>& held,
                                   const std::vector<double>& start, int& iterations, int& r);
