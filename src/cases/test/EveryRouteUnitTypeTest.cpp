@@ -79,6 +79,7 @@ struct Answer {
   std::vector<std::string> messages;
   bool failed = false;
   std::string why; // the host's errors, or what was thrown
+  std::vector<std::string> hostErrors;
 };
 
 // Solves `host` by `route` and reads its answer: the outlets, the messages
@@ -99,6 +100,7 @@ Answer solveHosted(Host& host, int outlets, Route route) {
     a.outlets.push_back(outletOf(out));
   }
   std::sort(a.messages.begin(), a.messages.end());
+  a.hostErrors = host.fs->errors();
   for (const std::string& e : host.fs->errors())
     a.why += e + "; ";
   a.failed = a.failed || !host.fs->errors().empty() ||
@@ -585,15 +587,10 @@ TEST_F(EveryRouteUnitTypeTest, AStateMovedAcrossSaturationEndsAsAFreshHostOnEver
   }
 }
 
-// A composite's outlet of another kind than the stream it copies, whose own
-// phases cannot hold that state, fails alike on every route, the composite
-// naming the cause. The compression stage's condensate, nearly pure water at
-// 298.15 K, on a vapour stream: its flash misses the liquid's enthalpy by
-// the water's enthalpy of vaporisation over its liquid's enthalpy of
-// formation, (285.830 - 241.826) / 285.830 = 0.1540 by the CODATA key
-// values (kJ/mol, liquid and gas), to 1e-3 (the gases dissolved in it).
 // Every route's answer for a unit that fails, each expected to fail with
-// go's messages.
+// go's messages. The host names no failure of a stream that leaves the unit:
+// the unit's error names the cause, and its outlets' states are no answer
+// to judge, as its go leaves them unjudged.
 std::vector<Answer> failingAsGo(const std::string& type, const Fixture& fixture) {
   const Answer go = solve(type, fixture, Route::go);
   std::vector<Answer> answers;
@@ -602,11 +599,21 @@ std::vector<Answer> failingAsGo(const std::string& type, const Fixture& fixture)
     Answer a = solve(type, fixture, route);
     EXPECT_TRUE(a.failed) << describe(a);
     EXPECT_EQ(a.messages, go.messages);
+    EXPECT_TRUE(std::none_of(a.hostErrors.begin(), a.hostErrors.end(), [](const std::string& e) {
+      return e.find(" in stream HOST:OUT") != std::string::npos;
+    })) << ::testing::PrintToString(a.hostErrors);
     answers.push_back(std::move(a));
   }
   return answers;
 }
 
+// A composite's outlet of another kind than the stream it copies, whose own
+// phases cannot hold that state, fails alike on every route, the composite
+// naming the cause. The compression stage's condensate, nearly pure water at
+// 298.15 K, on a vapour stream: its flash misses the liquid's enthalpy by
+// the water's enthalpy of vaporisation over its liquid's enthalpy of
+// formation, (285.830 - 241.826) / 285.830 = 0.1540 by the CODATA key
+// values (kJ/mol, liquid and gas), to 1e-3 (the gases dissolved in it).
 TEST_F(EveryRouteUnitTypeTest, AnOutletThatCannotHoldItsCopyFailsAlikeOnEveryRoute) {
   globalVerbosity = 0;
   struct Refused {

@@ -81,6 +81,18 @@ bool hasPhasesToJudge(Stream& stream) {
   });
 }
 
+// Whether `stream` leaves a unit of its flowsheet that ended in error. Its
+// state is no answer: that unit's error names the cause, and the unit and
+// its outlets get their numbers back, as its go gives them back.
+bool leavesUnitInError(const Stream& stream) {
+  const auto* flowsheet = dynamic_cast<const FlowSheet*>(stream.parent());
+  if (flowsheet == nullptr) return false;
+  const auto source = flowsheet->children().find(stream.S("fromTAG"));
+  if (source == flowsheet->children().end()) return false;
+  const auto* unit = dynamic_cast<const VertexBase*>(source->second.get());
+  return unit != nullptr && !unit->errors().empty();
+}
+
 // Each flowing stream of `flowsheet` and the flowsheets within it whose
 // flash the simultaneous solve holds and has phases to judge.
 template <class Visit>
@@ -243,12 +255,7 @@ void checkAnswersOfTree(FlowSheet& flowsheet) {
   // which leaves them unjudged: no warning on a state that does not stand.
   for (const auto& [childTag, child] : flowsheet.children()) {
     auto* stream = dynamic_cast<Stream*>(child.get());
-    if (stream == nullptr) continue;
-    const auto source = flowsheet.children().find(stream->S("fromTAG"));
-    const auto* unit = source == flowsheet.children().end()
-                           ? nullptr
-                           : dynamic_cast<const VertexBase*>(source->second.get());
-    if (unit == nullptr || unit->errors().empty()) stream->checkFinalState();
+    if (stream != nullptr && !leavesUnitInError(*stream)) stream->checkFinalState();
   }
 }
 
@@ -817,8 +824,11 @@ bool FlowSheet::judgeStreams_(FlowSheet& flowsheet, bool report) {
   // The flashes of a simultaneous solve are solved as part of it: whether
   // their phases sit on stable roots and are stable at all is asked at its
   // answer, as a stream's own flash asks it.
+  // The outlet of a unit in error is no answer to judge, as its go leaves it
+  // unjudged: the unit's error names the cause.
   bool stand = true;
   forEachJudgedStream(flowsheet, [&](Stream& stream) {
+    if (leavesUnitInError(stream)) return;
     const FlashVerdict verdict = FlashVerdict::judge(stream);
     stand = stand && verdict.converged;
     if (report && !verdict.converged)
