@@ -670,5 +670,58 @@ TEST_F(EveryRouteUnitTypeTest, AUnitInErrorReportsNoWarningOfItsStreamsOnAnyRout
     }
   }
 }
+// A unit whose equilibrium reaction no rate a double holds can meet fails
+// alike on every route, the unit naming the miss, and a simultaneous solve
+// that stops on it names the unit's rate. The combustion of methane in a gas
+// with methane in excess, at the outlet's own temperature: its constant
+// (some 1e69 at 600 K from the standard Gibbs energies of formation) is
+// clipped at 2^52, which leaves about 3e-10 of oxygen, a few 1e-11 kmol/s
+// beside the 5e-3 kmol/s fed, whose last bit moves the equilibrium's
+// logarithm by more than the flash's residual tolerance, 1e-8 (the
+// exchangers' tests count the rates beside the answer).
+TEST_F(EveryRouteUnitTypeTest, AnEquilibriumNoRateCanMeetFailsAlikeOnEveryRoute) {
+  globalVerbosity = 0;
+  const Feed methaneRich{{0.1, 0.7, 0.0, 0.15, 0.05}, 600.0, 5e5, 2.0};
+  const Feed nitrogen{{0.0, 0.0, 0.0, 1.0, 0.0}, 300.0, 3e5, 1.5};
+  const auto combustion = [](Defaults& d) {
+    d.replaceInteger("nReactions", 1);
+    d.setString("embeddedTypeReactions[0]", "ReactionOxidationEquilibriumCH4");
+  };
+  Fixture drum = fixtures().at("FlashDrum");
+  drum.streamType = "StreamVapor";
+  drum.feeds = {methaneRich};
+  drum.settings = combustion;
+  drum.prepare = [](VertexBase& unit) {
+    unit.S("option") = std::string("PT");
+    unit.Q("T").set(600.0, "K");
+    unit.Q("P").set(5e5, "Pa");
+  };
+  Fixture exchanger = fixtures().at("Exchanger");
+  exchanger.feeds = {methaneRich, nitrogen};
+  exchanger.settings = combustion;
+  // The reaction on the hot side.
+  exchanger.prepare = [](VertexBase& unit) { unit.I("reactionSides", 0) = 0; };
+  Fixture multiExchanger = fixtures().at("MultiExchanger");
+  multiExchanger.feeds = exchanger.feeds;
+  multiExchanger.settings = combustion;
+  multiExchanger.prepare = exchanger.prepare;
+  const Row rows[] = {
+      {"FlashDrum held at 600 K", "FlashDrum", drum},
+      {"Exchanger, the reaction on its hot side", "Exchanger", exchanger},
+      {"MultiExchanger, the reaction on its first couple", "MultiExchanger", multiExchanger},
+  };
+  const std::string cause =
+      "error U: Equilibrium convergence failure; the equilibrium of reactions[0] missed by ";
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    for (const Answer& a : failingAsGo(row.type, row.fixture)) {
+      ASSERT_EQ(a.messages.size(), 1U) << ::testing::PrintToString(a.messages);
+      ASSERT_EQ(a.messages[0].rfind(cause, 0), 0U) << a.messages[0];
+      EXPECT_GT(std::fabs(std::stod(a.messages[0].substr(cause.size()))), 1e-8);
+      for (const std::string& e : a.hostErrors)
+        EXPECT_NE(e.find("HOST:U/reaction[0].conv"), std::string::npos) << e;
+    }
+  }
+}
 } // namespace
 } // namespace everyrouteunittypetest

@@ -282,6 +282,16 @@ std::string recordMeaninglessStatesOfTree(FlowSheet& flowsheet) {
   return first;
 }
 
+// Each unit of `flowsheet`'s tree whose state misses an equilibrium of its
+// reactions records the error its go records for it
+// (Connectivity::recordMissedEquilibrium).
+void recordMissedEquilibriaOfTree(FlowSheet& flowsheet) {
+  for (const auto& [childTag, child] : flowsheet.children()) {
+    if (auto* nested = dynamic_cast<FlowSheet*>(child.get())) recordMissedEquilibriaOfTree(*nested);
+    if (auto* unit = dynamic_cast<Connectivity*>(child.get())) unit->recordMissedEquilibrium();
+  }
+}
+
 // Every unit of `flowsheet`'s tree that ended with errors gets back its
 // numbers from `before`, with the streams it feeds, as its go gives them
 // back; a unit within a failed one goes back with it.
@@ -653,6 +663,9 @@ void FlowSheet::recordWhereTheSolveStopped_() {
   // A state where a model means nothing is why a solve cannot converge.
   if (const std::string why = recordMeaninglessStatesOfTree(*this); !why.empty())
     addError("where the simultaneous solve stopped, " + why);
+  // So is an equilibrium that no rate the solve can take meets: the unit
+  // names it, as its go does.
+  recordMissedEquilibriaOfTree(*this);
 }
 
 bool FlowSheet::solveWithVanishedPhasesRemoved_(SolverNleRecipes& solver, unsigned level,

@@ -3,6 +3,8 @@
 
 #include "vurex/units/Connectivity.h"
 
+#include "EquilibriumReactions.h"
+
 #include "vurex/components/ListComponents.h"
 #include "vurex/persistency/Cast.h"
 #include "vurex/phases/Mass.h"
@@ -392,6 +394,14 @@ void Connectivity::checkAnswer() {
     if (auto* stream = dynamic_cast<Stream*>(edge)) stream->checkFinalState();
   recordMeaninglessOutlets();
   if (errors().empty()) checkSecondLaw();
+}
+
+std::string Connectivity::recordMissedEquilibrium() {
+  const std::string miss = missedEquilibrium();
+  if (miss.empty()) return {};
+  std::string error = Vurex::Units::equilibriumFailure(miss);
+  if (std::find(errors().begin(), errors().end(), error) == errors().end()) addError(error);
+  return error;
 }
 
 std::string Connectivity::recordMeaninglessOutlets() {

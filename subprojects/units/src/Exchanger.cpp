@@ -867,6 +867,7 @@ void Exchanger::startOutlets_(const MaximumDuties& duties) {
 bool Exchanger::solveDuty_() {
   int code = 0;
   bool failed = false;
+  std::string missed;
   if (zoned_ && !hasEquilibria_) {
     NITER_Exchanger = 0;
     failed = solveOnZones_();
@@ -875,6 +876,8 @@ bool Exchanger::solveDuty_() {
         verifiedSolveCode(solver_, solver_.solve(), balanceScale_, nreactionEquilibriums.value());
     failed = solver_.failed();
     NITER_Exchanger = solver_.iterations();
+    if (hasEquilibria_)
+      missed = Vurex::Units::judgeSolvedEquilibria(solver_, balanceScale_, equilibria_, code);
     if ((code != 0 || failed) && !hasEquilibria_ && bracketAndPolish_(code)) failed = false;
   }
   if (!zoned_ && !failed && code == 0 && !hasEquilibria_ && crossesInside_(evaluateSelf)) {
@@ -889,13 +892,14 @@ bool Exchanger::solveDuty_() {
       addError("Exchanger: the temperature-duty curves cross inside the exchanger");
     }
   }
+  if (!missed.empty()) addError(Vurex::Units::equilibriumFailure(missed));
   if (code < 0) addWarning(solver_.message(code));
   if (code > 0) addError(solver_.message(code));
   if (failed) addError("MTD convergence failure;");
   // A flowsheet's simultaneous solve may move the duty beyond this
   // calculation's maxduty: there the range is a reference only.
   scaler_[0].setup(Scaler::Mode::linear, 0.0, maxduty.value(), 1.0, 10.0);
-  return !failed && code <= 0;
+  return !failed && code <= 0 && missed.empty();
 }
 
 // The zones' MTD carries no derivatives of its own, and Newton's method
@@ -987,6 +991,12 @@ void Exchanger::checkZones_() {
        << " K, cold side " << z.coldFrom << " to " << z.coldTo << " K; "
        << (cause.empty() ? std::string("cause unknown") : cause) << ")";
   addWarning(text.str());
+}
+
+std::string Exchanger::missedEquilibrium() {
+  if (!hasEquilibria_ || bypassed_ || outStreams_.size() != 2) return {};
+  computeReactionEquilibria_();
+  return Vurex::Units::equilibriumMiss(equilibria_);
 }
 
 void Exchanger::addHeatRejected(Vurex::Units::EntropyAccount& account) const {

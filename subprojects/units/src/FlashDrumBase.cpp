@@ -3,6 +3,8 @@
 
 #include "vurex/units/FlashDrumBase.h"
 
+#include "EquilibriumReactions.h"
+
 #include "vurex/components/ComponentGeneric.h"
 #include "vurex/components/ListComponents.h"
 #include "vurex/core/Engineering.h"
@@ -26,7 +28,6 @@
 
 #include <climits>
 #include <cmath>
-#include <sstream>
 #include <string_view>
 #include <vector>
 
@@ -427,21 +428,15 @@ bool FlashDrumBase::answerStands_(int code) {
   return FlashVerdict::judge(*myout_).converged && equilibriumMiss_().empty();
 }
 
+std::string FlashDrumBase::missedEquilibrium() {
+  if (myout_ == nullptr || !(myout_->totalPhase()->totalFlow().value() > 0.0)) return {};
+  return equilibriumMiss_();
+}
+
 std::string FlashDrumBase::equilibriumMiss_() {
   if (nreactionEquilibriums.value() == 0) return {};
   computeReactionEquilibria_();
-  for (std::size_t i = 0; i < reactions.size(); ++i) {
-    const ReactionEquilibrium* eq = reactionEquilibriums_[i];
-    if (eq == nullptr) continue;
-    Value y;
-    eq->calculateResidual(y);
-    if (std::fabs(y.value()) < FlashVerdict::residualTolerance) continue;
-    std::ostringstream text;
-    text << " the equilibrium of reactions[" << i << "] missed by " << y.value() << " (not within "
-         << FlashVerdict::residualTolerance << ")";
-    return text.str();
-  }
-  return {};
+  return Vurex::Units::equilibriumMiss(reactionEquilibriums_);
 }
 
 // The solver's result and the outlet's verdict as the drum's messages.
@@ -461,7 +456,7 @@ void FlashDrumBase::recordFlashVerdict_(const OwnSolve& solve) {
   if (fault.empty()) fault = FlashVerdict::judge(*myout_).reason;
   if (fault.empty() && nreactionEquilibriums.value() > 0) {
     // The outlet's flash stands: what misses is the drum's own.
-    addError("Equilibrium convergence failure in FlashDrumBase::go;" + equilibriumMiss_());
+    addError(Vurex::Units::equilibriumFailure(equilibriumMiss_()));
     return;
   }
   addError(FlashVerdict::failureMessage(fault) + " in stream " + myout_->fullTag());

@@ -419,10 +419,13 @@ void MultiExchanger::solveWall_() {
   int code = 0;
   bool failed = false;
   std::string thrown;
+  std::string missed;
   try {
     code =
         verifiedSolveCode(solver_, solver_.solve(), balanceScale_, nreactionEquilibriums.value());
     failed = solver_.failed();
+    if (hasEquilibria_)
+      missed = Vurex::Units::judgeSolvedEquilibria(solver_, balanceScale_, equilibria_, code);
   } catch (const ErrorRunTime& e) {
     thrown = e.message();
     failed = true;
@@ -439,6 +442,7 @@ void MultiExchanger::solveWall_() {
   if (!bracketed) {
     if (!thrown.empty()) addError(thrown);
     if (!thrown.empty() || !physical_()) restoreStart_(start);
+    if (!missed.empty()) addError(Vurex::Units::equilibriumFailure(missed));
     if (code < 0) addWarning(solver_.message(code));
     if (code > 0) addError(solver_.message(code));
     if (failed) addError("MTD convergence failure;");
@@ -476,6 +480,12 @@ void MultiExchanger::checkSecondLaw() {
   account.streamsOf(*this);
   addHeatRejected(account);
   account.report(*this, verbosity_, "MultiExchanger::go", "");
+}
+
+std::string MultiExchanger::missedEquilibrium() {
+  if (!hasEquilibria_ || outStreams_.empty()) return {};
+  computeReactionEquilibria_();
+  return Vurex::Units::equilibriumMiss(equilibria_);
 }
 
 void MultiExchanger::addHeatRejected(Vurex::Units::EntropyAccount& account) const {

@@ -17,19 +17,25 @@
 // nearly used up keeps its logarithm's round-off above TOLF). Any other code
 // is returned as it is.
 
+#include "EquilibriumReactions.h"
+
 #include "vurex/core/ObjectiveNleInterface.h"
 #include "vurex/core/SolverNleRecipes.h"
 #include "vurex/streams/FlashVerdict.h"
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 namespace Vurex::Units {
 
-// `firstScale` is read after the evaluation, which updates it.
-inline int verifiedSolveCode(SolverNleRecipes& solver, int code, const double& firstScale,
-                             int equilibria = 0) {
-  if (code >= 0 || solver.size() == 0) return code;
+// Whether each residual at the solver's final point, evaluated afresh, is
+// within its tolerance; the last `equilibria` are left out unless
+// `withEquilibria`. `firstScale` is read after the evaluation, which
+// updates it.
+inline bool residualsMet(SolverNleRecipes& solver, const double& firstScale, int equilibria,
+                         bool withEquilibria) {
   ObjectiveNleInterface& objective = *solver.objective();
   // The solver left its unknowns unscaled.
   objective.scalex(solver.x());
@@ -37,13 +43,36 @@ inline int verifiedSolveCode(SolverNleRecipes& solver, int code, const double& f
   objective.unscalex(solver.x());
   const double* F = solver.F();
   const int firstEquilibrium = solver.size() - equilibria;
-  for (int i = 0; i < solver.size(); ++i) {
+  const int judged = withEquilibria ? solver.size() : firstEquilibrium;
+  for (int i = 0; i < judged; ++i) {
     const double scale = i == 0 ? std::max(firstScale, 1.0) : 1.0;
     const double tolerance =
         i >= firstEquilibrium ? FlashVerdict::residualTolerance : solver.TOLF() * scale;
-    if (!(std::fabs(F[i]) <= tolerance)) return code;
+    if (!(std::fabs(F[i]) <= tolerance)) return false;
   }
-  return 0;
+  return true;
+}
+
+inline int verifiedSolveCode(SolverNleRecipes& solver, int code, const double& firstScale,
+                             int equilibria = 0) {
+  if (code >= 0 || solver.size() == 0) return code;
+  return residualsMet(solver, firstScale, equilibria, true) ? 0 : code;
+}
+
+// A unit's own solve that holds the rates of `equilibria` (equilibriaOf's
+// result) among its unknowns, judged at its final point: the first
+// equilibrium missed (equilibriumMiss), "" where each is met. Where every
+// other residual is met, the miss is all the solver's result stands for (its
+// steps stalled on the round-off of a rate that nearly uses up a reactant):
+// `code` is taken back to 0, and the miss is the unit's one error.
+inline std::string judgeSolvedEquilibria(SolverNleRecipes& solver, const double& firstScale,
+                                         const std::vector<ReactionEquilibrium*>& equilibria,
+                                         int& code) {
+  if (solver.size() == 0) return {};
+  const bool othersMet = residualsMet(solver, firstScale, countOf(equilibria), false);
+  std::string miss = equilibriumMiss(equilibria);
+  if (!miss.empty() && othersMet) code = 0;
+  return miss;
 }
 
 } // namespace Vurex::Units

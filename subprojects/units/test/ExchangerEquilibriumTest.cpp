@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace {
@@ -183,6 +184,93 @@ TEST_F(ExchangerEquilibriumTest, AnEquilibriumThatNearlyUsesUpAReactantIsMet) {
       expectSpentReactantMet<MultiExchanger>(k.name, k.streamType, k.T);
     else
       expectSpentReactantMet<Exchanger>(k.name, k.streamType, k.T);
+  }
+}
+
+// ---- an equilibrium no rate can meet ----------------------------------------------------------
+
+// The combustion at the hot outlet's own temperature (no approach): its
+// constant, exp(801.1e3 / (8.314 T)) from the standard Gibbs energies of
+// formation (CODATA/NIST-JANAF, kJ/mol: CO2 -394.4, H2O gas -228.6, CH4
+// -50.5), some 1e69 at 600 K, lies far beyond the largest the equilibrium
+// takes, 2^52, so the oxygen left is what 2^52 leaves: about 3e-10 of the
+// outlet, a few 1e-11 kmol/s beside the 5e-3 kmol/s that entered. The rate
+// takes that oxygen as the difference of the two, whose last bit (8.7e-19
+// kmol/s) moves its logarithm by some 3e-8: no rate a double holds meets
+// the equilibrium within the flash's residual tolerance, 1e-8. The unit
+// says so in an error naming the miss, whichever way its solve ended.
+
+// The combustion's equilibrium residual at the rate `conv` [kmol/s] from
+// the inlet's molar flows, the outlet's counted here from the reaction's
+// formula (CH4 + 2 O2 -> CO2 + 2 H2O) and its constant clipped at 2^52.
+double combustionGapAt(const Stream& in, double conv) {
+  const double dCO2 = conv, dCH4 = -conv, dH2O = 2 * conv, dO2 = -2 * conv;
+  const double co2 = flowOf(in, "CO2") + dCO2, ch4 = flowOf(in, "CH4") + dCH4;
+  const double h2o = flowOf(in, "H2O") + dH2O, o2 = flowOf(in, "O2") + dO2;
+  const double total = co2 + ch4 + h2o + o2 + flowOf(in, "N2");
+  const double lnKist = std::log(co2 / total) + 2 * std::log(h2o / total) - std::log(ch4 / total) -
+                        2 * std::log(o2 / total);
+  return std::log(ReactionEquilibrium::largest) - lnKist;
+}
+
+template <class U>
+void expectUnmetEquilibriumFails(const char* name, const char* streamType, double T) {
+  SCOPED_TRACE(name);
+  Feed hot = methaneRich;
+  hot.T = T;
+  ExchangerCase<U> c(withCombustion("HX"), {hot, nitrogen}, streamType);
+  c.unit.reactionSides[0] = 0;
+  auto& r = dynamic_cast<ReactionEquilibrium&>(*c.unit.reactions[0]);
+  ASSERT_EQ(r.deltaT.value(), 0.0);
+  testing::internal::CaptureStdout();
+  c.unit.go(1, 0);
+  testing::internal::GetCapturedStdout();
+  EXPECT_GT(r.K.value(), ReactionEquilibrium::largest);
+  EXPECT_TRUE(c.unit.warnings().empty()) << ::testing::PrintToString(c.unit.warnings());
+  ASSERT_EQ(c.unit.errors().size(), 1U) << ::testing::PrintToString(c.unit.errors());
+  const std::string prefix =
+      "Equilibrium convergence failure; the equilibrium of reactions[0] missed by ";
+  const std::string& error = c.unit.errors()[0];
+  ASSERT_EQ(error.rfind(prefix, 0), 0U) << error;
+  const double miss = std::stod(error.substr(prefix.size()));
+  EXPECT_NE(error.find("(not within 1e-08)"), std::string::npos) << error;
+  // The miss is the residual at the rate the unit ended with, counted here
+  // on its own; and the representable rates beside it miss by as much.
+  const Stream& in = *c.ins[0];
+  const double conv = r.conv.value();
+  EXPECT_NEAR(combustionGapAt(in, conv), miss, 1e-12);
+  EXPECT_GT(std::fabs(miss), 1e-8);
+  double below = conv, above = conv;
+  for (int step = 0; step < 4; ++step) {
+    below = std::nextafter(below, 0.0);
+    above = std::nextafter(above, 1.0);
+    EXPECT_GT(std::fabs(combustionGapAt(in, below)), 1e-8) << step + 1 << " below";
+    EXPECT_GT(std::fabs(combustionGapAt(in, above)), 1e-8) << step + 1 << " above";
+  }
+}
+
+TEST_F(ExchangerEquilibriumTest, AnEquilibriumNoRateCanMeetEndsInAnError) {
+  struct Case {
+    const char* name;
+    bool multi; // the multi-stream exchanger, else the two-stream one
+    const char* streamType;
+    double T; // K, of the hot feed
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"two-stream, ideal gas at 600 K",                false, "StreamVapor",            600.0},
+      {"two-stream, liquid-vapour kind at 600 K",       false, "StreamIdealLiquidVapor", 600.0},
+      {"two-stream, ideal gas at 1000 K",               false, "StreamVapor",            1000.0},
+      {"multi-stream, ideal gas at 600 K",              true,  "StreamVapor",            600.0},
+      {"multi-stream, liquid-vapour kind at 600 K",     true,  "StreamIdealLiquidVapor", 600.0},
+      {"multi-stream, ideal gas at 1000 K",             true,  "StreamVapor",            1000.0},
+  };
+  // clang-format on
+  for (const Case& k : cases) {
+    if (k.multi)
+      expectUnmetEquilibriumFails<MultiExchanger>(k.name, k.streamType, k.T);
+    else
+      expectUnmetEquilibriumFails<Exchanger>(k.name, k.streamType, k.T);
   }
 }
 

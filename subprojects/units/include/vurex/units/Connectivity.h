@@ -76,6 +76,14 @@ class Connectivity : public virtual VertexBase {
   // Records as the unit's error each outlet's state where its model means
   // nothing (Stream::meaninglessState); the first of them ("" none).
   std::string recordMeaninglessOutlets();
+  // Where a simultaneous solve stopped short of an answer: the error the
+  // unit's go gives an answer that misses an equilibrium of its reactions
+  // (missedEquilibrium), recorded on the unit; that error ("" none).
+  std::string recordMissedEquilibrium();
+  // The first equilibrium of the unit's reactions its present state misses,
+  // as Vurex::Units::equilibriumMiss words it; "" where each is met. Here: a
+  // unit without equilibrium reactions.
+  virtual std::string missedEquilibrium() { return {}; }
   // The entropy the unit generates from its last calculation's streams and
   // duties, traced at level 1 and warned about when negative
   // (EntropyGeneration.h); part of checkAnswer. Here: a unit without an

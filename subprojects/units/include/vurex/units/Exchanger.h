@@ -111,6 +111,9 @@ class Exchanger : public Connectivity, public ObjectiveNleAdVertex {
   void checkSecondLaw() override;
   // heat_losses, leaving at the hot outlet's temperature.
   void addHeatRejected(Vurex::Units::EntropyAccount& account) const override;
+  // Of the equilibria at the outlets' present states; none where the unit
+  // was bypassed (its rates are then held at nothing).
+  std::string missedEquilibrium() override;
   // "in1" north, "out1" south, "in2" west, every other name east.
   Location locationFromPort(const std::string& port) const override;
 

@@ -118,6 +118,10 @@ class FlashDrumBase : public virtual Model, public ObjectiveNleAdVertex {
   // The heat of that account: duty, leaving at the outlet's temperature
   // (virtual: a unit that turns part of it into work leaves that part out).
   virtual void addHeatRejected(Vurex::Units::EntropyAccount& account) const;
+  // The first equilibrium of the reactions the outlet's present state
+  // misses (Vurex::Units::equilibriumMiss), "" where each is met or the
+  // drum is empty (its rates are then held at nothing).
+  std::string missedEquilibrium();
 
   // --- objective --------------------------------------------------------------------
   // Once: bindReactions_ (not the virtual setup: a derived unit's setup sets
@@ -212,7 +216,7 @@ class FlashDrumBase : public virtual Model, public ObjectiveNleAdVertex {
   bool answerStands_(int code);
   // Why an equilibrium reaction's residual at the present answer is not
   // below the flash's residual tolerance (with its separating space), or
-  // empty.
+  // empty (Vurex::Units::equilibriumMiss).
   std::string equilibriumMiss_();
   // Where the answer does not stand: the solver's result and the verdict's
   // reason as the drum's errors.

@@ -38,6 +38,7 @@ class FlashRouterBase : public Connectivity, public FlashDrumBase {
   }
   // The drum's account (FlashDrumBase).
   void checkSecondLaw() override { FlashDrumBase::checkSecondLaw(); }
+  std::string missedEquilibrium() override { return FlashDrumBase::missedEquilibrium(); }
   void addHeatRejected(Vurex::Units::EntropyAccount& account) const override {
     FlashDrumBase::addHeatRejected(account);
   }

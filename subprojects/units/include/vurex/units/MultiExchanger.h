@@ -90,6 +90,8 @@ class MultiExchanger : public Connectivity, public ObjectiveNleAdVertex {
   void checkSecondLaw() override;
   // netDuty, leaving at Ts.
   void addHeatRejected(Vurex::Units::EntropyAccount& account) const override;
+  // Of the equilibria at the outlets' present states.
+  std::string missedEquilibrium() override;
   // Inlets of odd couples north, of even couples west; other ports of odd
   // couples south, of even couples east (the couple number is the first
   // run of digits in the name, 0 when there is none).
