@@ -178,7 +178,11 @@ struct Tally {
 
 // The rows whose routes do not agree yet, by name, and why.
 const std::map<std::string, std::string>& departures() {
-  static const std::map<std::string, std::string> listed{};
+  static const std::map<std::string, std::string> listed{
+      {"MultiExchanger burning methane on its first couple",
+       "the simultaneous solve judges the wall's heat balance, in W, against 1e-8 as if it were "
+       "relative; with the heat of reaction in it, some 2e6 W, its round-off is 2.8e-8 W"},
+  };
   return listed;
 }
 
@@ -234,6 +238,34 @@ void check(const Row& row, std::map<std::string, Tally>& tallies) {
           << describe(a) << " against go " << describe(answers[0]);
     }
   }
+}
+
+// A unit burning the methane of a methane-rich gas fed at 600 K and 5 bar
+// (CH4 + 2 O2 -> CO2 + 2 H2O, at equilibrium at the outlet's temperature
+// plus `approach` [K]): a drum held at the feed's state, or an exchanger
+// with the reaction on its hot side, cooled by nitrogen at 300 K.
+Fixture combustion(const std::string& type, double approach) {
+  const Feed methaneRich{{0.1, 0.7, 0.0, 0.15, 0.05}, 600.0, 5e5, 2.0};
+  const Feed nitrogen{{0.0, 0.0, 0.0, 1.0, 0.0}, 300.0, 3e5, 1.5};
+  const bool drum = type == "FlashDrum";
+  Fixture f = fixtures().at(type);
+  f.streamType = "StreamVapor";
+  f.feeds = drum ? std::vector<Feed>{methaneRich} : std::vector<Feed>{methaneRich, nitrogen};
+  f.settings = [](Defaults& d) {
+    d.replaceInteger("nReactions", 1);
+    d.setString("embeddedTypeReactions[0]", "ReactionOxidationEquilibriumCH4");
+  };
+  f.prepare = [drum, approach](VertexBase& unit) {
+    if (drum) {
+      unit.S("option") = std::string("PT");
+      unit.Q("T").set(600.0, "K");
+      unit.Q("P").set(5e5, "Pa");
+    } else {
+      unit.I("reactionSides", 0) = 0;
+    }
+    unit.Q("reactions[0].deltaT").set(approach, "K");
+  };
+  return f;
 }
 
 // The hosts' own rows: every hosted unit type.
@@ -407,6 +439,14 @@ std::vector<Row> streamKinds() {
       Row{"ReboilerCrossFlow of three zones on " + reboiler.streamType, "ReboilerCrossFlow",
           reboiler},
       Row{"CompressionStage on the wet gas, its condensate a liquid", "CompressionStage", wetStage},
+      // Equilibrium reactions that leave a few parts per million of a
+      // reactant (an approach of 3000 K keeps their constant below its
+      // clipping).
+      Row{"FlashDrum burning methane", "FlashDrum", combustion("FlashDrum", 3000.0)},
+      Row{"Exchanger burning methane on its hot side", "Exchanger",
+          combustion("Exchanger", 3000.0)},
+      Row{"MultiExchanger burning methane on its first couple", "MultiExchanger",
+          combustion("MultiExchanger", 3000.0)},
   };
 }
 
@@ -681,34 +721,11 @@ TEST_F(EveryRouteUnitTypeTest, AUnitInErrorReportsNoWarningOfItsStreamsOnAnyRout
 // exchangers' tests count the rates beside the answer).
 TEST_F(EveryRouteUnitTypeTest, AnEquilibriumNoRateCanMeetFailsAlikeOnEveryRoute) {
   globalVerbosity = 0;
-  const Feed methaneRich{{0.1, 0.7, 0.0, 0.15, 0.05}, 600.0, 5e5, 2.0};
-  const Feed nitrogen{{0.0, 0.0, 0.0, 1.0, 0.0}, 300.0, 3e5, 1.5};
-  const auto combustion = [](Defaults& d) {
-    d.replaceInteger("nReactions", 1);
-    d.setString("embeddedTypeReactions[0]", "ReactionOxidationEquilibriumCH4");
-  };
-  Fixture drum = fixtures().at("FlashDrum");
-  drum.streamType = "StreamVapor";
-  drum.feeds = {methaneRich};
-  drum.settings = combustion;
-  drum.prepare = [](VertexBase& unit) {
-    unit.S("option") = std::string("PT");
-    unit.Q("T").set(600.0, "K");
-    unit.Q("P").set(5e5, "Pa");
-  };
-  Fixture exchanger = fixtures().at("Exchanger");
-  exchanger.feeds = {methaneRich, nitrogen};
-  exchanger.settings = combustion;
-  // The reaction on the hot side.
-  exchanger.prepare = [](VertexBase& unit) { unit.I("reactionSides", 0) = 0; };
-  Fixture multiExchanger = fixtures().at("MultiExchanger");
-  multiExchanger.feeds = exchanger.feeds;
-  multiExchanger.settings = combustion;
-  multiExchanger.prepare = exchanger.prepare;
   const Row rows[] = {
-      {"FlashDrum held at 600 K", "FlashDrum", drum},
-      {"Exchanger, the reaction on its hot side", "Exchanger", exchanger},
-      {"MultiExchanger, the reaction on its first couple", "MultiExchanger", multiExchanger},
+      {"FlashDrum held at 600 K", "FlashDrum", combustion("FlashDrum", 0.0)},
+      {"Exchanger, the reaction on its hot side", "Exchanger", combustion("Exchanger", 0.0)},
+      {"MultiExchanger, the reaction on its first couple", "MultiExchanger",
+       combustion("MultiExchanger", 0.0)},
   };
   const std::string cause =
       "error U: Equilibrium convergence failure; the equilibrium of reactions[0] missed by ";
