@@ -178,11 +178,7 @@ struct Tally {
 
 // The rows whose routes do not agree yet, by name, and why.
 const std::map<std::string, std::string>& departures() {
-  static const std::map<std::string, std::string> listed{
-      {"MultiExchanger burning methane on its first couple",
-       "the simultaneous solve judges the wall's heat balance, in W, against 1e-8 as if it were "
-       "relative; with the heat of reaction in it, some 2e6 W, its round-off is 2.8e-8 W"},
-  };
+  static const std::map<std::string, std::string> listed{};
   return listed;
 }
 

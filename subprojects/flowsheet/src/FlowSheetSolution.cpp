@@ -754,13 +754,18 @@ void FlowSheet::residualScales_(std::vector<double>& scales, std::size_t offset)
   // a pressure tie of 1e5 Pa or an enthalpy tie of some 1e8 J/kmol cannot
   // come closer than the round-off of its terms. Embedded flowsheets scale
   // their own assignments alike; the units' and streams' residuals are
-  // relative or logarithmic already.
+  // relative or logarithmic already, but for those a unit gives a scale of
+  // its own (ObjectiveNleAd::residualScale).
   std::size_t k = offset;
   for (const auto& assignment : ass_)
     scales.at(k++) = std::max(std::fabs(assignment->RHS.value() * assignment->weight.value()), 1.0);
   for (ObjectiveNleAd* objective : private_->objectives_) {
-    if (const auto* nested = dynamic_cast<const FlowSheet*>(objective))
+    if (const auto* nested = dynamic_cast<const FlowSheet*>(objective)) {
       nested->residualScales_(scales, k);
+    } else {
+      for (unsigned i = 0; i < objective->size(); ++i)
+        scales.at(k + i) = objective->residualScale(i);
+    }
     k += objective->size();
   }
 }

@@ -97,6 +97,14 @@ class ObjectiveNleAd : public ObjectiveNleAuto {
   const Scaler& scaler(unsigned i) const { return scaler_[i]; }
   // Unknown i as a named Quantity of a model, or null when it is none.
   const Quantity* unknownQuantity(unsigned i) const;
+  // The magnitude residual i is judged against at a simultaneous answer: 1
+  // for a residual that is relative or logarithmic, as they are by rule; an
+  // objective with a residual in physical units gives the size of the terms
+  // it is made of (at least 1), as its own solve judges it.
+  virtual double residualScale(unsigned i) const {
+    (void)i;
+    return 1.0;
+  }
 
  protected:
   // Opens the differentiation state and seeds the unknowns (when J is
