@@ -647,6 +647,39 @@ TEST_F(FlashGridTableTest, LnKSplitJacobianMatchesDifferences) {
   }
 }
 
+// A grid stream's two sides and the tangent plane of its vapour side at a
+// feed: where the trials below start.
+struct FeedRow {
+  GridModel model;
+  std::vector<double> z;
+  double T, P;
+};
+
+std::string describe(const FeedRow& row) {
+  return std::string(gridModelName(row.model)) + " at " + std::to_string(row.T) + " K, " +
+         std::to_string(row.P) + " Pa";
+}
+
+struct PlaneAtFeed {
+  explicit PlaneAtFeed(const FeedRow& row)
+      : stream(makeGridStream(row.model)), probe(pascal(row.P), kelvin(row.T)) {
+    auto& two = dynamic_cast<StreamTwo<FlashVlTx>&>(*stream);
+    sides[0] = {&two.phase0().model(), two.phase0().phaseType()};
+    sides[1] = {&two.phase1().model(), two.phase1().phaseType()};
+    lnPhiAtFeed = probe.lnPhi(sides[0], row.z, lnphiZ, true);
+    if (lnPhiAtFeed) plane.reset(probe, row.z, lnphiZ, &sides[0]);
+  }
+  PlaneAtFeed(const PlaneAtFeed&) = delete;
+  PlaneAtFeed& operator=(const PlaneAtFeed&) = delete;
+
+  std::unique_ptr<Stream> stream;
+  Vurex::Streams::SidedModel sides[2];
+  Vurex::Streams::FugacityProbe probe;
+  std::vector<double> lnphiZ;
+  bool lnPhiAtFeed = false;
+  Vurex::Streams::TangentPlane plane;
+};
+
 // The tangent-plane test's trials, extrapolated every fifth step, against
 // the conditions of their ends evaluated afresh: a trial that converges
 // ends on a stationary point, ln W_i + ln phi_i(w) - d_i = 0, where
@@ -655,13 +688,8 @@ TEST_F(FlashGridTableTest, LnKSplitJacobianMatchesDifferences) {
 // within rounding. The vapour is the reference in every row, below and
 // above the mixture's two-phase region.
 TEST_F(FlashGridTableTest, TangentPlaneTrialsEndOnStationaryPointsOrTheReference) {
-  struct TrialRow {
-    GridModel model;
-    std::vector<double> z;
-    double T, P;
-  };
   const std::vector<double> co2Methane{0.5, 0.5, 0.0, 0.0, 0.0};
-  const TrialRow rows[] = {
+  const FeedRow rows[] = {
       {GridModel::pengRobinson, co2Methane, 230.0, 3e6},
       {GridModel::pengRobinson, co2Methane, 300.0, 5e6},
       {GridModel::redlichKwongSoave, naturalGas(), 200.0, 3e6},
@@ -670,18 +698,14 @@ TEST_F(FlashGridTableTest, TangentPlaneTrialsEndOnStationaryPointsOrTheReference
   using Vurex::Streams::TangentPlane;
   // Inside the two-phase region the trials end away from the feed.
   int stationaryEnds = 0;
-  for (const TrialRow& row : rows) {
-    SCOPED_TRACE(std::string(gridModelName(row.model)) + " at " + std::to_string(row.T) + " K, " +
-                 std::to_string(row.P) + " Pa");
-    auto stream = makeGridStream(row.model);
-    auto& two = dynamic_cast<StreamTwo<FlashVlTx>&>(*stream);
-    const Vurex::Streams::SidedModel sides[2] = {{&two.phase0().model(), two.phase0().phaseType()},
-                                                 {&two.phase1().model(), two.phase1().phaseType()}};
-    Vurex::Streams::FugacityProbe probe(pascal(row.P), kelvin(row.T));
-    std::vector<double> lnphiZ;
-    ASSERT_TRUE(probe.lnPhi(sides[0], row.z, lnphiZ, true));
-    TangentPlane plane;
-    plane.reset(probe, row.z, lnphiZ, &sides[0]);
+  for (const FeedRow& row : rows) {
+    SCOPED_TRACE(describe(row));
+    PlaneAtFeed at(row);
+    ASSERT_TRUE(at.lnPhiAtFeed);
+    const auto& sides = at.sides;
+    auto& probe = at.probe;
+    const std::vector<double>& lnphiZ = at.lnphiZ;
+    TangentPlane& plane = at.plane;
 
     const TangentPlane::Trial feed = plane.run(sides[0], row.z, false);
     EXPECT_TRUE(feed.reached);
@@ -752,14 +776,9 @@ bool singleRootAtFeed(GridModel model, const std::vector<double>& z, double T, d
 // 1e-6 of it at tm = 0 within rounding. A stopped run where the trial
 // forms a phase would hide it: the two-phase rows show it does not stop.
 TEST_F(FlashGridTableTest, TrialsOfAModelSharingTheTrivialSolutionStopOnlyOnTheirWayToIt) {
-  struct ShareRow {
-    GridModel model;
-    std::vector<double> z;
-    double T, P;
-  };
   const std::vector<double> co2Methane{0.5, 0.5, 0.0, 0.0, 0.0};
   const std::vector<double> mostlyCo2{0.95, 0.05, 0.0, 0.0, 0.0};
-  const ShareRow rows[] = {
+  const FeedRow rows[] = {
       // Gases above their envelopes: the whole run ends at the feed.
       {GridModel::pengRobinson, naturalGas(), 300.0, 5e6},
       {GridModel::redlichKwongSoave, naturalGas(), 320.0, 1e6},
@@ -778,18 +797,12 @@ TEST_F(FlashGridTableTest, TrialsOfAModelSharingTheTrivialSolutionStopOnlyOnThei
   using Vurex::Streams::TangentPlane;
   constexpr double threshold = -1e-8;
   int shared = 0, notShared = 0;
-  for (const ShareRow& row : rows) {
-    SCOPED_TRACE(std::string(gridModelName(row.model)) + " at " + std::to_string(row.T) + " K, " +
-                 std::to_string(row.P) + " Pa");
-    auto stream = makeGridStream(row.model);
-    auto& two = dynamic_cast<StreamTwo<FlashVlTx>&>(*stream);
-    const Vurex::Streams::SidedModel sides[2] = {{&two.phase0().model(), two.phase0().phaseType()},
-                                                 {&two.phase1().model(), two.phase1().phaseType()}};
-    Vurex::Streams::FugacityProbe probe(pascal(row.P), kelvin(row.T));
-    std::vector<double> lnphiZ;
-    ASSERT_TRUE(probe.lnPhi(sides[0], row.z, lnphiZ, true));
-    TangentPlane plane;
-    plane.reset(probe, row.z, lnphiZ, &sides[0]);
+  for (const FeedRow& row : rows) {
+    SCOPED_TRACE(describe(row));
+    PlaneAtFeed at(row);
+    ASSERT_TRUE(at.lnPhiAtFeed);
+    const auto& sides = at.sides;
+    TangentPlane& plane = at.plane;
     const bool shares = singleRootAtFeed(row.model, row.z, row.T, row.P);
     EXPECT_EQ(plane.endedAtFeed(plane.run(sides[1], row.z, false)), shares);
     ++(shares ? shared : notShared);

@@ -162,15 +162,17 @@ void expectSpentReactantMet(const char* name, const char* streamType, double T) 
   EXPECT_NEAR(enthalpyOut, enthalpyIn, 1e-9 * scale);
 }
 
+// Methane burnt in the hot feed of either exchanger.
+struct BurnerRow {
+  const char* name;
+  bool multi; // the multi-stream exchanger, else the two-stream one
+  const char* streamType;
+  double T; // K, of the hot feed
+};
+
 TEST_F(ExchangerEquilibriumTest, AnEquilibriumThatNearlyUsesUpAReactantIsMet) {
-  struct Case {
-    const char* name;
-    bool multi; // the multi-stream exchanger, else the two-stream one
-    const char* streamType;
-    double T; // K, of the hot feed
-  };
   // clang-format off
-  const Case cases[] = {
+  const BurnerRow cases[] = {
       {"two-stream, ideal gas at 600 K",                false, "StreamVapor",            600.0},
       {"two-stream, liquid-vapour kind at 600 K",       false, "StreamIdealLiquidVapor", 600.0},
       {"two-stream, ideal gas at 1000 K",               false, "StreamVapor",            1000.0},
@@ -179,7 +181,7 @@ TEST_F(ExchangerEquilibriumTest, AnEquilibriumThatNearlyUsesUpAReactantIsMet) {
       {"multi-stream, liquid-vapour kind at 1000 K",    true,  "StreamIdealLiquidVapor", 1000.0},
   };
   // clang-format on
-  for (const Case& k : cases) {
+  for (const BurnerRow& k : cases) {
     if (k.multi)
       expectSpentReactantMet<MultiExchanger>(k.name, k.streamType, k.T);
     else
@@ -250,14 +252,8 @@ void expectUnmetEquilibriumFails(const char* name, const char* streamType, doubl
 }
 
 TEST_F(ExchangerEquilibriumTest, AnEquilibriumNoRateCanMeetEndsInAnError) {
-  struct Case {
-    const char* name;
-    bool multi; // the multi-stream exchanger, else the two-stream one
-    const char* streamType;
-    double T; // K, of the hot feed
-  };
   // clang-format off
-  const Case cases[] = {
+  const BurnerRow cases[] = {
       {"two-stream, ideal gas at 600 K",                false, "StreamVapor",            600.0},
       {"two-stream, liquid-vapour kind at 600 K",       false, "StreamIdealLiquidVapor", 600.0},
       {"two-stream, ideal gas at 1000 K",               false, "StreamVapor",            1000.0},
@@ -266,7 +262,7 @@ TEST_F(ExchangerEquilibriumTest, AnEquilibriumNoRateCanMeetEndsInAnError) {
       {"multi-stream, ideal gas at 1000 K",             true,  "StreamVapor",            1000.0},
   };
   // clang-format on
-  for (const Case& k : cases) {
+  for (const BurnerRow& k : cases) {
     if (k.multi)
       expectUnmetEquilibriumFails<MultiExchanger>(k.name, k.streamType, k.T);
     else
