@@ -523,6 +523,11 @@ TEST_F(EveryRouteUnitTypeTest, AWallMovedAfterAnAnswerEndsAsAFreshHostOnEveryRou
 //   - CO2 on Peng-Robinson: the reference written from the published
 //     equations (vurex/test/CubicSaturationReference.h).
 // The CO2/methane mixtures are left to their verdicts.
+// A valve (the drum adiabatic) let down from the other side of its feed's
+// saturation is checked the same way, with the feed held where it was:
+// liquid CO2 from 290 K and 60 bar, first to 50 bar, then to 20 bar where
+// it boils, and CO2/methane 50/50 on Peng-Robinson from 250 K and 80 bar,
+// first to 70 bar, then to 10 bar; each answer isenthalpic, h out = h in.
 TEST_F(EveryRouteUnitTypeTest, AStateMovedAcrossSaturationEndsAsAFreshHostOnEveryRoute) {
   globalVerbosity = 0;
   const std::vector<double> co2{1, 0, 0, 0, 0};
@@ -540,6 +545,10 @@ TEST_F(EveryRouteUnitTypeTest, AStateMovedAcrossSaturationEndsAsAFreshHostOnEver
     const char* liquid = nullptr;          // the one-phase kind of a pure component
     std::optional<double> saturation = {}; // Pa, its vapour pressure at T2
     bool feedMoves = true;                 // to P2 with the drum
+    // A valve's rows: the drum adiabatic at P1, then at P2 (T2 unused), on
+    // a feed at `feedAt`.
+    bool valve = false;
+    double feedAt = 0.0; // Pa, where not P1
   };
   const char* gerg = "StreamGerg2004LiquidVapor";
   const char* pr = "StreamPengRobinsonLiquidVapor";
@@ -556,6 +565,9 @@ TEST_F(EveryRouteUnitTypeTest, AStateMovedAcrossSaturationEndsAsAFreshHostOnEver
       {gerg, {0.5, 0.5, 0, 0, 0}, 350.0, 20e5, 220.0, 20e5},
       {gerg, {0.1, 0.9, 0, 0, 0}, 350.0, 20e5, 180.0, 20e5},
       {gerg, {0.95, 0.05, 0, 0, 0}, 350.0, 20e5, 250.0, 20e5},
+      {pr, co2, 290.0, 50e5, 290.0, 20e5, nullptr, {}, false, true, 60e5},
+      {gerg, co2, 290.0, 50e5, 290.0, 20e5, nullptr, {}, false, true, 60e5},
+      {pr, {0.5, 0.5, 0, 0, 0}, 250.0, 70e5, 250.0, 10e5, nullptr, {}, false, true, 80e5},
   };
   // clang-format on
   // The drum at T and P on a feed at `feedP`.
@@ -564,9 +576,12 @@ TEST_F(EveryRouteUnitTypeTest, AStateMovedAcrossSaturationEndsAsAFreshHostOnEver
                    .z = row.z,
                    .T = row.T1,
                    .P = feedP,
-                   .prepare = [T, P](VertexBase& unit) {
-                     unit.S("option") = std::string("PT");
-                     unit.Q("T").set(T, "K");
+                   .prepare = [T, P, valve = row.valve](VertexBase& unit) {
+                     unit.S("option") = std::string(valve ? "PH" : "PT");
+                     if (valve)
+                       unit.Q("duty").set(0.0, "W");
+                     else
+                       unit.Q("T").set(T, "K");
                      unit.Q("P").set(P, "Pa");
                    }};
   };
@@ -583,7 +598,8 @@ TEST_F(EveryRouteUnitTypeTest, AStateMovedAcrossSaturationEndsAsAFreshHostOnEver
                  std::to_string(row.T1) + " K, " + std::to_string(row.P1) + " Pa to " +
                  std::to_string(row.T2) + " K, " + std::to_string(row.P2) + " Pa" +
                  (row.feedMoves ? "" : ", the feed staying"));
-    const double feedP = row.feedMoves ? row.P2 : row.P1;
+    const double firstFeedP = row.feedAt > 0.0 ? row.feedAt : row.P1;
+    const double feedP = row.feedMoves ? row.P2 : firstFeedP;
     const Fixture moved = drum(row, row.T2, row.P2, feedP);
     const Answer go = solve("FlashDrum", moved, Route::go);
     ASSERT_FALSE(go.failed) << describe(go);
@@ -605,13 +621,13 @@ TEST_F(EveryRouteUnitTypeTest, AStateMovedAcrossSaturationEndsAsAFreshHostOnEver
         << describe(fresh) << " against go " << describe(go);
     for (Route route : routes) {
       SCOPED_TRACE(std::string("moved, then ") + routeName(route));
-      Host host(NodeFactory::typeDescriptor("FlashDrum"), drum(row, row.T1, row.P1, row.P1));
+      Host host(NodeFactory::typeDescriptor("FlashDrum"), drum(row, row.T1, row.P1, firstFeedP));
       host.fs->calculate(0);
       ASSERT_TRUE(host.fs->errors().empty()) << ::testing::PrintToString(host.fs->errors());
-      host.unit->Q("T").set(row.T2, "K");
+      if (!row.valve) host.unit->Q("T").set(row.T2, "K");
       host.unit->Q("P").set(row.P2, "Pa");
       auto& in = dynamic_cast<Stream&>(host.fs->at("IN1"));
-      if (feedP != row.P1) unittest::feed(in, row.z, 1.0, row.T1, feedP);
+      if (feedP != firstFeedP) unittest::feed(in, row.z, 1.0, row.T1, feedP);
       host.fs->resetErrors();
       const Answer a = solveHosted(host, 1, route);
       EXPECT_FALSE(a.failed) << describe(a);
@@ -619,6 +635,10 @@ TEST_F(EveryRouteUnitTypeTest, AStateMovedAcrossSaturationEndsAsAFreshHostOnEver
       EXPECT_TRUE(sameOutlets(a, go) && sameFractions(a, go))
           << describe(a) << " against go " << describe(go);
       EXPECT_TRUE(FlashVerdict::judge(dynamic_cast<Stream&>(host.fs->at("OUT1"))).converged);
+      if (row.valve) {
+        const double hIn = outletOf(in).h;
+        EXPECT_NEAR(a.outlets.at(0).h, hIn, agreement * std::fabs(hIn)) << "not isenthalpic";
+      }
     }
   }
 }

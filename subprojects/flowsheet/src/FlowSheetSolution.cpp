@@ -644,6 +644,10 @@ FlowSheet::LargestResidual FlowSheet::retryFromStart_(SolverNleRecipes& solver, 
       std::copy(start.begin(), start.end(), solver.x());
       r = solveToRoundOff_(solver, level, iterations);
     }
+    // Where no stream is to blame, the start lies across a saturation
+    // from the answer, which the units' own answers do not.
+    if (!reached && released.empty() && !(largestScaledResidual_().value < convergedResidual))
+      r = solveFromOwnAnswers_(solver, level, iterations, r);
   }
   LargestResidual largest = largestScaledResidual_();
   if (!(largest.value < convergedResidual) && retriesWithLogarithmicFlows()) {
@@ -807,11 +811,46 @@ std::vector<Stream*> FlowSheet::holdLonePhases_(FlowSheet& flowsheet) {
   return held;
 }
 
+int FlowSheet::solveFromOwnAnswers_(SolverNleRecipes& solver, unsigned level, int& iterations,
+                                    int r) {
+  constexpr const char* self = "FlowSheet::solveFromOwnAnswers_";
+  VUREX_TRACE(verbosity_, 1, self,
+              std::string(static_cast<std::size_t>(level) + 1, '=')
+                  << " Restarting the simultaneous solve from its units' own answers");
+  const std::vector<double> failed(solver.x(), solver.x() + size());
+  // The pass is a start, no calculation of the flowsheet's: its messages
+  // are the solve's to give.
+  std::vector<std::string> errors = this->errors();
+  std::vector<std::string> warnings = this->warnings();
+  bool passed = true;
+  try {
+    pre(1, level);
+    private_->taskGraph().singlePass(1, static_cast<int>(level));
+    post(1, level);
+  } catch (const Error&) {
+    passed = false;
+  }
+  restoreMessages(std::move(errors), std::move(warnings));
+  if (passed) {
+    init(solver.x());
+    const int own = solveToRoundOff_(solver, level, iterations);
+    if (largestScaledResidual_().value < convergedResidual) return own;
+  }
+  // The failure stands as the solve from the answer before left it.
+  std::copy(failed.begin(), failed.end(), solver.x());
+  return r;
+}
+
 std::vector<Stream*> FlowSheet::releaseHeldPhasesAtFault_(const std::vector<Stream*>& held) {
   std::vector<Stream*> atFault;
   for (Stream* stream : held)
     if (!FlashVerdict::judge(*stream).converged) atFault.push_back(stream);
-  if (atFault.empty()) atFault = held;
+  // A feed's state is given, its lone phase its own flash's answer: no
+  // failure of the units' solve is its fault.
+  if (atFault.empty())
+    std::copy_if(held.begin(), held.end(), std::back_inserter(atFault), [](const Stream* stream) {
+      return stream->S("fromTAG") != "source" || !stream->S("cutsource").empty();
+    });
   for (Stream* stream : atFault)
     stream->releaseVanishedPhase();
   return atFault;

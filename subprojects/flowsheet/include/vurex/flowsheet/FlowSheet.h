@@ -270,9 +270,10 @@ class FlowSheet : public virtual VertexBase,
   // absent in `held` that the failure concerns set free (also where the
   // answer fails a stream's verdict; releaseHeldPhasesAtFault_), from the
   // answer reached with their own flashes there (reflashAtTheirStates_),
-  // else from `start`; then with logarithmic component flows if the
-  // flowsheet retries so. The largest scaled residual at the end; `r` the
-  // last solver result code.
+  // else from `start`, or where none is let go (a feed's held phase is
+  // never at fault) from the units' own answers (solveFromOwnAnswers_);
+  // then with logarithmic component flows if the flowsheet retries so. The largest scaled residual
+  // at the end; `r` the last solver result code.
   LargestResidual retryFromStart_(SolverNleRecipes& solver, unsigned level,
                                   const std::vector<Stream*>& held,
                                   const std::vector<double>& start, int& iterations, int& r);
@@ -338,9 +339,14 @@ class FlowSheet : public virtual VertexBase,
   // flash's verdict fails where the solve ended lets its phase go (one the
   // answer has after all); the others keep theirs, since a lone component
   // set free off its saturation may find no answer at all. Where no verdict
-  // of theirs fails, the failure names none of them and every one lets go.
-  // The streams let go.
+  // of theirs fails, the failure names none of them and every one lets go
+  // but a feed's, whose state is given. The streams let go.
   static std::vector<Stream*> releaseHeldPhasesAtFault_(const std::vector<Stream*>& held);
+  // Where the solve from the answer before, on the other side of a
+  // saturation, found no answer: once more from one pass of the units' own
+  // answers at the inputs as they stand. `r` where that fails too, the
+  // solver's unknowns put back where the failed solve left them.
+  int solveFromOwnAnswers_(SolverNleRecipes& solver, unsigned level, int& iterations, int r);
   // Each of `streams` flashed on its own at the state the solve left it in,
   // as a start for the solve that follows (its messages left as they were);
   // false where a flash ends without an answer that passes its verdict.
