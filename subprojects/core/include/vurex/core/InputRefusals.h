@@ -51,10 +51,11 @@ std::string inputRefusal(const Object& owner, const std::string& leaf, const std
 // inlet temperature, a balance), a number of a stream that shows outputs
 // and takes no input (a product, a stream inside a unit), or a property of a
 // feed's phase that its flash mode does not state (an enthalpy or density of
-// a feed stated by temperature and pressure); empty for an input. A stream's flow or composition on
-// the other basis of one that is an input (mdot of ndot, w of x) counts as an input: given, it is
-// the one kept. Numbers flagged neither elsewhere (a tolerance, a feed's fraction of a component it
-// leaves out) stay inputs.
+// a feed stated by temperature and pressure); empty for an input. A
+// stream's flow or composition on the other basis of one that is an input
+// (mdot of ndot, w of x) counts as an input: given, it is the one kept.
+// Numbers flagged neither elsewhere (a tolerance, a feed's fraction of a
+// component it leaves out) stay inputs.
 std::string outputRefusal(const Object& owner, const std::string& leaf,
                           const Vurex::Value& quantity);
 

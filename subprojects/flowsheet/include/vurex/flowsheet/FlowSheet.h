@@ -272,8 +272,8 @@ class FlowSheet : public virtual VertexBase,
   // answer reached with their own flashes there (reflashAtTheirStates_),
   // else from `start`, or where none is let go (a feed's held phase is
   // never at fault) from the units' own answers (solveFromOwnAnswers_);
-  // then with logarithmic component flows if the flowsheet retries so. The largest scaled residual
-  // at the end; `r` the last solver result code.
+  // then with logarithmic component flows if the flowsheet retries so. The
+  // largest scaled residual at the end; `r` the last solver result code.
   LargestResidual retryFromStart_(SolverNleRecipes& solver, unsigned level,
                                   const std::vector<Stream*>& held,
                                   const std::vector<double>& start, int& iterations, int& r);
