@@ -9,6 +9,7 @@
 #include "DerivedInputs.h"
 #include "CaseTestSupport.h"
 #include "QuantitySettings.h"
+#include "TwoPhaseFeedCase.h"
 
 #include "vurex/utility/Error.h"
 
@@ -128,6 +129,17 @@ const Row rows[] = {
     // A feed's mass flow on the other basis of its mole flow is kept.
     {"Test2", "FEED.Tphase.mdot", 0.02, ""},
     {"Test2", "FEED.T", 330.0, ""},
+    // A feed of two phases is given its total phase and its state; its
+    // vapour and liquid are what its flash splits it into, by every number.
+    {"TwoPhaseFeedCase", "F.Vphase.x[0]", 0.5, "F.Vphase.x[0] = 0.5: not an input: the case calculates it"},
+    {"TwoPhaseFeedCase", "F.Lphase.x[2]", 0.9, "F.Lphase.x[2] = 0.9: not an input: the case calculates it"},
+    {"TwoPhaseFeedCase", "F.Vphase.ndot", 0.005, "F.Vphase.ndot = 0.005: not an input: the case calculates it"},
+    {"TwoPhaseFeedCase", "F.Lphase.ndotcomps[2]", 0.001, "F.Lphase.ndotcomps[2] = 0.001: not an input: the case calculates it"},
+    {"TwoPhaseFeedCase", "F.Lphase.mdot", 0.01, "F.Lphase.mdot = 0.01: not an input: the case calculates it"},
+    {"TwoPhaseFeedCase", "F.Vphase.h", 1e5, "F.Vphase.h = 100000: not an input: the case calculates it"},
+    {"TwoPhaseFeedCase", "F.Tphase.ndot", 0.02, ""},
+    {"TwoPhaseFeedCase", "F.Tphase.mdot", 0.3, ""},
+    {"TwoPhaseFeedCase", "F.T", 340.0, ""},
 };
 // clang-format on
 
@@ -146,6 +158,7 @@ std::string raisedBy(Action&& action) {
 }
 
 TEST_F(CaseTest, NewRefusesTheInputsTheCaseDerivesAndTakesThoseTheyDeriveFrom) {
+  casetest::registerTwoPhaseFeedCase();
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(row.type) + " " + row.path);
     auto made = newCase(row.type);

@@ -6,6 +6,7 @@
 // not sum to 1 is not renormalised, a share is not clipped).
 
 #include "CaseTestSupport.h"
+#include "TwoPhaseFeedCase.h"
 
 #include "vurex/core/FreshRestart.h"
 #include "vurex/core/Homotopy.h"
@@ -222,8 +223,11 @@ TEST_F(CaseTest, ANumberTheCaseCalculatesIsCalculatedAgainNotJudged) {
       {"Quorin2010Fig6b", "MODULE1:GM3.outSplit[1][2]", 2.0, "purity[1]"},
       {"Test2", "GM.deltaPMax[1]", -500.0, "recovery[0]"},
       {"Test2<Membrane22Linear>", "GM.deltaPMax[0]", 1e12, "recovery[0]"},
+      // A feed's vapour, which its flash splits from the total it is given.
+      {"TwoPhaseFeedCase", "F:Vphase.x[0]", 0.9, "F:Vphase.fraction"},
   };
   // clang-format on
+  casetest::registerTwoPhaseFeedCase();
   for (const Calculated& row : rows) {
     SCOPED_TRACE(std::string(row.type) + " " + row.path);
     auto made = newCase(row.type);

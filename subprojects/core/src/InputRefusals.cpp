@@ -80,6 +80,23 @@ bool inStreamOfResults(const Object& object) {
   return false;
 }
 
+// Whether `object` lies in a phase of a stream other than its total phase
+// ("Tphase", a single-phase stream's only phase): a vapour or liquid phase,
+// whose every number the stream's flash works out from its total phase and
+// its state, a feed's as well.
+bool inPhaseOfFlash(const Object& object) {
+  for (const Persistent* node = &object; node != nullptr;) {
+    const Persistent* parent = node->parent();
+    const auto* phase = dynamic_cast<const Model*>(node);
+    const auto* stream = dynamic_cast<const Model*>(parent);
+    if (phase != nullptr && phase->category() == 1 && stream != nullptr && stream->category() == 2)
+      return phase->tag() != "Tphase";
+    if (parent == node) break;
+    node = parent;
+  }
+  return false;
+}
+
 // Whether `leaf` of `owner` is a property a flash works out for a phase of
 // a feed from the state its flash mode states (the stream's "flashoption"):
 // by temperature and pressure (PT) every one, by enthalpy (PH) all but the
@@ -205,7 +222,7 @@ std::string outputRefusal(const Object& owner, const std::string& leaf,
   if (!quantity.output()) {
     const Quantity* item = Quantity::of(quantity);
     return (item != nullptr && item->calculated()) || inStreamOfResults(owner) ||
-                   setByFlash(owner, leaf)
+                   inPhaseOfFlash(owner) || setByFlash(owner, leaf)
                ? calculated
                : "";
   }

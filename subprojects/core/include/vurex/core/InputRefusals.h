@@ -49,9 +49,11 @@ std::string inputRefusal(const Object& owner, const std::string& leaf, const std
 // input (a recovery, a purity, a power, a product stream's state), or
 // flagged neither and either declared Role::calculated by its part (a mean
 // inlet temperature, a balance), a number of a stream that shows outputs
-// and takes no input (a product, a stream inside a unit), or a property of a
-// feed's phase that its flash mode does not state (an enthalpy or density of
-// a feed stated by temperature and pressure); empty for an input. A
+// and takes no input (a product, a stream inside a unit), a number of a
+// stream's phase other than its total phase (a feed's vapour or liquid,
+// which its flash splits it into), or a property of a feed's phase that its
+// flash mode does not state (an enthalpy or density of a feed stated by
+// temperature and pressure); empty for an input. A
 // stream's flow or composition on the other basis of one that is an input
 // (mdot of ndot, w of x) counts as an input: given, it is the one kept.
 // Numbers flagged neither elsewhere (a tolerance, a feed's fraction of a
