@@ -645,6 +645,18 @@ const OptionRow optionRows[] = {
     // A multi-stage module as the stages of a multi-stage module.
     {"multi-stage stages", "Ferlan2010Fig11", "GM2", "S", "typeV", "'MembraneMulti12<Membrane12Cstr>'",
      R"(the options of the case build no case \(GM2: typeV = "MembraneMulti12<Membrane12Cstr>"\): recursive unit type MembraneMulti12<Membrane12Cstr>)"},
+    // A feed's flash mode, which "new" takes from no one: every feed it
+    // builds is stated by its temperature and pressure.
+    {"feed stated by its enthalpy", "Test2", "FEED", "S", "flashoption", "'PH'",
+     R"(the parts of the case do not follow its options \(typeT = "Membrane22Rtsc"\): FEED holds flashoption = "PH" where they give "PT")"},
+    {"feed stated by its density", "Test2", "FEED", "S", "flashoption", "'RT'",
+     R"(FEED holds flashoption = "RT" where they give "PT")"},
+    {"feed of no flash mode", "Test2", "FEED", "S", "flashoption", "'XY'",
+     R"(FEED holds flashoption = "XY" where they give "PT")"},
+    {"sweep stated by its entropy", "Test2", "PERMEATESWEEP", "S", "flashoption", "'PS'",
+     R"(PERMEATESWEEP holds flashoption = "PS" where they give "PT")"},
+    {"plant's biogas stated by its enthalpy", "Benchmark", "BiogasClean", "S", "flashoption", "'PH'",
+     R"(the parts of the case do not follow its options: BiogasClean holds flashoption = "PH" where they give "PT")"},
 };
 // clang-format on
 
@@ -678,6 +690,7 @@ TEST_F(StoredCaseMovesTest, OptionEditedInTheStoreIsRefusedByName) {
         EXPECT_EQ(store.dump(), before);
       };
       expectRefused("calculate", [](Vurex::User::Case& c) { return c.calculateSync(); });
+      expectRefused("check", [](Vurex::User::Case& c) { return c.check(); });
       expectRefused("sensitivity", [&](Vurex::User::Case& c) {
         SensitivityInput input;
         input.type = c.model()->type();
@@ -704,6 +717,48 @@ TEST_F(StoredCaseMovesTest, OptionEditedInTheStoreIsRefusedByName) {
       // Written back as it was, the case calculates again.
       store.writeOption(id, row.node, row.table, row.option, kept);
       calculated(id);
+    });
+  }
+}
+
+// The flash mode of a stream the case calculates is its calculation's to
+// write: the second half of a torn stream, a feed of the case's own graph,
+// is stated by its enthalpy once its solve has an answer, where "new" built
+// it stated by temperature and pressure. That is no edit: the case
+// calculated again and studied is refused nothing.
+struct TornRow {
+  const char* type;
+  const char* torn;    // the torn stream's second half
+  const char* studied; // an input of the case
+};
+
+// clang-format off
+const TornRow tornRows[] = {
+    {"Tavesk2010Fig2", "PERMBbis", "areaRatio"},
+    {"Ferlan2010Fig7b", "PERMEATESWEEP1bis", "GM.A"},
+};
+// clang-format on
+
+TEST_F(StoredCaseMovesTest, AStreamTheCaseCalculatesKeepsTheFlashModeItsCalculationWrites) {
+  for (const TornRow& row : tornRows) {
+    SCOPED_TRACE(row.type);
+    withoutEscape([&] {
+      ASSERT_EQ(quietly([] { return Vurex::User::purge(); }), 0);
+      const int id = created(row.type, casetest::options());
+      calculated(id);
+      const auto again = calculated(id);
+      ASSERT_NE(again->model(), nullptr);
+      const auto built = casetest::newCase(row.type);
+      const std::string written =
+          nodeOf(*again->model(), {row.torn, ""}).strings().at("flashoption")->value();
+      EXPECT_NE(written, nodeOf(*built, {row.torn, ""}).strings().at("flashoption")->value());
+      const double start = again->model()->Q(row.studied).value();
+      Vurex::User::Case stored{Vurex::User::Handle(id)};
+      const Study study = studyOf(stored, row.studied, start, 1.01 * start, 2, "recovery[0]");
+      EXPECT_EQ(study.status, 0) << study.printed;
+      ASSERT_EQ(study.result.rows.size(), 2u);
+      for (const auto& round : study.result.rows)
+        EXPECT_EQ(round.errors, 0);
     });
   }
 }

@@ -12,6 +12,7 @@
 #include "OptionChecks.h"
 #include "OptionValues.h"
 #include "vurex/core/CaseLike.h"
+#include "vurex/core/EdgeBase.h"
 #include "vurex/core/InputRefusals.h"
 #include "vurex/core/Model.h"
 #include "vurex/persistency/NodeFactory.h"
@@ -279,13 +280,12 @@ const Object& ownerOf(const Object& part, const std::string& name, const Model& 
   return model;
 }
 
-// Raises the refusal of a case that `new` builds otherwise from the options
-// it holds: "the parts of GM do not follow its options (...): GM.GM3 holds
-// drivingForce = "outlet" where they give "mean"".
-void refuseDifference(const Model& model, const Model& fresh, const std::string& prefix,
-                      const Defaults* given = nullptr) {
-  const Core::TreeDifference difference = Core::firstDifference(model, fresh);
-  if (difference.part == nullptr) return;
+// Raises the refusal of `difference`, where the stored case parts from the
+// case `new` builds from the options it holds: "the parts of GM do not
+// follow its options (...): GM.GM3 holds drivingForce = "outlet" where they
+// give "mean"".
+[[noreturn]] void refuseAt(const Model& model, const Core::TreeDifference& difference,
+                           const std::string& prefix, const Defaults* given) {
   const Object* owner = difference.part;
   if (!difference.option.empty())
     owner = &ownerOf(*owner, difference.option, model);
@@ -321,6 +321,43 @@ void refuseDifference(const Model& model, const Model& fresh, const std::string&
     }
   text += "; " + std::string(notRebuilt);
   throw ErrorRunTime(self, text.c_str());
+}
+
+// The refusal of a case that `new` builds otherwise from the options it
+// holds; nothing where the trees are alike.
+void refuseDifference(const Model& model, const Model& fresh, const std::string& prefix,
+                      const Defaults* given = nullptr) {
+  const Core::TreeDifference difference = Core::firstDifference(model, fresh);
+  if (difference.part != nullptr) refuseAt(model, difference, prefix, given);
+}
+
+// The text item `name` of `part`; empty where it holds none.
+std::string textOf(const Object& part, const std::string& name) {
+  const auto item = part.strings().find(name);
+  return item == part.strings().end() ? std::string() : item->second->value();
+}
+
+// Whether `part` is a feed the case is given: a stream of the case's own
+// that leaves "source" and is no torn stream's second half. The flash mode
+// of every other stream (a product, a torn stream, a feed inside a unit) is
+// set by the calculation that states it, and is no one's to give.
+bool isGivenFeed(const Object& part) {
+  return dynamic_cast<const EdgeBase*>(&part) != nullptr && textOf(part, "fromTAG") == "source" &&
+         textOf(part, "cutsource").empty();
+}
+
+// A given feed's flash mode is no option `new` takes: the feed holds the one
+// `new` built, and any other was edited in the store, where its feed would
+// be stated by numbers nobody gave (an enthalpy its flash works out), so it
+// is refused as an edited option is.
+void refuseEditedFeedFlash(const Model& model, const Model& fresh, const Defaults& given) {
+  for (const auto& [tag, child] : model.children()) {
+    const auto* feed = dynamic_cast<const Object*>(child.get());
+    if (feed == nullptr || !isGivenFeed(*feed) || fresh.children().count(tag) == 0) continue;
+    const auto* built = dynamic_cast<const Object*>(fresh.children().at(tag).get());
+    if (built == nullptr || textOf(*feed, "flashoption") == textOf(*built, "flashoption")) continue;
+    refuseAt(model, {feed, built, false, "flashoption"}, "", &given);
+  }
 }
 
 // The case "new" makes of `options`, refused as "new" refuses them, with
@@ -398,6 +435,7 @@ void refuseUnlikeNew(const Model& model) {
     if (!adopted) break;
   }
   refuseDifference(model, *fresh, "", &read.options);
+  refuseEditedFeedFlash(model, *fresh, read.options);
 }
 
 // Each option within what its part admits, and each part set against the

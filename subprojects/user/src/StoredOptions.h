@@ -26,7 +26,10 @@ namespace Vurex::User::detail {
 // "MembraneMulti12<Membrane12Cstr>"), and the case "new" makes of them must
 // be the stored one, every part's options included: "the parts of the case
 // do not follow its options (...): GM.GM3 holds drivingForce = "outlet"
-// where they give "bounded"".
+// where they give "bounded"". A feed the case is given (a stream of its own
+// from "source", no torn stream's half) holds the flash mode that `new`
+// built, which takes none: "the parts of the case do not follow its
+// options (...): FEED holds flashoption = "PH" where they give "PT"".
 void refuseEditedOptions(const Model& model);
 
 } // namespace Vurex::User::detail
