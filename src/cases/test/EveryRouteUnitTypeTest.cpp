@@ -526,8 +526,9 @@ TEST_F(EveryRouteUnitTypeTest, AWallMovedAfterAnAnswerEndsAsAFreshHostOnEveryRou
 // A valve (the drum adiabatic) let down from the other side of its feed's
 // saturation is checked the same way, with the feed held where it was:
 // liquid CO2 from 290 K and 60 bar, first to 50 bar, then to 20 bar where
-// it boils, and CO2/methane 50/50 on Peng-Robinson from 250 K and 80 bar,
-// first to 70 bar, then to 10 bar; each answer isenthalpic, h out = h in.
+// it boils, and CO2/methane 50/50 on Peng-Robinson and on GERG-2004 from
+// 250 K and 80 bar, first to 70 bar, then to 10 bar, where most of it
+// boils; each answer isenthalpic, h out = h in.
 TEST_F(EveryRouteUnitTypeTest, AStateMovedAcrossSaturationEndsAsAFreshHostOnEveryRoute) {
   globalVerbosity = 0;
   const std::vector<double> co2{1, 0, 0, 0, 0};
@@ -568,6 +569,7 @@ TEST_F(EveryRouteUnitTypeTest, AStateMovedAcrossSaturationEndsAsAFreshHostOnEver
       {pr, co2, 290.0, 50e5, 290.0, 20e5, nullptr, {}, false, true, 60e5},
       {gerg, co2, 290.0, 50e5, 290.0, 20e5, nullptr, {}, false, true, 60e5},
       {pr, {0.5, 0.5, 0, 0, 0}, 250.0, 70e5, 250.0, 10e5, nullptr, {}, false, true, 80e5},
+      {gerg, {0.5, 0.5, 0, 0, 0}, 250.0, 70e5, 250.0, 10e5, nullptr, {}, false, true, 80e5},
   };
   // clang-format on
   // The drum at T and P on a feed at `feedP`.

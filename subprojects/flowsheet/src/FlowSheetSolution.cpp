@@ -119,6 +119,17 @@ bool verdictsStand(FlowSheet& flowsheet) {
   return stand;
 }
 
+// Whether a stream judged where a solve stopped has a phase whose model has
+// no root of its kind at the stream's state: no Newton step crosses the
+// extremum of its pressure that the solve stalled on.
+bool aPhaseHasNoRoot(FlowSheet& flowsheet) {
+  bool none = false;
+  forEachJudgedStream(flowsheet, [&](Stream& stream) {
+    none = none || !FlashVerdict::phaseWithoutRoot(stream).empty();
+  });
+  return none;
+}
+
 constexpr double tornStreamClosure = FlowSheetSolveTolerances::tornStreamClosure;
 
 // The sum of the component flows of a stream's total phase.
@@ -648,6 +659,13 @@ FlowSheet::LargestResidual FlowSheet::retryFromStart_(SolverNleRecipes& solver, 
     // from the answer, which the units' own answers do not.
     if (!reached && released.empty() && !(largestScaledResidual_().value < convergedResidual))
       r = solveFromOwnAnswers_(solver, level, iterations, r);
+  } else if (held.empty() && !(largestScaledResidual_().value < convergedResidual) &&
+             aPhaseHasNoRoot(*this)) {
+    // With no phase held, a start across a saturation from the answer (a
+    // mixture let down to where most of it boils) may lead a phase where
+    // its model has no root of its kind; the units' own flashes find the
+    // phases' roots.
+    r = solveFromOwnAnswers_(solver, level, iterations, r);
   }
   LargestResidual largest = largestScaledResidual_();
   if (!(largest.value < convergedResidual) && retriesWithLogarithmicFlows()) {

@@ -203,6 +203,10 @@ std::string FlashVerdict::failureMessage(const std::string& reason) {
 
 std::string FlashVerdict::missingRoot(Stream& stream) {
   if (!stream.holdsRootsOfTheirKind()) return {};
+  return phaseWithoutRoot(stream);
+}
+
+std::string FlashVerdict::phaseWithoutRoot(Stream& stream) {
   const Value& T = stream.flashTemperature();
   return forEachDensePhase(
       stream,

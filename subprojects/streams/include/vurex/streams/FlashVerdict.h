@@ -59,6 +59,11 @@ struct FlashVerdict : FlashTolerances {
   // no root of that kind at the stream's T and P, the reason with its
   // separating space), or empty.
   static std::string missingRoot(Stream& stream);
+  // The same for any stream, two phases held or not: a phase holding
+  // something whose model has no root of its kind at the stream's T and P
+  // (a solve that drove it there stalls on its pressure's extremum, which
+  // no step crosses), or empty.
+  static std::string phaseWithoutRoot(Stream& stream);
   // The largest residual of the flash at the unknowns' present values, the
   // stream left at them (the residuals alone); NaN-aware.
   static ResidualMaximum residualMaximum(Stream& stream);
