@@ -645,6 +645,54 @@ TEST_F(EveryRouteUnitTypeTest, AStateMovedAcrossSaturationEndsAsAFreshHostOnEver
   }
 }
 
+// A valve (the drum adiabatic) on a pure component of a two-phase kind of
+// five components, solved, then let down warm to where the solve from that
+// answer may fail: the K-value of a component the stream holds none of
+// decides nothing (its row moves no other), so where the solve fails, the
+// residual it names is never such a one. Pure CO2 on Peng-Robinson from
+// 300 K and 100 bar, at 90 bar, then at 10 bar: its failure once named
+// kVL[H2O] of the outlet.
+TEST_F(EveryRouteUnitTypeTest, AFailedSolveNamesNoComponentTheStreamHoldsNoneOf) {
+  globalVerbosity = 0;
+  struct LetDown {
+    const char* kind;
+    std::vector<double> z;
+    double T, feedP; // the feed's
+    double P1, P2;   // the valve's, before and after the move
+  };
+  const LetDown rows[] = {
+      {"StreamPengRobinsonLiquidVapor", {1, 0, 0, 0, 0}, 300.0, 100e5, 90e5, 10e5},
+  };
+  for (const LetDown& row : rows) {
+    SCOPED_TRACE(std::string(row.kind) + " " + ::testing::PrintToString(row.z) + " from " +
+                 std::to_string(row.P1) + " Pa to " + std::to_string(row.P2) + " Pa");
+    const Fixture valve{.streamType = row.kind,
+                        .z = row.z,
+                        .T = row.T,
+                        .P = row.feedP,
+                        .prepare = [P = row.P1](VertexBase& unit) {
+                          unit.S("option") = std::string("PH");
+                          unit.Q("duty").set(0.0, "W");
+                          unit.Q("P").set(P, "Pa");
+                        }};
+    for (Route route : {Route::flowsheet, Route::fresh}) {
+      SCOPED_TRACE(std::string("moved, then ") + routeName(route));
+      Host host(NodeFactory::typeDescriptor("FlashDrum"), valve);
+      host.fs->calculate(0);
+      ASSERT_TRUE(host.fs->errors().empty()) << ::testing::PrintToString(host.fs->errors());
+      host.unit->Q("P").set(row.P2, "Pa");
+      host.fs->resetErrors();
+      const Answer a = solveHosted(host, 1, route);
+      for (std::size_t k = 0; k < row.z.size(); ++k) {
+        if (row.z[k] > 0.0) continue;
+        const std::string absent = "/kVL[" + components[static_cast<int>(k)]->name() + "]";
+        for (const std::string& error : a.hostErrors)
+          EXPECT_EQ(error.find(absent), std::string::npos) << error;
+      }
+    }
+  }
+}
+
 // Every route's answer for a unit that fails, each expected to fail with
 // go's messages. The host names no failure of a stream that leaves the unit:
 // the unit's error names the cause, and its outlets' states are no answer

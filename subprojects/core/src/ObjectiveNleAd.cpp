@@ -70,6 +70,12 @@ void ObjectiveNleAd::addObjectiveFunction(const ObjectiveNleAd& other) {
   }
 }
 
+double ObjectiveNleAd::residualScale(unsigned i) const {
+  const Source* source = i < sources_.size() ? &sources_[i] : nullptr;
+  if (source == nullptr || source->objective == nullptr) return 1.0;
+  return source->objective->residualScale(source->index);
+}
+
 void ObjectiveNleAd::setScaler(unsigned i, Value* unknown, const Scaler& scaler,
                                const std::string& name) {
   Source& source = sources_[i];

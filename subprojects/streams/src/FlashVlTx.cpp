@@ -5,6 +5,7 @@
 #include "vurex/components/ListComponents.h"
 
 #include <cstddef>
+#include <limits>
 #include <string>
 #include <utility>
 
@@ -39,4 +40,11 @@ void FlashVlTx::addUnknowns(Unknowns unknowns, Bounds lower, Bounds upper) {
                "kVL[" + components[i]->name() + "]");
   }
   solver().resize(densities + NCOMPONENTS + 3);
+}
+
+double FlashVlTx::residualScale(unsigned i) const {
+  for (std::size_t k = 0; k < kVL_.size(); ++k)
+    if (unknown(i) == &kVL_[k] && !(xL_[k].value() + yV_[k].value() > 0.0))
+      return std::numeric_limits<double>::infinity();
+  return FlashVlT::residualScale(i);
 }

@@ -100,11 +100,10 @@ class ObjectiveNleAd : public ObjectiveNleAuto {
   // The magnitude residual i is judged against at a simultaneous answer: 1
   // for a residual that is relative or logarithmic, as they are by rule; an
   // objective with a residual in physical units gives the size of the terms
-  // it is made of (at least 1), as its own solve judges it.
-  virtual double residualScale(unsigned i) const {
-    (void)i;
-    return 1.0;
-  }
+  // it is made of (at least 1), as its own solve judges it. The row of an
+  // unknown taken from another objective (addObjectiveFunction) is judged
+  // as that one judges it.
+  virtual double residualScale(unsigned i) const;
 
  protected:
   // Opens the differentiation state and seeds the unknowns (when J is

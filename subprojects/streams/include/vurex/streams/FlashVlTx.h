@@ -17,4 +17,10 @@ class FlashVlTx : public FlashVlT {
   // FlashVl::addUnknowns, then one K-value per component; solver size
   // (density unknowns) + (components) + 3.
   void addUnknowns(Unknowns unknowns, Bounds lower, Bounds upper) override;
+  // The K-value of a component the flash holds none of decides nothing
+  // (neither phase's amounts nor any other row): its row is judged against
+  // no magnitude at all (infinity), so it neither keeps a simultaneous
+  // answer from standing nor is the one its failure names. Other rows as
+  // Flash judges them.
+  double residualScale(unsigned i) const override;
 };

@@ -100,7 +100,7 @@ class MultiExchanger : public Connectivity, public ObjectiveNleAdVertex {
   // (verifiedSolveCode): with a heat of reaction in it, its round-off in W
   // lies far above any tolerance meant for relative residuals.
   double residualScale(unsigned i) const override {
-    return i == 0 ? std::max(balanceScale_, 1.0) : 1.0;
+    return i == 0 ? std::max(balanceScale_, 1.0) : ObjectiveNleAd::residualScale(i);
   }
   // Inlets of odd couples north, of even couples west; other ports of odd
   // couples south, of even couples east (the couple number is the first
