@@ -11,6 +11,7 @@
 #include "vurex/persistency/Quantity.h"
 #include "vurex/value/Value.h"
 
+#include <cassert>
 #include <cstddef>
 #include <vector>
 
@@ -21,10 +22,22 @@ class Vector {
   explicit Vector(std::vector<Quantity>& quantities) : q_(&quantities) {}
 
   // --- elements -----------------------------------------------------------
-  // The i-th value, or the value that the i-th quantity carries.
-  Vurex::Value& operator[](std::size_t i);
-  const Vurex::Value& operator[](std::size_t i) const;
-  std::size_t size() const;
+  // The i-th value, or the value that the i-th quantity carries. Inline:
+  // the models read every component's fraction through here.
+  Vurex::Value& operator[](std::size_t i) {
+    assert(v_ || q_);
+    if (v_) return (*v_)[i];
+    return (*q_)[i];
+  }
+  const Vurex::Value& operator[](std::size_t i) const {
+    assert(v_ || q_);
+    if (v_) return (*v_)[i];
+    return (*q_)[i];
+  }
+  std::size_t size() const {
+    assert(v_ || q_);
+    return v_ ? v_->size() : q_->size();
+  }
 
   // Sum of the elements from the dimensionless 0, with the unit-checked
   // addition: only dimensionless elements (fractions) can be summed; an
