@@ -166,8 +166,21 @@ void ObjectiveNleAd::unscalex(double* x) {
 
 void ObjectiveNleAd::unscaleEvaluated(double* x) {
   unscaleInPlace_(x);
+  // An evaluation without a Jacobian leaves its unknowns at the values it
+  // was handed, unseeded: writing them once more would change nothing.
+  if (holdUnseeded_(x)) return;
   ActiveStateGuard guard(*this);
   loadUnknowns_(x);
+}
+
+bool ObjectiveNleAd::holdUnseeded_(const double* x) const {
+  for (unsigned i = 0; i < xp_.size(); ++i) {
+    if (xp_[i] == nullptr) return false;
+    const GenericActive<double>& unknown = xp_[i]->scalar();
+    if (!sameNumber(unknown.value(), x[i]) || unknown.isActive() || unknown.hasDerivatives())
+      return false;
+  }
+  return true;
 }
 
 void ObjectiveNleAd::roundTripScaling(double* x) {

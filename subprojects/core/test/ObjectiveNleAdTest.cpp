@@ -572,6 +572,49 @@ TEST(ObjectiveNleAd, AScalerSetUpAgainMapsTheSameScaledValueByItsNewMaps) {
   }
 }
 
+// After unscaleEvaluated every unknown holds the physical value of its
+// scaled one (its scaler's map back), unseeded and without derivatives, as
+// writing it in leaves it, whatever it held before: unknowns that hold those
+// very values already are left as they are; a value one ulp away, a
+// leftover derivative or a seed is written over.
+TEST(ObjectiveNleAd, UnscaleEvaluatedLeavesTheUnknownsAsWritingThemIn) {
+  enum class Before { same, ulpAway, derivative, seeded };
+  struct Row {
+    const char* what;
+    Before before;
+  };
+  const Row rows[] = {
+      {"the same values, clean", Before::same},
+      {"a pressure one ulp away", Before::ulpAway},
+      {"a leftover derivative", Before::derivative},
+      {"a seeded unknown", Before::seeded},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    Flash flash;
+    std::vector<double> x = scaled({320.0, 3e5, 0.4});
+    std::vector<double> physical(3);
+    for (unsigned i = 0; i < 3; ++i)
+      physical[i] = scalers[i].x(x[i]);
+    flash.v.T.scalar() = physical[0];
+    flash.v.P.scalar() =
+        row.before == Before::ulpAway ? std::nextafter(physical[1], 0.0) : physical[1];
+    flash.v.y.scalar() = physical[2];
+    pushActiveState(3);
+    if (row.before == Before::derivative) flash.v.P.scalar().setDerivative(1, 2.5);
+    if (row.before == Before::seeded) flash.v.T.scalar().seed(0);
+    flash.unscaleEvaluated(x.data());
+    for (unsigned i = 0; i < 3; ++i) {
+      const GenericActive<double>& unknown = flash.unknown(i)->scalar();
+      EXPECT_EQ(x[i], physical[i]) << "unknown " << i;
+      EXPECT_EQ(unknown.value(), physical[i]) << "unknown " << i;
+      EXPECT_FALSE(unknown.hasDerivatives()) << "unknown " << i;
+      EXPECT_FALSE(unknown.isActive()) << "unknown " << i;
+    }
+    popActiveState();
+  }
+}
+
 // A flash that moves a bound after a unit and a flowsheet took its unknowns
 // over (a lone vapour's density opened for a state beyond it): each takes
 // the new scaler at its next scalex, the flowsheet through the unit whether

@@ -143,6 +143,9 @@ class ObjectiveNleAd : public ObjectiveNleAuto {
   void forgetMaps_(unsigned i);
   // Traces every column of the last Jacobian fill without any entry.
   void reportEmptyColumns_() const;
+  // Whether every unknown i holds x[i] already, bit for bit, unseeded and
+  // without derivatives: as writing x into them would leave them.
+  bool holdUnseeded_(const double* x) const;
 
   // A physical value and the scaled value scalex made of it.
   struct ScaledPair {
