@@ -48,24 +48,8 @@ Value::GenericValue(const Scalar& a, std::string_view unit) : value_(a) {
   value_.setValue(si);
 }
 
-Value& Value::operator=(const GenericValue& w) {
-  if (units_ != w.units_ && !units_.isInvalid())
-    throw ErrorUnit(fnAssign, "destination already has incompatible units", units_, w.units_);
-  if (this != &w) {
-    value_ = w.value_;
-    units_ = w.units_;
-  }
-  return *this;
-}
-
-Value& Value::operator=(GenericValue&& w) {
-  if (units_ != w.units_ && !units_.isInvalid())
-    throw ErrorUnit(fnAssign, "destination already has incompatible units", units_, w.units_);
-  if (this != &w) {
-    value_ = std::move(w.value_);
-    units_ = w.units_;
-  }
-  return *this;
+void Value::incompatibleAssignment(InternedUnits destination, InternedUnits source) {
+  throw ErrorUnit(fnAssign, "destination already has incompatible units", destination, source);
 }
 
 Value& Value::operator=(double x) {

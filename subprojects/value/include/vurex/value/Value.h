@@ -65,8 +65,23 @@ class GenericValue<GenericActive<double>> {
   // assignment (flags never change)
   // Raises "destination already has incompatible units" when this value has
   // units that differ from w's.
-  GenericValue& operator=(const GenericValue& w);
-  GenericValue& operator=(GenericValue&& w);
+  // Inline: models assign values in their innermost loops.
+  GenericValue& operator=(const GenericValue& w) {
+    if (units_ != w.units_ && !units_.isInvalid()) incompatibleAssignment(units_, w.units_);
+    if (this != &w) {
+      value_ = w.value_;
+      units_ = w.units_;
+    }
+    return *this;
+  }
+  GenericValue& operator=(GenericValue&& w) {
+    if (units_ != w.units_ && !units_.isInvalid()) incompatibleAssignment(units_, w.units_);
+    if (this != &w) {
+      value_ = std::move(w.value_);
+      units_ = w.units_;
+    }
+    return *this;
+  }
   // Raise "destination already has units" unless this value is dimensionless
   // or has no units yet; it becomes dimensionless.
   GenericValue& operator=(double x);
@@ -220,6 +235,8 @@ class GenericValue<GenericActive<double>> {
  private:
   [[noreturn]] static void incompatible(const char* function, const UnitArray& first,
                                         const UnitArray& second);
+  // "destination already has incompatible units" of an assignment.
+  [[noreturn]] static void incompatibleAssignment(InternedUnits destination, InternedUnits source);
   void requireSameUnits(const char* function, const GenericValue& w) const {
     if (units_ != w.units_) incompatible(function, units_, w.units_);
   }
