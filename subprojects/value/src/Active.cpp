@@ -325,10 +325,6 @@ void popActiveState() {
   if (!activeStateStack->empty()) numdir = activeStateStack->back()->numdir_;
 }
 
-int getNumdir() {
-  return numdir;
-}
-
 bool isNotFinite(double x) {
   return !std::isfinite(x);
 }

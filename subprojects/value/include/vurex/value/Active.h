@@ -79,7 +79,10 @@ void pushActiveState(int n);
 // Destroys the top state; numdir becomes the new top's count (an empty stack
 // leaves numdir as it was).
 void popActiveState();
-int getNumdir();
+// Inline: the models ask it on every evaluation.
+inline int getNumdir() {
+  return numdir;
+}
 
 // A state of n directions for the span of a scope.
 class ActiveStateScope {
