@@ -130,6 +130,13 @@ bool aPhaseHasNoRoot(FlowSheet& flowsheet) {
   return none;
 }
 
+// Whether one of `streams` holds one fluid component (its two phases at
+// the saturation its pressure sets).
+bool anyHoldsOneFluidComponent(const std::vector<Stream*>& streams) {
+  return std::any_of(streams.begin(), streams.end(),
+                     [](const Stream* stream) { return stream->holdsOneFluidComponent(); });
+}
+
 constexpr double tornStreamClosure = FlowSheetSolveTolerances::tornStreamClosure;
 
 // The sum of the component flows of a stream's total phase.
@@ -656,8 +663,14 @@ FlowSheet::LargestResidual FlowSheet::retryFromStart_(SolverNleRecipes& solver, 
       r = solveToRoundOff_(solver, level, iterations);
     }
     // Where no stream is to blame, the start lies across a saturation
-    // from the answer, which the units' own answers do not.
-    if (!reached && released.empty() && !(largestScaledResidual_().value < convergedResidual))
+    // from the answer, which the units' own answers do not. So it does where
+    // a stream set free holds one fluid component: in two phases its
+    // pressure alone sets its temperature, which the answer before, in one
+    // phase at another pressure, puts far from it (liquid CO2 let down to
+    // where it boils starts at the temperature of the liquid before); its
+    // unit's own flash starts at its saturation.
+    if (!reached && (released.empty() || anyHoldsOneFluidComponent(released)) &&
+        !(largestScaledResidual_().value < convergedResidual))
       r = solveFromOwnAnswers_(solver, level, iterations, r);
   } else if (held.empty() && !(largestScaledResidual_().value < convergedResidual) &&
              aPhaseHasNoRoot(*this)) {

@@ -3,6 +3,7 @@
 #include "vurex/streams/Stream.h"
 
 #include "Invariant.h"
+#include "PhaseEquilibrium.h"
 
 #include "vurex/core/TreeSnapshot.h"
 #include "vurex/persistency/Cast.h"
@@ -172,6 +173,10 @@ void Stream::postconstruct_(int id) {
 }
 
 // ---- Model ----------------------------------------------------------------------------------
+
+bool Stream::holdsOneFluidComponent() const {
+  return Vurex::Streams::onlyFluidComponent(Tphase->fracs()) >= 0;
+}
 
 int Stream::category() const {
   return 2;

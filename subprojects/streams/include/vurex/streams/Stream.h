@@ -177,6 +177,9 @@ class Stream : public EdgeBase, public virtual FlashBase, public StreamInterface
   // releaseVanishedPhase), as the one-phase kind of the phase present
   // would; true where it holds one. Here: none to hold.
   virtual bool holdLonePhase() { return false; }
+  // Whether the stream holds one fluid component and nothing else: in two
+  // phases its pressure alone sets its temperature, whatever its enthalpy.
+  bool holdsOneFluidComponent() const;
   // A copy of `source`'s flash unknowns holds absent the phase `source`
   // holds so after settleVanishedPhase. Here: none to hold.
   virtual void carryVanishedPhase(const Stream& /*source*/) {}
