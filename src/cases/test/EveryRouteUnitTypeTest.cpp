@@ -528,7 +528,12 @@ TEST_F(EveryRouteUnitTypeTest, AWallMovedAfterAnAnswerEndsAsAFreshHostOnEveryRou
 // liquid CO2 from 290 K and 60 bar, first to 50 bar, then to 20 bar where
 // it boils, and CO2/methane 50/50 on Peng-Robinson and on GERG-2004 from
 // 250 K and 80 bar, first to 70 bar, then to 10 bar, where most of it
-// boils; each answer isenthalpic, h out = h in.
+// boils; and pure CO2 on GERG-2004, Peng-Robinson and Soave-Redlich-Kwong
+// five-component kinds, first to 0.9 times its feed's pressure, where it
+// stays liquid, then to where it boils far below its feed's temperature
+// (the solve from that answer once failed, naming beta, P or alfa of the
+// outlet, or no liquid density root); each answer isenthalpic,
+// h out = h in.
 TEST_F(EveryRouteUnitTypeTest, AStateMovedAcrossSaturationEndsAsAFreshHostOnEveryRoute) {
   globalVerbosity = 0;
   const std::vector<double> co2{1, 0, 0, 0, 0};
@@ -553,6 +558,7 @@ TEST_F(EveryRouteUnitTypeTest, AStateMovedAcrossSaturationEndsAsAFreshHostOnEver
   };
   const char* gerg = "StreamGerg2004LiquidVapor";
   const char* pr = "StreamPengRobinsonLiquidVapor";
+  const char* rks = "StreamKwongRedlichSoaveLiquidVapor";
   const char* gergLiquid = "StreamGerg2004Liquid";
   const char* prLiquid = "StreamPengRobinsonLiquid";
   // clang-format off
@@ -570,6 +576,11 @@ TEST_F(EveryRouteUnitTypeTest, AStateMovedAcrossSaturationEndsAsAFreshHostOnEver
       {gerg, co2, 290.0, 50e5, 290.0, 20e5, nullptr, {}, false, true, 60e5},
       {pr, {0.5, 0.5, 0, 0, 0}, 250.0, 70e5, 250.0, 10e5, nullptr, {}, false, true, 80e5},
       {gerg, {0.5, 0.5, 0, 0, 0}, 250.0, 70e5, 250.0, 10e5, nullptr, {}, false, true, 80e5},
+      {gerg, co2, 290.0, 54e5, 290.0, 10e5, nullptr, {}, false, true, 60e5},
+      {gerg, co2, 300.0, 90e5, 300.0, 5e5, nullptr, {}, false, true, 100e5},
+      {pr, co2, 300.0, 72e5, 300.0, 5e5, nullptr, {}, false, true, 80e5},
+      {rks, co2, 295.0, 63e5, 295.0, 5e5, nullptr, {}, false, true, 70e5},
+      {rks, co2, 300.0, 90e5, 300.0, 10e5, nullptr, {}, false, true, 100e5},
   };
   // clang-format on
   // The drum at T and P on a feed at `feedP`.
