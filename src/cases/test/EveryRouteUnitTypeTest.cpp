@@ -533,7 +533,13 @@ TEST_F(EveryRouteUnitTypeTest, AWallMovedAfterAnAnswerEndsAsAFreshHostOnEveryRou
 // stays liquid, then to where it boils far below its feed's temperature
 // (the solve from that answer once failed, naming beta, P or alfa of the
 // outlet, or no liquid density root); each answer isenthalpic,
-// h out = h in.
+// h out = h in. The same drum as a cooler at its feed's pressure, its duty
+// moved: CO2 on GERG-2004 from vapour to liquid and from two phases to
+// vapour, methane on Peng-Robinson from vapour to liquid; and valves taken
+// back up from where they boiled: CO2 on GERG-2004 to a liquid, methane on
+// Peng-Robinson and Soave-Redlich-Kwong above its critical pressure (the
+// solves from those answers once failed, or split the methane in two
+// phases of one composition); each answer h out = h in - duty / mass flow.
 TEST_F(EveryRouteUnitTypeTest, AStateMovedAcrossSaturationEndsAsAFreshHostOnEveryRoute) {
   globalVerbosity = 0;
   const std::vector<double> co2{1, 0, 0, 0, 0};
@@ -555,6 +561,9 @@ TEST_F(EveryRouteUnitTypeTest, AStateMovedAcrossSaturationEndsAsAFreshHostOnEver
     // a feed at `feedAt`.
     bool valve = false;
     double feedAt = 0.0; // Pa, where not P1
+    // A cooler's rows (a valve's otherwise): W taken out, first and after
+    // the move.
+    double duty1 = 0.0, duty2 = 0.0;
   };
   const char* gerg = "StreamGerg2004LiquidVapor";
   const char* pr = "StreamPengRobinsonLiquidVapor";
@@ -581,18 +590,24 @@ TEST_F(EveryRouteUnitTypeTest, AStateMovedAcrossSaturationEndsAsAFreshHostOnEver
       {pr, co2, 300.0, 72e5, 300.0, 5e5, nullptr, {}, false, true, 80e5},
       {rks, co2, 295.0, 63e5, 295.0, 5e5, nullptr, {}, false, true, 70e5},
       {rks, co2, 300.0, 90e5, 300.0, 10e5, nullptr, {}, false, true, 100e5},
+      {gerg, co2, 300.0, 20e5, 300.0, 20e5, nullptr, {}, false, true, 0.0, 10e3, 400e3},
+      {gerg, co2, 320.0, 50e5, 320.0, 50e5, nullptr, {}, false, true, 0.0, 100e3, 10e3},
+      {pr, methane, 250.0, 40e5, 250.0, 40e5, nullptr, {}, false, true, 0.0, 10e3, 400e3},
+      {gerg, co2, 310.0, 30e5, 310.0, 90e5, nullptr, {}, false, true, 100e5},
+      {pr, methane, 200.0, 30e5, 200.0, 54e5, nullptr, {}, false, true, 60e5},
+      {rks, methane, 210.0, 30e5, 210.0, 72e5, nullptr, {}, false, true, 80e5},
   };
   // clang-format on
   // The drum at T and P on a feed at `feedP`.
-  const auto drum = [](const Crossing& row, double T, double P, double feedP) {
+  const auto drum = [](const Crossing& row, double T, double P, double feedP, double duty) {
     return Fixture{.streamType = row.kind,
                    .z = row.z,
                    .T = row.T1,
                    .P = feedP,
-                   .prepare = [T, P, valve = row.valve](VertexBase& unit) {
+                   .prepare = [T, P, duty, valve = row.valve](VertexBase& unit) {
                      unit.S("option") = std::string(valve ? "PH" : "PT");
                      if (valve)
-                       unit.Q("duty").set(0.0, "W");
+                       unit.Q("duty").set(duty, "W");
                      else
                        unit.Q("T").set(T, "K");
                      unit.Q("P").set(P, "Pa");
@@ -610,10 +625,13 @@ TEST_F(EveryRouteUnitTypeTest, AStateMovedAcrossSaturationEndsAsAFreshHostOnEver
     SCOPED_TRACE(std::string(row.kind) + " " + ::testing::PrintToString(row.z) + " from " +
                  std::to_string(row.T1) + " K, " + std::to_string(row.P1) + " Pa to " +
                  std::to_string(row.T2) + " K, " + std::to_string(row.P2) + " Pa" +
-                 (row.feedMoves ? "" : ", the feed staying"));
+                 (row.feedMoves ? "" : ", the feed staying") +
+                 (row.duty1 != row.duty2 ? ", duty " + std::to_string(row.duty1) + " W to " +
+                                               std::to_string(row.duty2) + " W"
+                                         : ""));
     const double firstFeedP = row.feedAt > 0.0 ? row.feedAt : row.P1;
     const double feedP = row.feedMoves ? row.P2 : firstFeedP;
-    const Fixture moved = drum(row, row.T2, row.P2, feedP);
+    const Fixture moved = drum(row, row.T2, row.P2, feedP, row.duty2);
     const Answer go = solve("FlashDrum", moved, Route::go);
     ASSERT_FALSE(go.failed) << describe(go);
     if (row.liquid != nullptr) {
@@ -634,10 +652,14 @@ TEST_F(EveryRouteUnitTypeTest, AStateMovedAcrossSaturationEndsAsAFreshHostOnEver
         << describe(fresh) << " against go " << describe(go);
     for (Route route : routes) {
       SCOPED_TRACE(std::string("moved, then ") + routeName(route));
-      Host host(NodeFactory::typeDescriptor("FlashDrum"), drum(row, row.T1, row.P1, firstFeedP));
+      Host host(NodeFactory::typeDescriptor("FlashDrum"),
+                drum(row, row.T1, row.P1, firstFeedP, row.duty1));
       host.fs->calculate(0);
       ASSERT_TRUE(host.fs->errors().empty()) << ::testing::PrintToString(host.fs->errors());
-      if (!row.valve) host.unit->Q("T").set(row.T2, "K");
+      if (row.valve)
+        host.unit->Q("duty").set(row.duty2, "W");
+      else
+        host.unit->Q("T").set(row.T2, "K");
       host.unit->Q("P").set(row.P2, "Pa");
       auto& in = dynamic_cast<Stream&>(host.fs->at("IN1"));
       if (feedP != firstFeedP) unittest::feed(in, row.z, 1.0, row.T1, feedP);
@@ -649,8 +671,10 @@ TEST_F(EveryRouteUnitTypeTest, AStateMovedAcrossSaturationEndsAsAFreshHostOnEver
           << describe(a) << " against go " << describe(go);
       EXPECT_TRUE(FlashVerdict::judge(dynamic_cast<Stream&>(host.fs->at("OUT1"))).converged);
       if (row.valve) {
-        const double hIn = outletOf(in).h;
-        EXPECT_NEAR(a.outlets.at(0).h, hIn, agreement * std::fabs(hIn)) << "not isenthalpic";
+        // The energy balance: h out = h in - duty / mass flow.
+        const Outlet feedState = outletOf(in);
+        const double hOut = feedState.h - row.duty2 / feedState.mdot;
+        EXPECT_NEAR(a.outlets.at(0).h, hOut, agreement * std::fabs(hOut)) << "energy unbalanced";
       }
     }
   }

@@ -137,6 +137,16 @@ bool anyHoldsOneFluidComponent(const std::vector<Stream*>& streams) {
                      [](const Stream* stream) { return stream->holdsOneFluidComponent(); });
 }
 
+// Whether a stream judged at a solve's answer holds one fluid component and
+// fails its flash's verdict.
+bool aVerdictFailsOnOneFluidComponent(FlowSheet& flowsheet) {
+  bool fails = false;
+  forEachJudgedStream(flowsheet, [&](Stream& stream) {
+    fails = fails || (stream.holdsOneFluidComponent() && !FlashVerdict::judge(stream).converged);
+  });
+  return fails;
+}
+
 constexpr double tornStreamClosure = FlowSheetSolveTolerances::tornStreamClosure;
 
 // The sum of the component flows of a stream's total phase.
@@ -669,9 +679,14 @@ FlowSheet::LargestResidual FlowSheet::retryFromStart_(SolverNleRecipes& solver, 
     // phase at another pressure, puts far from it (liquid CO2 let down to
     // where it boils starts at the temperature of the liquid before); its
     // unit's own flash starts at its saturation.
-    if (!reached && (released.empty() || anyHoldsOneFluidComponent(released)) &&
-        !(largestScaledResidual_().value < convergedResidual))
-      r = solveFromOwnAnswers_(solver, level, iterations, r);
+    // So it does where the answer reached splits one fluid component in two
+    // phases of one composition (methane taken above its critical pressure
+    // from where it boiled): its unit's own flash finds its one phase.
+    const bool ownAnswersCross = reached
+                                     ? released.empty() && aVerdictFailsOnOneFluidComponent(*this)
+                                     : (released.empty() || anyHoldsOneFluidComponent(released)) &&
+                                           !(largestScaledResidual_().value < convergedResidual);
+    if (ownAnswersCross) r = solveFromOwnAnswers_(solver, level, iterations, r);
   } else if (held.empty() && !(largestScaledResidual_().value < convergedResidual) &&
              aPhaseHasNoRoot(*this)) {
     // With no phase held, a start across a saturation from the answer (a
@@ -863,6 +878,10 @@ int FlowSheet::solveFromOwnAnswers_(SolverNleRecipes& solver, unsigned level, in
   }
   restoreMessages(std::move(errors), std::move(warnings));
   if (passed) {
+    // Held as a start from fresh outlets holds them: a lone phase of one
+    // fluid component the pass gives (a vapour cooled to a liquid) is no
+    // split the solve could hold free, and its absent phase stays absent.
+    holdLonePhases_(*this);
     init(solver.x());
     const int own = solveToRoundOff_(solver, level, iterations);
     if (largestScaledResidual_().value < convergedResidual) return own;
