@@ -534,8 +534,10 @@ TEST_F(EveryRouteUnitTypeTest, AWallMovedAfterAnAnswerEndsAsAFreshHostOnEveryRou
 // (the solve from that answer once failed, naming beta, P or alfa of the
 // outlet, or no liquid density root); each answer isenthalpic,
 // h out = h in. The same drum as a cooler at its feed's pressure, its duty
-// moved: CO2 on GERG-2004 from vapour to liquid and from two phases to
-// vapour, methane on Peng-Robinson from vapour to liquid; and valves taken
+// moved: CO2 on GERG-2004 from vapour to liquid, to two phases and from two
+// phases to vapour, methane on Peng-Robinson from vapour to liquid and on
+// GERG-2004 from vapour to two phases (solved again from the start, it once
+// came to an all-liquid answer off its saturation); and valves taken
 // back up from where they boiled: CO2 on GERG-2004 to a liquid, methane on
 // Peng-Robinson and Soave-Redlich-Kwong above its critical pressure (the
 // solves from those answers once failed, or split the methane in two
@@ -596,6 +598,8 @@ TEST_F(EveryRouteUnitTypeTest, AStateMovedAcrossSaturationEndsAsAFreshHostOnEver
       {gerg, co2, 310.0, 30e5, 310.0, 90e5, nullptr, {}, false, true, 100e5},
       {pr, methane, 200.0, 30e5, 200.0, 54e5, nullptr, {}, false, true, 60e5},
       {rks, methane, 210.0, 30e5, 210.0, 72e5, nullptr, {}, false, true, 80e5},
+      {gerg, co2, 320.0, 50e5, 320.0, 50e5, nullptr, {}, false, true, 0.0, 10e3, 100e3},
+      {gerg, methane, 200.0, 20e5, 200.0, 20e5, nullptr, {}, false, true, 0.0, 10e3, 200e3},
   };
   // clang-format on
   // The drum at T and P on a feed at `feedP`.

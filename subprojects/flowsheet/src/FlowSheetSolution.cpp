@@ -679,13 +679,16 @@ FlowSheet::LargestResidual FlowSheet::retryFromStart_(SolverNleRecipes& solver, 
     // phase at another pressure, puts far from it (liquid CO2 let down to
     // where it boils starts at the temperature of the liquid before); its
     // unit's own flash starts at its saturation.
-    // So it does where the answer reached splits one fluid component in two
-    // phases of one composition (methane taken above its critical pressure
-    // from where it boiled): its unit's own flash finds its one phase.
-    const bool ownAnswersCross = reached
-                                     ? released.empty() && aVerdictFailsOnOneFluidComponent(*this)
-                                     : (released.empty() || anyHoldsOneFluidComponent(released)) &&
-                                           !(largestScaledResidual_().value < convergedResidual);
+    // So it does where an answer splits one fluid component in two phases of
+    // one composition (methane taken above its critical pressure from where
+    // it boiled), or holds it all in a phase its verdict finds unstable (CO2
+    // cooled from vapour to where it boils, solved again from the start
+    // into an all-liquid answer off its saturation): its unit's own flash
+    // finds its phases.
+    const bool ownAnswersCross =
+        largestScaledResidual_().value < convergedResidual
+            ? aVerdictFailsOnOneFluidComponent(*this)
+            : !reached && (released.empty() || anyHoldsOneFluidComponent(released));
     if (ownAnswersCross) r = solveFromOwnAnswers_(solver, level, iterations, r);
   } else if (held.empty() && !(largestScaledResidual_().value < convergedResidual) &&
              aPhaseHasNoRoot(*this)) {
