@@ -147,6 +147,26 @@ bool aVerdictFailsOnOneFluidComponent(FlowSheet& flowsheet) {
   return fails;
 }
 
+// Whether a solve that failed from the answer before, with a held phase
+// set free and solved again from the start, goes once more from the units'
+// own answers. Where no stream is to blame, the start lies across a
+// saturation from the answer, which the units' own answers do not. So it
+// does where a stream set free holds one fluid component: in two phases
+// its pressure alone sets its temperature, which the answer before, in one
+// phase at another pressure, puts far from it (liquid CO2 let down to where
+// it boils starts at the temperature of the liquid before); its unit's own
+// flash starts at its saturation. So it does where an answer splits one
+// fluid component in two phases of one composition (methane taken above
+// its critical pressure from where it boiled), or holds it all in a phase
+// its verdict finds unstable (CO2 cooled from vapour to where it boils,
+// solved again from the start into an all-liquid answer off its
+// saturation): its unit's own flash finds its phases.
+bool crossesFromOwnAnswers(FlowSheet& flowsheet, double largestResidual, bool reached,
+                           const std::vector<Stream*>& released) {
+  if (largestResidual < convergedResidual) return aVerdictFailsOnOneFluidComponent(flowsheet);
+  return !reached && (released.empty() || anyHoldsOneFluidComponent(released));
+}
+
 constexpr double tornStreamClosure = FlowSheetSolveTolerances::tornStreamClosure;
 
 // The sum of the component flows of a stream's total phase.
@@ -672,24 +692,8 @@ FlowSheet::LargestResidual FlowSheet::retryFromStart_(SolverNleRecipes& solver, 
       std::copy(start.begin(), start.end(), solver.x());
       r = solveToRoundOff_(solver, level, iterations);
     }
-    // Where no stream is to blame, the start lies across a saturation
-    // from the answer, which the units' own answers do not. So it does where
-    // a stream set free holds one fluid component: in two phases its
-    // pressure alone sets its temperature, which the answer before, in one
-    // phase at another pressure, puts far from it (liquid CO2 let down to
-    // where it boils starts at the temperature of the liquid before); its
-    // unit's own flash starts at its saturation.
-    // So it does where an answer splits one fluid component in two phases of
-    // one composition (methane taken above its critical pressure from where
-    // it boiled), or holds it all in a phase its verdict finds unstable (CO2
-    // cooled from vapour to where it boils, solved again from the start
-    // into an all-liquid answer off its saturation): its unit's own flash
-    // finds its phases.
-    const bool ownAnswersCross =
-        largestScaledResidual_().value < convergedResidual
-            ? aVerdictFailsOnOneFluidComponent(*this)
-            : !reached && (released.empty() || anyHoldsOneFluidComponent(released));
-    if (ownAnswersCross) r = solveFromOwnAnswers_(solver, level, iterations, r);
+    if (crossesFromOwnAnswers(*this, largestScaledResidual_().value, reached, released))
+      r = solveFromOwnAnswers_(solver, level, iterations, r);
   } else if (held.empty() && !(largestScaledResidual_().value < convergedResidual) &&
              aPhaseHasNoRoot(*this)) {
     // With no phase held, a start across a saturation from the answer (a
