@@ -9,6 +9,10 @@ EdgeBase::EdgeBase(Defaults defaults, int id, Persistency* store, Node* parent, 
 
 EdgeBase::~EdgeBase() = default;
 
+bool EdgeBase::isGivenFeed() const {
+  return fromTAG_.value() == "source" && cutsource_.value().empty();
+}
+
 std::string EdgeBase::color() const {
   return "blue";
 }

@@ -11,6 +11,7 @@
 #include "vurex/core/InputBounds.h"
 #include "vurex/core/Model.h"
 #include "vurex/core/VertexBase.h"
+#include "vurex/utility/SmartEnum.h"
 
 namespace Vurex::Core {
 
@@ -71,7 +72,7 @@ bool holdsFlag(const Object& object, bool input) {
 bool inStreamOfResults(const Object& object) {
   for (const Persistent* node = &object; node != nullptr;) {
     const auto* model = dynamic_cast<const Model*>(node);
-    if (model != nullptr && model->category() == 2)
+    if (model != nullptr && model->category() == Category::stream)
       return holdsFlag(*model, false) && !holdsFlag(*model, true);
     const Persistent* parent = node->parent();
     if (parent == node) break;
@@ -89,7 +90,8 @@ bool inPhaseOfFlash(const Object& object) {
     const Persistent* parent = node->parent();
     const auto* phase = dynamic_cast<const Model*>(node);
     const auto* stream = dynamic_cast<const Model*>(parent);
-    if (phase != nullptr && phase->category() == 1 && stream != nullptr && stream->category() == 2)
+    if (phase != nullptr && phase->category() == Category::phase && stream != nullptr &&
+        stream->category() == Category::stream)
       return phase->tag() != "Tphase";
     if (parent == node) break;
     node = parent;
@@ -112,9 +114,9 @@ bool setByFlash(const Object& owner, const std::string& leaf) {
                                                                    {"RT", {"rho", "v"}}};
   if (properties.count(leaf) == 0) return false;
   const auto* phase = dynamic_cast<const Model*>(&owner);
-  if (phase == nullptr || phase->category() != 1) return false;
+  if (phase == nullptr || phase->category() != Category::phase) return false;
   const auto* stream = dynamic_cast<const Model*>(owner.parent());
-  if (stream == nullptr || stream->category() != 2) return false;
+  if (stream == nullptr || stream->category() != Category::stream) return false;
   const auto option = stream->strings().find("flashoption");
   if (option == stream->strings().end()) return false;
   const auto mode = stated.find(option->second->value());
@@ -208,7 +210,8 @@ std::string inputRefusal(const Object& owner, const std::string& leaf, const std
       quantity, number, Quantity::of(quantity) ? Quantity::of(quantity)->description() : "it");
   if (!tooLarge.empty()) return outside(tooLarge);
   const auto* model = dynamic_cast<const Model*>(&owner);
-  const bool ofMaterial = model != nullptr && (model->category() == 1 || model->category() == 2);
+  const bool ofMaterial = model != nullptr && (model->category() == Category::phase ||
+                                               model->category() == Category::stream);
   if (ofMaterial && (sameDimensions(quantity, "kg/s") || sameDimensions(quantity, "kmol/s")) &&
       number < 0.0)
     return outside("a flow must be 0 or more");

@@ -905,9 +905,8 @@ std::vector<Stream*> FlowSheet::releaseHeldPhasesAtFault_(const std::vector<Stre
   // A feed's state is given, its lone phase its own flash's answer: no
   // failure of the units' solve is its fault.
   if (atFault.empty())
-    std::copy_if(held.begin(), held.end(), std::back_inserter(atFault), [](const Stream* stream) {
-      return stream->S("fromTAG") != "source" || !stream->S("cutsource").empty();
-    });
+    std::copy_if(held.begin(), held.end(), std::back_inserter(atFault),
+                 [](const Stream* stream) { return !stream->isGivenFeed(); });
   for (Stream* stream : atFault)
     stream->releaseVanishedPhase();
   return atFault;

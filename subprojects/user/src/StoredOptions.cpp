@@ -342,8 +342,8 @@ std::string textOf(const Object& part, const std::string& name) {
 // of every other stream (a product, a torn stream, a feed inside a unit) is
 // set by the calculation that states it, and is no one's to give.
 bool isGivenFeed(const Object& part) {
-  return dynamic_cast<const EdgeBase*>(&part) != nullptr && textOf(part, "fromTAG") == "source" &&
-         textOf(part, "cutsource").empty();
+  const auto* edge = dynamic_cast<const EdgeBase*>(&part);
+  return edge != nullptr && edge->isGivenFeed();
 }
 
 // A given feed's flash mode is no option `new` takes: the feed holds the one

@@ -39,6 +39,11 @@ class EdgeBase : public virtual Model, public Precedence, public Calculatable {
   // depth.
   virtual void go(int solutionMode, int level) = 0;
 
+  // --- graph ----------------------------------------------------------------------
+  // Whether the edge is a feed its flowsheet is given: it leaves "source" and
+  // is no torn stream's second half, whose state the cut's other half gives.
+  bool isGivenFeed() const;
+
   // --- drawing ------------------------------------------------------------------------
   // Line colour "blue" and width 2.0 of the edge in flowsheet drawings.
   virtual std::string color() const;
