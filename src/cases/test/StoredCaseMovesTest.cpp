@@ -648,7 +648,7 @@ const OptionRow optionRows[] = {
     // A feed's flash mode, which "new" takes from no one: every feed it
     // builds is stated by its temperature and pressure.
     {"feed stated by its enthalpy", "Test2", "FEED", "S", "flashoption", "'PH'",
-     R"(the parts of the case do not follow its options \(typeT = "Membrane22Rtsc"\): FEED holds flashoption = "PH" where they give "PT")"},
+     R"(the parts of the case do not follow its options \(typeT = "Membrane22Rtsc"\): FEED holds flashoption = "PH" where they give "PT"; a feed the case is given takes the flash mode new builds, which no option changes: write it back in the store)"},
     {"feed stated by its density", "Test2", "FEED", "S", "flashoption", "'RT'",
      R"(FEED holds flashoption = "RT" where they give "PT")"},
     {"feed of no flash mode", "Test2", "FEED", "S", "flashoption", "'XY'",

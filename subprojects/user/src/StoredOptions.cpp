@@ -159,6 +159,10 @@ constexpr const char* notRebuilt =
     "a stored case is not rebuilt when an option is changed or a part removed in the store: make "
     "a new case with the options";
 
+constexpr const char* feedFlashFixed =
+    "a feed the case is given takes the flash mode new builds, which no option changes: write it "
+    "back in the store";
+
 // A new case like `model`; an error of making it (options that build no case,
 // as a module type for the stages of a module that is itself multi-stage) is
 // a refusal naming the options chosen.
@@ -285,7 +289,8 @@ const Object& ownerOf(const Object& part, const std::string& name, const Model& 
 // follow its options (...): GM.GM3 holds drivingForce = "outlet" where they
 // give "mean"".
 [[noreturn]] void refuseAt(const Model& model, const Core::TreeDifference& difference,
-                           const std::string& prefix, const Defaults* given) {
+                           const std::string& prefix, const Defaults* given,
+                           const char* remedy = notRebuilt) {
   const Object* owner = difference.part;
   if (!difference.option.empty())
     owner = &ownerOf(*owner, difference.option, model);
@@ -319,7 +324,7 @@ const Object& ownerOf(const Object& part, const std::string& name, const Model& 
         break;
       }
     }
-  text += "; " + std::string(notRebuilt);
+  text += "; " + std::string(remedy);
   throw ErrorRunTime(self, text.c_str());
 }
 
@@ -356,7 +361,7 @@ void refuseEditedFeedFlash(const Model& model, const Model& fresh, const Default
     if (feed == nullptr || !isGivenFeed(*feed) || fresh.children().count(tag) == 0) continue;
     const auto* built = dynamic_cast<const Object*>(fresh.children().at(tag).get());
     if (built == nullptr || textOf(*feed, "flashoption") == textOf(*built, "flashoption")) continue;
-    refuseAt(model, {feed, built, false, "flashoption"}, "", &given);
+    refuseAt(model, {feed, built, false, "flashoption"}, "", &given, feedFlashFixed);
   }
 }
 
