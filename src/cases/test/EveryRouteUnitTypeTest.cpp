@@ -684,6 +684,82 @@ TEST_F(EveryRouteUnitTypeTest, AStateMovedAcrossSaturationEndsAsAFreshHostOnEver
   }
 }
 
+// An isentropic compression (theta 1) of one fluid component on a
+// two-phase kind, the other components at zero fraction: the outlet keeps
+// the feed's entropy, s out = s in, on every route, with the answer and the
+// messages of go, whether the host is fresh or solved first at 10 bar and
+// then moved. Propane from 320 K and 5 bar to 15 bar, a vapour throughout
+// (its vapour pressure at 320 K is some 16 bar, and the outlet is hotter),
+// on GERG-2004 beside CO2, methane, water and nitrogen, and on PC-SAFT with
+// nitrogen at zero fraction (the parameters of Gross and Sadowski, 2001):
+// the simultaneous solve once left the compressor's isentropic state free
+// to split, on GERG-2004 all liquid on no root of its kind, the outlet 25 K
+// hotter than go's with 0 errors, and on PC-SAFT moved a few parts in ten
+// million off go's answer.
+TEST_F(EveryRouteUnitTypeTest,
+       AnIsentropicCompressionOfOneFluidComponentKeepsItsEntropyOnEveryRoute) {
+  globalVerbosity = 0;
+  struct Compression {
+    const char* kind;
+    std::vector<std::string> components;
+    std::vector<double> z;
+  };
+  // clang-format off
+  const Compression rows[] = {
+      {"StreamGerg2004LiquidVapor", {"CO2", "CH4", "H2O", "N2", "propane"}, {0, 0, 0, 0, 1}},
+      {"StreamPcsaftLiquidVapor",   {"propane", "N2"},                      {1, 0}},
+  };
+  // clang-format on
+  // PC-SAFT's m, sigma [Angstrom] and epsilon / k [K] of the second row's
+  // propane and nitrogen, by their place in its list.
+  const double pcsaft[][3] = {{2.0020, 3.6184, 208.11}, {1.2053, 3.3130, 90.96}};
+  for (const Compression& row : rows) {
+    SCOPED_TRACE(row.kind);
+    if (std::string(row.kind) == "StreamPcsaftLiquidVapor") {
+      for (std::size_t i = 0; i < std::size(pcsaft); ++i) {
+        Phase::PcsaftParameters::m[i] = pcsaft[i][0];
+        Phase::PcsaftParameters::sigma[i] = pcsaft[i][1];
+        Phase::PcsaftParameters::epsk[i] = pcsaft[i][2];
+      }
+      Phase::PcsaftParameters::resize(static_cast<int>(std::size(pcsaft)));
+    }
+    const Fixture compression{.streamType = row.kind,
+                              .z = row.z,
+                              .T = 320.0,
+                              .P = 5e5,
+                              .prepare =
+                                  [](VertexBase& unit) {
+                                    unit.Q("P").set(15e5, "Pa");
+                                    unit.Q("theta").set(1.0, "");
+                                  },
+                              .components = row.components};
+    double sIn = 0.0;
+    {
+      const Host host(NodeFactory::typeDescriptor("Compressor"), compression);
+      sIn = outletOf(dynamic_cast<Stream&>(host.fs->at("IN1"))).s;
+    }
+    const Answer go = solve("Compressor", compression, Route::go);
+    for (Route route : routes) {
+      SCOPED_TRACE(routeName(route));
+      // One host at a time: each holds the component list while it lives.
+      const Answer fresh = solve("Compressor", compression, route);
+      Host moved(NodeFactory::typeDescriptor("Compressor"), compression);
+      moved.unit->Q("P").set(10e5, "Pa");
+      moved.fs->calculate(0);
+      EXPECT_TRUE(moved.fs->errors().empty()) << ::testing::PrintToString(moved.fs->errors());
+      moved.unit->Q("P").set(15e5, "Pa");
+      moved.fs->resetErrors();
+      for (const Answer& a : {fresh, solveHosted(moved, 1, route)}) {
+        EXPECT_FALSE(a.failed) << describe(a);
+        if (a.failed) continue;
+        EXPECT_NEAR(a.outlets.at(0).s, sIn, agreement * std::fabs(sIn)) << describe(a);
+        EXPECT_EQ(a.messages, go.messages) << a.why;
+        EXPECT_TRUE(sameOutlets(a, go)) << describe(a) << " against go " << describe(go);
+      }
+    }
+  }
+}
+
 // A valve (the drum adiabatic) on a pure component of a two-phase kind of
 // five components, solved, then let down warm to where the solve from that
 // answer may fail: the K-value of a component the stream holds none of

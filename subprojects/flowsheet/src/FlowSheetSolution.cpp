@@ -93,8 +93,20 @@ bool leavesUnitInError(const Stream& stream) {
   return unit != nullptr && !unit->errors().empty();
 }
 
+// Visits `stream` where the simultaneous solve holds its flash, it flows
+// and it has phases to judge.
+template <class Visit>
+void visitWhereJudged(Stream& stream, const Visit& visit) {
+  if (stream.objective() == nullptr || !hasPhasesToJudge(stream)) return;
+  if (std::fabs(stream.totalPhase()->totalFlow().value()) <= Stream::zeroFlowFlash) return;
+  visit(stream);
+}
+
 // Each flowing stream of `flowsheet` and the flowsheets within it whose
-// flash the simultaneous solve holds and has phases to judge.
+// flash the simultaneous solve holds and has phases to judge, the streams
+// its units keep for themselves included (a compressor's isentropic state
+// left free to split came to a phase on no root of its kind, an answer no
+// verdict saw).
 template <class Visit>
 void forEachJudgedStream(FlowSheet& flowsheet, const Visit& visit) {
   for (const auto& [childTag, child] : flowsheet.children()) {
@@ -102,10 +114,10 @@ void forEachJudgedStream(FlowSheet& flowsheet, const Visit& visit) {
       forEachJudgedStream(*nested, visit);
       continue;
     }
-    auto* stream = dynamic_cast<Stream*>(child.get());
-    if (stream == nullptr || stream->objective() == nullptr || !hasPhasesToJudge(*stream)) continue;
-    if (std::fabs(stream->totalPhase()->totalFlow().value()) <= Stream::zeroFlowFlash) continue;
-    visit(*stream);
+    if (auto* unit = dynamic_cast<Connectivity*>(child.get()))
+      for (Stream* own : unit->privateFlashes())
+        visitWhereJudged(*own, visit);
+    if (auto* stream = dynamic_cast<Stream*>(child.get())) visitWhereJudged(*stream, visit);
   }
 }
 

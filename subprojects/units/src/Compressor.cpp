@@ -133,6 +133,11 @@ void Compressor::calculateResidualsLocal() {
   });
 }
 
+std::vector<Stream*> Compressor::privateFlashes() {
+  if (isentropic_ == nullptr) return {};
+  return {isentropic_.get()};
+}
+
 // ---- steps of go ------------------------------------------------------------------------
 
 void Compressor::isentropicState_(int solutionMode, unsigned offset) {

@@ -81,6 +81,8 @@ class Compressor : public Connectivity, public ElectricalConsumption, public Obj
 
   // The isentropic state, null before setup_of or initializeNonPersistents.
   const Stream* isentropic() const { return isentropic_.get(); }
+  // The isentropic state, whose flash unknowns are the unit's.
+  std::vector<Stream*> privateFlashes() override;
 
   // --- quantities, in the order of registration ----------------------------------------
   // outlet temperature [K]

@@ -95,6 +95,11 @@ class Connectivity : public virtual VertexBase {
   // boundary streams and the heat of its units. Shaft and electrical work
   // carry no entropy and are left out. Here: none.
   virtual void addHeatRejected(Vurex::Units::EntropyAccount& account) const;
+  // The streams the unit keeps for itself whose flashes its simultaneous
+  // equations hold (an isentropic reference state): a simultaneous solve
+  // holds, releases and judges their phases as it does its flowsheet's
+  // streams, since no case summary sees them. Here: none.
+  virtual std::vector<Stream*> privateFlashes() { return {}; }
 
   // --- ports ------------------------------------------------------------------------
   // The edge at 0-based position i; ErrorConnectivity "inlet index out of
