@@ -541,7 +541,11 @@ TEST_F(EveryRouteUnitTypeTest, AWallMovedAfterAnAnswerEndsAsAFreshHostOnEveryRou
 // back up from where they boiled: CO2 on GERG-2004 to a liquid, methane on
 // Peng-Robinson and Soave-Redlich-Kwong above its critical pressure (the
 // solves from those answers once failed, or split the methane in two
-// phases of one composition); each answer h out = h in - duty / mass flow.
+// phases of one composition); and as a heater of water from 350 K at 2 bar,
+// first still a liquid, then on IAPWS-95 to where it boils and on the
+// Peng-Robinson liquid kind to a liquid beyond its bubble point, warned of
+// (the solves from the liquid's answer once failed); each answer
+// h out = h in - duty / mass flow.
 TEST_F(EveryRouteUnitTypeTest, AStateMovedAcrossSaturationEndsAsAFreshHostOnEveryRoute) {
   globalVerbosity = 0;
   const std::vector<double> co2{1, 0, 0, 0, 0};
@@ -572,6 +576,7 @@ TEST_F(EveryRouteUnitTypeTest, AStateMovedAcrossSaturationEndsAsAFreshHostOnEver
   const char* rks = "StreamKwongRedlichSoaveLiquidVapor";
   const char* gergLiquid = "StreamGerg2004Liquid";
   const char* prLiquid = "StreamPengRobinsonLiquid";
+  const char* iapws = "StreamIapwsLiquidVapor";
   // clang-format off
   const Crossing rows[] = {
       {gerg, co2, 300.0, 20e5, 250.0, 20e5, gergLiquid, 1.7850e6},
@@ -600,6 +605,8 @@ TEST_F(EveryRouteUnitTypeTest, AStateMovedAcrossSaturationEndsAsAFreshHostOnEver
       {rks, methane, 210.0, 30e5, 210.0, 72e5, nullptr, {}, false, true, 80e5},
       {gerg, co2, 320.0, 50e5, 320.0, 50e5, nullptr, {}, false, true, 0.0, 10e3, 100e3},
       {gerg, methane, 200.0, 20e5, 200.0, 20e5, nullptr, {}, false, true, 0.0, 10e3, 200e3},
+      {iapws, water, 350.0, 2e5, 350.0, 2e5, nullptr, {}, false, true, 0.0, -50e3, -1000e3},
+      {prLiquid, water, 350.0, 2e5, 350.0, 2e5, nullptr, {}, false, true, 0.0, -50e3, -1000e3},
   };
   // clang-format on
   // The drum at T and P on a feed at `feedP`.

@@ -707,11 +707,15 @@ FlowSheet::LargestResidual FlowSheet::retryFromStart_(SolverNleRecipes& solver, 
     if (crossesFromOwnAnswers(*this, largestScaledResidual_().value, reached, released))
       r = solveFromOwnAnswers_(solver, level, iterations, r);
   } else if (held.empty() && !(largestScaledResidual_().value < convergedResidual) &&
-             aPhaseHasNoRoot(*this)) {
+             (aPhaseHasNoRoot(*this) || aVerdictFailsOnOneFluidComponent(*this))) {
     // With no phase held, a start across a saturation from the answer (a
     // mixture let down to where most of it boils) may lead a phase where
     // its model has no root of its kind; the units' own flashes find the
-    // phases' roots.
+    // phases' roots. A stream of one fluid component whose kind holds no
+    // phase (water on IAPWS-95 heated from a liquid to where it boils)
+    // starts at the temperature of the answer before, which in two phases
+    // its pressure alone sets; its unit's own flash starts at its
+    // saturation.
     r = solveFromOwnAnswers_(solver, level, iterations, r);
   }
   LargestResidual largest = largestScaledResidual_();
