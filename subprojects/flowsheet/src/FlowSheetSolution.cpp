@@ -352,6 +352,17 @@ void recordMissedEquilibriaOfTree(FlowSheet& flowsheet) {
   }
 }
 
+// Each unit of `flowsheet`'s tree with an outlet whose own flash finds no
+// state that meets its set-points records the cause its go records for it
+// (Connectivity::recordUnreachableOutlets).
+void recordUnreachableOutletsOfTree(FlowSheet& flowsheet) {
+  for (const auto& [childTag, child] : flowsheet.children()) {
+    if (auto* nested = dynamic_cast<FlowSheet*>(child.get()))
+      recordUnreachableOutletsOfTree(*nested);
+    if (auto* unit = dynamic_cast<Connectivity*>(child.get())) unit->recordUnreachableOutlets();
+  }
+}
+
 // Every unit of `flowsheet`'s tree that ended with errors gets back its
 // numbers from `before`, with the streams it feeds, as its go gives them
 // back; a unit within a failed one goes back with it.
@@ -739,6 +750,8 @@ void FlowSheet::recordWhereTheSolveStopped_() {
   // So is an equilibrium that no rate the solve can take meets: the unit
   // names it, as its go does.
   recordMissedEquilibriaOfTree(*this);
+  // And a state no model reaches: the unit names the cause, as its go does.
+  recordUnreachableOutletsOfTree(*this);
 }
 
 bool FlowSheet::solveWithVanishedPhasesRemoved_(SolverNleRecipes& solver, unsigned level,

@@ -11,6 +11,7 @@
 #include "vurex/core/ObjectiveNleAuto.h"
 #include "vurex/core/SolverNleInterface.h"
 #include "vurex/core/SolverNleRecipes.h"
+#include "vurex/core/TreeSnapshot.h"
 #include "vurex/phases/EosInterface.h"
 #include "vurex/phases/Generic.h"
 #include "vurex/phases/Iapws.h"
@@ -123,6 +124,7 @@ void Stream::go(int solutionMode, int) {
                              << " and cut mode = " << (cut ? "true" : "false"));
   VUREX_TRACE(verbosity_, 4, self, "Now setting Flash variables");
   setFlashOfCalculation_(cut);
+  unanswered_.clear();
   Tphase->calculateX(balanceMode_(cut));
   const bool fresh = solutionMode < 2 && isPristine();
   const Vurex::Value& flow = Tphase->totalFlow();
@@ -245,6 +247,7 @@ void Stream::reportFlash_(int code, bool firstAttemptPassed, const FlashVerdict&
   }
   // A fallback's finding that there is no answer is the flash's failure:
   // the verdict on the state the attempts left would repeat it.
+  if (code == noAnswerCode) unanswered_ = solverMessage(code);
   if (!verdict.converged) {
     if (code != noAnswerCode) addError(verdict.message());
     // Why no attempt could converge, as a flowsheet's failed solve names it:
@@ -282,6 +285,39 @@ std::string Stream::meaninglessState() const {
   if (!hasFinalState_()) return "";
   ModelRangeFinding finding = modelRangeFinding_();
   return finding.meaningless ? std::move(finding.message) : std::string();
+}
+
+std::string Stream::unreachableState() {
+  if (!(std::fabs(Tphase->totalFlow().value()) > zeroFlowFlash)) return {};
+  if (FlashVerdict::judge(*this).converged) return {};
+  const Vurex::Core::TreeSnapshot numbers(*this);
+  std::vector<std::string> errors = this->errors();
+  std::vector<std::string> warnings = this->warnings();
+  // As a fresh stream's flash, whatever answer the stream held before: the
+  // cause is the set-points', not that of a start some solve left behind.
+  const int calculated = calculations();
+  setPristine();
+  // A given temperature gives the state a phase needs its root at; a
+  // searched one is where the flash ends.
+  const bool temperatureGiven = flashMode_ == FlashMode::PT || flashMode_ == FlashMode::RT;
+  std::string missing = temperatureGiven ? FlashVerdict::phaseWithoutRoot(*this) : std::string();
+  std::string why;
+  try {
+    calculate(0);
+    if (!this->errors().empty()) {
+      why = unanswered_;
+      if (!temperatureGiven) missing = FlashVerdict::phaseWithoutRoot(*this);
+      if (why.empty() && !missing.empty()) why = FlashVerdict::failureMessage(missing);
+    }
+  } catch (const Error&) {
+    // A flash that cannot even be evaluated there names no cause of its own.
+  }
+  numbers.restore();
+  restoreMessages(std::move(errors), std::move(warnings));
+  setPristine();
+  while (calculations() < calculated)
+    incrementCalculations();
+  return why.empty() ? why : why + " in stream " + fullTag();
 }
 
 Stream::ModelRangeFinding Stream::modelRangeFinding_() const {

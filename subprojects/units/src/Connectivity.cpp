@@ -404,6 +404,19 @@ std::string Connectivity::recordMissedEquilibrium() {
   return error;
 }
 
+std::string Connectivity::recordUnreachableOutlets() {
+  std::string first;
+  for (EdgeBase* edge : connectedOutlets()) {
+    auto* stream = dynamic_cast<Stream*>(edge);
+    if (stream == nullptr) continue;
+    std::string why = stream->unreachableState();
+    if (why.empty()) continue;
+    if (std::find(errors().begin(), errors().end(), why) == errors().end()) addError(why);
+    if (first.empty()) first = std::move(why);
+  }
+  return first;
+}
+
 std::string Connectivity::recordMeaninglessOutlets() {
   std::string first;
   for (EdgeBase* edge : connectedOutlets()) {

@@ -26,6 +26,7 @@
 #include "vurex/utility/Error.h"
 #include "vurex/utility/SmartEnum.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <string_view>
@@ -449,6 +450,7 @@ void FlashDrumBase::recordFlashVerdict_(const OwnSolve& solve) {
     const std::string missing = FlashVerdict::missingRoot(*myout_);
     if (!missing.empty())
       addError(FlashVerdict::failureMessage(missing) + " in stream " + myout_->fullTag());
+    recordUnreachableOutlet();
     return;
   }
   // Ended without a failure of the solver's own: the cause is the answer's.
@@ -460,6 +462,19 @@ void FlashDrumBase::recordFlashVerdict_(const OwnSolve& solve) {
     return;
   }
   addError(FlashVerdict::failureMessage(fault) + " in stream " + myout_->fullTag());
+  recordUnreachableOutlet();
+}
+
+std::string FlashDrumBase::recordUnreachableOutlet() {
+  if (myout_ == nullptr) return {};
+  // The outlet's set-point as the drum's balance sets it: a flash of the
+  // outlet's own during the solve, or the properties of the state a
+  // simultaneous solve stopped at, leave the state's own there.
+  setBalanceSetPoint_(flashLetter_());
+  std::string why = myout_->unreachableState();
+  if (!why.empty() && std::find(errors().begin(), errors().end(), why) == errors().end())
+    addError(why);
+  return why;
 }
 
 bool FlashDrumBase::outletFlashConverges_() {

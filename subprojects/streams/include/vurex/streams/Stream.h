@@ -139,6 +139,19 @@ class Stream : public EdgeBase, public virtual FlashBase, public StreamInterface
   // error of the unit that made it; "" otherwise, and for a stream that
   // does not flow or makes an estimate.
   std::string meaninglessState() const;
+  // Where the stream flows and its flash's answer fails its verdict: why no
+  // state of its model meets its set-points, as its own flash finds it
+  // afresh (a fresh stream's, from its present temperature), or "" where
+  // that flash meets them or fails for another reason. The cause is the
+  // fallback's finding that the set-points have no
+  // answer (a PH or PS set-point beyond what the model reaches between the
+  // temperature bounds), else a phase whose model has no root of its kind
+  // at the state the flash ends on, or at the given temperature of PT and
+  // RT (FlashVerdict::phaseWithoutRoot); worded
+  // as the flash's failure, "in stream" and the stream's full tag. The
+  // stream's numbers and messages are put back: a unit whose solve failed
+  // records it beside its solver's own account.
+  std::string unreachableState();
   // While it lives, the stream's flashes make an estimate (the start of a
   // tear, set before any calculation), which checkFinalState leaves alone:
   // its warnings belong to the calculation that ends somewhere.
@@ -366,6 +379,9 @@ class Stream : public EdgeBase, public virtual FlashBase, public StreamInterface
  private:
   std::string phaseStateMessage_;
   std::string modelRangeMessage_;
+  // The last flash's fallback finding that its set-points have no answer
+  // (its solverMessage of noAnswerCode), "" where it found none.
+  std::string unanswered_;
   bool estimating_ = false;
   // The first range of validity of a flowing phase's model the state lies
   // outside, as checkModelRange words it, and whether the state means

@@ -80,6 +80,12 @@ class Connectivity : public virtual VertexBase {
   // unit's go gives an answer that misses an equilibrium of its reactions
   // (missedEquilibrium), recorded on the unit; that error ("" none).
   std::string recordMissedEquilibrium();
+  // Where a simultaneous solve stopped short of an answer: the cause its
+  // go records where an outlet's own flash finds no state that meets its
+  // set-points (Stream::unreachableState), recorded on the unit for each
+  // such outlet; the first of them ("" none). A unit that sets its outlet's
+  // set-points itself sets them first.
+  virtual std::string recordUnreachableOutlets();
   // The first equilibrium of the unit's reactions its present state misses,
   // as Vurex::Units::equilibriumMiss words it; "" where each is met. Here: a
   // unit without equilibrium reactions.

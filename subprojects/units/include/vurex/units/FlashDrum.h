@@ -48,6 +48,9 @@ class FlashDrum : public Connectivity, public FlashDrumBase {
   // The drum's account (FlashDrumBase).
   void checkSecondLaw() override { FlashDrumBase::checkSecondLaw(); }
   std::string missedEquilibrium() override { return FlashDrumBase::missedEquilibrium(); }
+  std::string recordUnreachableOutlets() override {
+    return FlashDrumBase::recordUnreachableOutlet();
+  }
   void addHeatRejected(Vurex::Units::EntropyAccount& account) const override {
     FlashDrumBase::addHeatRejected(account);
   }

@@ -33,7 +33,9 @@
 //      starts and fallbacks (an outlet it leaves in one phase where the
 //      other cannot be holds the other absent, as its one-phase kind would:
 //      Stream::holdLonePhase); an answer that still does not stand is an
-//      error naming the solver's result and the verdict's reason;
+//      error naming the solver's result and the verdict's reason, and
+//      where the outlet's own flash finds that no state meets its
+//      set-points, another naming the cause (recordUnreachableOutlet);
 //   5. fills the results the option does not fix (alfa, T, duty, deltas)
 //      and checks the vapour fraction of a multi-phase outlet;
 //   6. among the checks of its answer (Connectivity::checkAnswer, whatever
@@ -122,6 +124,13 @@ class FlashDrumBase : public virtual Model, public ObjectiveNleAdVertex {
   // misses (Vurex::Units::equilibriumMiss), "" where each is met or the
   // drum is empty (its rates are then held at nothing).
   std::string missedEquilibrium();
+  // Where the outlet's own flash finds no state that meets the set-points
+  // the drum's balance gives it, the cause (Stream::unreachableState)
+  // recorded as the drum's error; that error ("" none). Its go records it
+  // beside its solver's account of a failed solve, a simultaneous solve
+  // that stopped short of an answer
+  // (Connectivity::recordUnreachableOutlets) likewise.
+  std::string recordUnreachableOutlet();
 
   // --- objective --------------------------------------------------------------------
   // Once: bindReactions_ (not the virtual setup: a derived unit's setup sets

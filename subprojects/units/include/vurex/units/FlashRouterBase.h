@@ -39,6 +39,9 @@ class FlashRouterBase : public Connectivity, public FlashDrumBase {
   // The drum's account (FlashDrumBase).
   void checkSecondLaw() override { FlashDrumBase::checkSecondLaw(); }
   std::string missedEquilibrium() override { return FlashDrumBase::missedEquilibrium(); }
+  std::string recordUnreachableOutlets() override {
+    return FlashDrumBase::recordUnreachableOutlet();
+  }
   void addHeatRejected(Vurex::Units::EntropyAccount& account) const override {
     FlashDrumBase::addHeatRejected(account);
   }
