@@ -33,7 +33,9 @@
 #include <cstdio>
 #include <map>
 #include <optional>
+#include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace everyrouteunittypetest {
@@ -925,6 +927,149 @@ TEST_F(EveryRouteUnitTypeTest, AnEquilibriumNoRateCanMeetFailsAlikeOnEveryRoute)
       EXPECT_GT(std::fabs(std::stod(a.messages[0].substr(cause.size()))), 1e-8);
       for (const std::string& e : a.hostErrors)
         EXPECT_NE(e.find("HOST:U/reaction[0].conv"), std::string::npos) << e;
+    }
+  }
+}
+
+// A drum used as a cooler at its feed's pressure that takes 700 kJ/kg from
+// pure CO2 fed as a gas: no state of the stream's model holds so little
+// enthalpy (the liquid's own states end below CO2's triple point, 216.592 K
+// by Span and Wagner, 1996, where CO2 freezes; the flash's temperature
+// bound is 50 K). Every route fails (go, the sequential pass, the host's
+// calculation, the simultaneous solve from fresh outlets, and from the
+// answer of a duty of 10 kW moved to this one), with the solver's own
+// account kept beside an error of the unit naming the cause: the
+// set-point's enthalpy lies below what the model reaches, at the coldest
+// temperature the search answered or at the temperature bound. The numbers
+// it quotes are checked apart from it:
+//   - the set-point is the feed's molar enthalpy less the duty over the
+//     molar flow (the energy balance), to the 6 digits quoted;
+//   - the enthalpy quoted at a temperature is that of a fresh PT flash of
+//     the one-phase liquid kind there (PT and PH agree), to the same
+//     digits, and the set-point lies below it;
+//   - that temperature lies below the triple point, or is the lower bound.
+// Where Newton's steps of a route carry the liquid below the bound
+// instead, the unit's error names the range its outlet left: the ideal-gas
+// heat capacity's, 50 to 5000 K (the DIPPR correlation's range). Where the
+// search of a route follows the liquid to where its model has no liquid
+// root, the error names that temperature, below the triple point, where
+// the liquid kind's PT flash has no answer either.
+TEST_F(EveryRouteUnitTypeTest, AStateNoModelReachesFailsOnEveryRouteNamingTheCause) {
+  globalVerbosity = 0;
+  constexpr double duty = 700e3;        // W, on 1 kg/s
+  constexpr double tripleCo2 = 216.592; // K
+  constexpr double lowerBound = 50.0;   // K
+  struct Unreached {
+    const char* kind;
+    const char* liquid; // the one-phase liquid kind of the same model
+    double T, P;        // the feed's, the drum's pressure
+  };
+  const char* gerg = "StreamGerg2004LiquidVapor";
+  const char* pr = "StreamPengRobinsonLiquidVapor";
+  const char* rks = "StreamKwongRedlichSoaveLiquidVapor";
+  const Unreached rows[] = {
+      {gerg, "StreamGerg2004Liquid", 300.0, 20e5},
+      {gerg, "StreamGerg2004Liquid", 280.0, 10e5},
+      {gerg, "StreamGerg2004Liquid", 320.0, 50e5},
+      {pr, "StreamPengRobinsonLiquid", 300.0, 20e5},
+      {pr, "StreamPengRobinsonLiquid", 320.0, 50e5},
+      {rks, "StreamKwongRedlichSoaveLiquid", 300.0, 20e5},
+      {rks, "StreamKwongRedlichSoaveLiquid", 280.0, 10e5},
+      {rks, "StreamKwongRedlichSoaveLiquid", 320.0, 50e5},
+  };
+  const std::vector<double> co2{1, 0, 0, 0, 0};
+  // The liquid kind's drum held at T and the row's pressure.
+  const auto liquidAt = [&](const Unreached& row, double T) {
+    return Fixture{.streamType = row.liquid,
+                   .z = co2,
+                   .T = T,
+                   .P = row.P,
+                   .prepare = [T, P = row.P](VertexBase& unit) {
+                     unit.S("option") = std::string("PT");
+                     unit.Q("T").set(T, "K");
+                     unit.Q("P").set(P, "Pa");
+                   }};
+  };
+  const auto cooler = [&](const Unreached& row, double W) {
+    return Fixture{.streamType = row.kind,
+                   .z = co2,
+                   .T = row.T,
+                   .P = row.P,
+                   .prepare = [W, P = row.P](VertexBase& unit) {
+                     unit.S("option") = std::string("PH");
+                     unit.Q("duty").set(W, "W");
+                     unit.Q("P").set(P, "Pa");
+                   }};
+  };
+  // The molar mass [kg/kmol] of the stream IN1 of `host` and its molar
+  // enthalpy [J/kmol].
+  const auto feedOf = [](Host& host) {
+    const auto* total = dynamic_cast<Stream&>(host.fs->at("IN1")).totalProperties();
+    return std::pair{total->H.value() / total->h.value(), total->H.value()};
+  };
+  const std::regex setPoint("the PH set-point enthalpy H = (\\S+) J/kmol lies below [^:]+: below "
+                            "(\\S+) J/kmol at (?:the lower temperature bound )?(\\S+) K");
+  const std::regex noRoot("its model has no liquid density root at (\\S+) K and \\S+ Pa");
+  const std::regex range("liquid at (\\S+) K and \\S+ Pa is outside the range of validity of "
+                         "CO2's ideal-gas heat capacity \\(50 to 5000 K\\)");
+  for (const Unreached& row : rows) {
+    SCOPED_TRACE(std::string(row.kind) + " fed at " + std::to_string(row.T) + " K, " +
+                 std::to_string(row.P) + " Pa");
+    Host probe(NodeFactory::typeDescriptor("FlashDrum"), cooler(row, duty));
+    probe.unit->go(1, 0);
+    const auto [molarMass, feedH] = feedOf(probe);
+    const double expectedSet = feedH - duty * molarMass; // J/kmol, on 1 kg/s
+    std::vector<Answer> answers;
+    for (Route route : routes)
+      answers.push_back(solve("FlashDrum", cooler(row, duty), route));
+    Host warm(NodeFactory::typeDescriptor("FlashDrum"), cooler(row, 10e3));
+    warm.fs->calculate(0);
+    ASSERT_TRUE(warm.fs->errors().empty()) << ::testing::PrintToString(warm.fs->errors());
+    warm.unit->Q("duty").set(duty, "W");
+    warm.fs->resetErrors();
+    answers.push_back(solveHosted(warm, 1, Route::flowsheet));
+    for (std::size_t r = 0; r < answers.size(); ++r) {
+      const Answer& a = answers[r];
+      SCOPED_TRACE(r < std::size(routes) ? routeName(routes[r]) : "moved from 10 kW");
+      EXPECT_TRUE(a.failed) << describe(a);
+      std::smatch m;
+      const auto cause = std::find_if(a.messages.begin(), a.messages.end(), [&](const auto& e) {
+        return e.rfind("error U: ", 0) == 0 &&
+               (std::regex_search(e, m, setPoint) || std::regex_search(e, m, range) ||
+                std::regex_search(e, m, noRoot));
+      });
+      ASSERT_NE(cause, a.messages.end()) << describe(a);
+      if (m.size() == 2 && cause->find("range") != std::string::npos) {
+        // Newton's steps went below the bound, where the model means nothing.
+        EXPECT_LT(std::stod(m[1]), lowerBound) << *cause;
+        continue;
+      }
+      if (m.size() == 2) {
+        // The liquid followed below the triple point to where its model has
+        // no liquid root: the liquid kind's PT flash there has no answer.
+        const double at = std::stod(m[1]);
+        EXPECT_LT(at, tripleCo2) << *cause;
+        EXPECT_TRUE(solve("FlashDrum", liquidAt(row, at), Route::go).failed) << *cause;
+        continue;
+      }
+      // The solver's own account stays: the drum's on go and in the
+      // sequential pass, the simultaneous solve's on the others.
+      const std::string drumAccount = "error U: Flash convergence failure in FlashDrumBase::go;";
+      if (r < 2)
+        EXPECT_NE(std::find(a.messages.begin(), a.messages.end(), drumAccount), a.messages.end());
+      else
+        EXPECT_NE(a.why.find("simultaneous convergence failure"), std::string::npos) << a.why;
+      const double set = std::stod(m[1]);
+      const double reached = std::stod(m[2]);
+      const double at = std::stod(m[3]);
+      EXPECT_NEAR(set, expectedSet, 1e-5 * std::fabs(expectedSet)) << *cause;
+      EXPECT_LT(set, reached) << *cause;
+      EXPECT_TRUE(at == lowerBound || at < tripleCo2) << *cause;
+      // The enthalpy quoted there, as the liquid kind's PT flash gives it.
+      const Answer pt = solve("FlashDrum", liquidAt(row, at), Route::go);
+      ASSERT_FALSE(pt.failed) << describe(pt);
+      const double ptH = pt.outlets.at(0).h * molarMass;
+      EXPECT_NEAR(reached, ptH, 1e-5 * std::fabs(ptH)) << *cause;
     }
   }
 }
