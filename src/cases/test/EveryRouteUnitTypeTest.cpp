@@ -900,16 +900,17 @@ TEST_F(EveryRouteUnitTypeTest, AUnitInErrorReportsNoWarningOfItsStreamsOnAnyRout
     }
   }
 }
-// A unit whose equilibrium reaction no rate a double holds can meet fails
-// alike on every route, the unit naming the miss, and a simultaneous solve
-// that stops on it names the unit's rate. The combustion of methane in a gas
-// with methane in excess, at the outlet's own temperature: its constant
-// (some 1e69 at 600 K from the standard Gibbs energies of formation) is
-// clipped at 2^52, which leaves about 3e-10 of oxygen, a few 1e-11 kmol/s
-// beside the 5e-3 kmol/s fed, whose last bit moves the equilibrium's
-// logarithm by more than the flash's residual tolerance, 1e-8 (the
-// exchangers' tests count the rates beside the answer).
-TEST_F(EveryRouteUnitTypeTest, AnEquilibriumNoRateCanMeetFailsAlikeOnEveryRoute) {
+// A unit whose equilibrium reaction leaves so little of a reactant that the
+// last bit of the rate moves the equilibrium's residual by more than the
+// flash's residual tolerance converges alike on every route, at the rate a
+// double holds nearest the root. The combustion of methane in a gas with
+// methane in excess, at the outlet's own temperature: its constant (some
+// 1e69 at 600 K from the standard Gibbs energies of formation) is clipped at
+// 2^52, which leaves about 3e-10 of oxygen, a few 1e-11 kmol/s beside the
+// 5e-3 kmol/s fed; one ulp of the rate moves the residual by some 6e-8 (the
+// exchangers' tests count the rates beside the answer and check its
+// balances). Every route gives go's outlets within 1e-6, with no message.
+TEST_F(EveryRouteUnitTypeTest, AnEquilibriumMetToTheRoundingOfItsRateAgreesOnEveryRoute) {
   globalVerbosity = 0;
   const Row rows[] = {
       {"FlashDrum held at 600 K", "FlashDrum", combustion("FlashDrum", 0.0)},
@@ -917,16 +918,15 @@ TEST_F(EveryRouteUnitTypeTest, AnEquilibriumNoRateCanMeetFailsAlikeOnEveryRoute)
       {"MultiExchanger, the reaction on its first couple", "MultiExchanger",
        combustion("MultiExchanger", 0.0)},
   };
-  const std::string cause =
-      "error U: Equilibrium convergence failure; the equilibrium of reactions[0] missed by ";
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    for (const Answer& a : failingAsGo(row.type, row.fixture)) {
-      ASSERT_EQ(a.messages.size(), 1U) << ::testing::PrintToString(a.messages);
-      ASSERT_EQ(a.messages[0].rfind(cause, 0), 0U) << a.messages[0];
-      EXPECT_GT(std::fabs(std::stod(a.messages[0].substr(cause.size()))), 1e-8);
-      for (const std::string& e : a.hostErrors)
-        EXPECT_NE(e.find("HOST:U/reaction[0].conv"), std::string::npos) << e;
+    const Answer go = solve(row.type, row.fixture, Route::go);
+    for (Route route : routes) {
+      SCOPED_TRACE(routeName(route));
+      const Answer a = route == Route::go ? go : solve(row.type, row.fixture, route);
+      EXPECT_FALSE(a.failed) << describe(a);
+      EXPECT_TRUE(a.messages.empty()) << ::testing::PrintToString(a.messages);
+      EXPECT_TRUE(sameOutlets(a, go)) << describe(a) << " against go " << describe(go);
     }
   }
 }

@@ -5,9 +5,11 @@
 #include "vurex/streams/FlashVerdict.h"
 #include "vurex/units/Reaction.h"
 #include "vurex/units/ReactionEquilibrium.h"
+#include "vurex/units/UnitSolverTolerances.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -28,22 +30,52 @@ inline int countOf(const std::vector<ReactionEquilibrium*>& equilibria) {
       std::count_if(equilibria.begin(), equilibria.end(), [](auto* r) { return r != nullptr; }));
 }
 
+// The tolerance `eq`'s residual is judged against on every route: the
+// flash's residual tolerance, raised where one ulp of the rate moves the
+// residual by more (UnitSolverTolerances::rateRounding of that change, by
+// the rate's slope at the solve's last Jacobian). There no rate a double
+// holds comes nearer the root than the rounding of the rate itself allows.
+inline double equilibriumTolerance(const ReactionEquilibrium& eq) {
+  const double rate = std::fabs(eq.conv.value());
+  const double ulp = std::nextafter(rate, std::numeric_limits<double>::infinity()) - rate;
+  return std::max(FlashVerdict::residualTolerance,
+                  UnitSolverTolerances::rateRounding * eq.rateSlope() * ulp);
+}
+
+// The scale a simultaneous solve judges row `row` of a unit's `rows`
+// residuals by (ObjectiveNleAd::residualScale) where it is the residual of
+// one of `equilibria` (equilibriaOf's result), whose rows are the unit's
+// last ones in their order: its equilibriumTolerance in flash residual
+// tolerances, the simultaneous solve's own; 0 for any other row.
+inline double equilibriumRowScale(const std::vector<ReactionEquilibrium*>& equilibria, unsigned row,
+                                  unsigned rows) {
+  const auto count = static_cast<unsigned>(countOf(equilibria));
+  if (row >= rows || row + count < rows) return 0.0;
+  unsigned k = rows - count;
+  for (const ReactionEquilibrium* eq : equilibria) {
+    if (eq == nullptr) continue;
+    if (k++ == row) return equilibriumTolerance(*eq) / FlashVerdict::residualTolerance;
+  }
+  return 0.0;
+}
+
 // The first of `equilibria` (equilibriaOf's result) that the unit's present
 // state misses, as " the equilibrium of reactions[k] missed by y (not within
-// t)": its residual y (ReactionEquilibrium::calculateResidual) beyond the
-// flash's residual tolerance t, which a drum's and an exchanger's answers
-// meet on every route; "" where each is met. The unit has calculated its
-// reactions and their equilibria at that state.
+// t)": its residual y (ReactionEquilibrium::calculateResidual) beyond its
+// tolerance t (equilibriumTolerance), which a drum's and an exchanger's
+// answers meet on every route; "" where each is met. The unit has
+// calculated its reactions and their equilibria at that state.
 inline std::string equilibriumMiss(const std::vector<ReactionEquilibrium*>& equilibria) {
   for (std::size_t k = 0; k < equilibria.size(); ++k) {
     const ReactionEquilibrium* eq = equilibria[k];
     if (eq == nullptr) continue;
     Value y;
     eq->calculateResidual(y);
-    if (std::fabs(y.value()) < FlashVerdict::residualTolerance) continue;
+    const double tolerance = equilibriumTolerance(*eq);
+    if (std::fabs(y.value()) < tolerance) continue;
     std::ostringstream text;
     text << " the equilibrium of reactions[" << k << "] missed by " << y.value() << " (not within "
-         << FlashVerdict::residualTolerance << ")";
+         << tolerance << ")";
     return text.str();
   }
   return {};

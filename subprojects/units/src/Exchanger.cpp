@@ -872,8 +872,7 @@ bool Exchanger::solveDuty_() {
     NITER_Exchanger = 0;
     failed = solveOnZones_();
   } else {
-    code =
-        verifiedSolveCode(solver_, solver_.solve(), balanceScale_, nreactionEquilibriums.value());
+    code = verifiedSolveCode(solver_, solver_.solve(), balanceScale_, equilibria_);
     failed = solver_.failed();
     NITER_Exchanger = solver_.iterations();
     if (hasEquilibria_)
@@ -991,6 +990,11 @@ void Exchanger::checkZones_() {
        << " K, cold side " << z.coldFrom << " to " << z.coldTo << " K; "
        << (cause.empty() ? std::string("cause unknown") : cause) << ")";
   addWarning(text.str());
+}
+
+double Exchanger::residualScale(unsigned i) const {
+  const double scale = Vurex::Units::equilibriumRowScale(equilibria_, i, size());
+  return scale > 0.0 ? scale : ObjectiveNleAdVertex::residualScale(i);
 }
 
 std::string Exchanger::missedEquilibrium() {

@@ -429,6 +429,11 @@ bool FlashDrumBase::answerStands_(int code) {
   return FlashVerdict::judge(*myout_).converged && equilibriumMiss_().empty();
 }
 
+double FlashDrumBase::residualScale(unsigned i) const {
+  const double scale = Vurex::Units::equilibriumRowScale(reactionEquilibriums_, i, size());
+  return scale > 0.0 ? scale : ObjectiveNleAdVertex::residualScale(i);
+}
+
 std::string FlashDrumBase::missedEquilibrium() {
   if (myout_ == nullptr || !(myout_->totalPhase()->totalFlow().value() > 0.0)) return {};
   return equilibriumMiss_();

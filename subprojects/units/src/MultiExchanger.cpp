@@ -421,8 +421,7 @@ void MultiExchanger::solveWall_() {
   std::string thrown;
   std::string missed;
   try {
-    code =
-        verifiedSolveCode(solver_, solver_.solve(), balanceScale_, nreactionEquilibriums.value());
+    code = verifiedSolveCode(solver_, solver_.solve(), balanceScale_, equilibria_);
     failed = solver_.failed();
     if (hasEquilibria_)
       missed = Vurex::Units::judgeSolvedEquilibria(solver_, balanceScale_, equilibria_, code);
@@ -480,6 +479,12 @@ void MultiExchanger::checkSecondLaw() {
   account.streamsOf(*this);
   addHeatRejected(account);
   account.report(*this, verbosity_, "MultiExchanger::go", "");
+}
+
+double MultiExchanger::residualScale(unsigned i) const {
+  if (i == 0) return std::max(balanceScale_, 1.0);
+  const double scale = Vurex::Units::equilibriumRowScale(equilibria_, i, size());
+  return scale > 0.0 ? scale : ObjectiveNleAdVertex::residualScale(i);
 }
 
 std::string MultiExchanger::missedEquilibrium() {

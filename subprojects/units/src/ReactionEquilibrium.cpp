@@ -69,8 +69,10 @@ void ReactionEquilibrium::calculateResidual(Value& y) const {
     clipValue(kappa, Value(epsilon), Value(largest));
     const Value equilibrium = log(kappa) - log(Kist);
     const bool clipped = std::abs(conv.value()) > std::abs(actconv.value()) * (1.0 + tenEpsilon);
+    clipped_ = clipped;
     if (!clipped) {
       y = equilibrium;
+      recordRateSlope_(y);
       return;
     }
     // Bounding stopped the rate: put conv just inside the bounded rate, at c.
@@ -86,6 +88,30 @@ void ReactionEquilibrium::calculateResidual(Value& y) const {
     } else {
       y = weight * (rate - c) + Value(equilibrium.scalar().derivativePart(), adimensionalUnits);
     }
+    recordRateSlope_(y);
     VUREX_TRACE(verbosity_, 4, self, "clipped rate, residual = " << y);
   });
+}
+
+void ReactionEquilibrium::recordRateSlope_(const Value& y) const {
+  const auto& rate = conv.scalar();
+  if (!rate.isActive()) return;
+  // The rate is the independent variable of its own direction: y's
+  // derivative there, whichever solve seeded it.
+  double slope = 0.0;
+  for (int d = 0; d < getNumdir(); ++d)
+    if (const double seed = rate.derivative(d); seed != 0.0)
+      slope += y.scalar().derivative(d) * seed;
+  rateSlope_ = {std::fabs(slope), rate.value(), clipped_};
+}
+
+double ReactionEquilibrium::rateSlope() const {
+  // The slope was taken at another rate, on this branch of the residual
+  // or the other: it holds where the rate has moved the residual since by
+  // no more than rateSlopeReach, along which a logarithm's slope changes by
+  // about that share.
+  const RateSlope& taken = rateSlope_;
+  if (taken.clipped != clipped_) return 0.0;
+  const double moved = taken.slope * std::fabs(conv.value() - taken.rate);
+  return moved <= Vurex::Units::UnitSolverTolerances::rateSlopeReach ? taken.slope : 0.0;
 }

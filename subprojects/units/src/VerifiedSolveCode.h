@@ -11,17 +11,16 @@
 // the solver) and the solve counts as converged, code 0, when each residual
 // is within TOLF of its own scale: residual 0 of `firstScale` (the magnitude
 // of the terms it is made of, at least 1), every other residual of 1 (they are
-// relative or logarithmic). The last `equilibria` residuals, where the
-// unit solves equilibrium rates, are the equilibria of its reactions: each
-// is met within the flash's residual tolerance, as a drum's are (a component
-// nearly used up keeps its logarithm's round-off above TOLF). Any other code
-// is returned as it is.
+// relative or logarithmic). The last residuals, where the unit solves
+// equilibrium rates, are the equilibria of its reactions: each is met within
+// its own tolerance (equilibriumMiss), as a drum's are (a component nearly
+// used up keeps its logarithm's round-off above TOLF). Any other code is
+// returned as it is.
 
 #include "EquilibriumReactions.h"
 
 #include "vurex/core/ObjectiveNleInterface.h"
 #include "vurex/core/SolverNleRecipes.h"
-#include "vurex/streams/FlashVerdict.h"
 
 #include <algorithm>
 #include <cmath>
@@ -31,30 +30,27 @@
 namespace Vurex::Units {
 
 // Whether each residual at the solver's final point, evaluated afresh, is
-// within its tolerance; the last `equilibria` are left out unless
-// `withEquilibria`. `firstScale` is read after the evaluation, which
-// updates it.
-inline bool residualsMet(SolverNleRecipes& solver, const double& firstScale, int equilibria,
-                         bool withEquilibria) {
+// within its tolerance; the last ones, of `equilibria` (equilibriaOf's
+// result), are left out unless `withEquilibria`. `firstScale` is read after
+// the evaluation, which updates it.
+inline bool residualsMet(SolverNleRecipes& solver, const double& firstScale,
+                         const std::vector<ReactionEquilibrium*>& equilibria, bool withEquilibria) {
   ObjectiveNleInterface& objective = *solver.objective();
   // The solver left its unknowns unscaled.
   objective.scalex(solver.x());
   solver.calculateF();
   objective.unscalex(solver.x());
   const double* F = solver.F();
-  const int firstEquilibrium = solver.size() - equilibria;
-  const int judged = withEquilibria ? solver.size() : firstEquilibrium;
-  for (int i = 0; i < judged; ++i) {
+  const int firstEquilibrium = solver.size() - countOf(equilibria);
+  for (int i = 0; i < firstEquilibrium; ++i) {
     const double scale = i == 0 ? std::max(firstScale, 1.0) : 1.0;
-    const double tolerance =
-        i >= firstEquilibrium ? FlashVerdict::residualTolerance : solver.TOLF() * scale;
-    if (!(std::fabs(F[i]) <= tolerance)) return false;
+    if (!(std::fabs(F[i]) <= solver.TOLF() * scale)) return false;
   }
-  return true;
+  return !withEquilibria || equilibriumMiss(equilibria).empty();
 }
 
 inline int verifiedSolveCode(SolverNleRecipes& solver, int code, const double& firstScale,
-                             int equilibria = 0) {
+                             const std::vector<ReactionEquilibrium*>& equilibria = {}) {
   if (code >= 0 || solver.size() == 0) return code;
   return residualsMet(solver, firstScale, equilibria, true) ? 0 : code;
 }
@@ -62,16 +58,17 @@ inline int verifiedSolveCode(SolverNleRecipes& solver, int code, const double& f
 // A unit's own solve that holds the rates of `equilibria` (equilibriaOf's
 // result) among its unknowns, judged at its final point: the first
 // equilibrium missed (equilibriumMiss), "" where each is met. Where every
-// other residual is met, the miss is all the solver's result stands for (its
-// steps stalled on the round-off of a rate that nearly uses up a reactant):
-// `code` is taken back to 0, and the miss is the unit's one error.
+// other residual is met, the solver's result stands for no more than its
+// steps at the round-off of a rate that nearly uses up a reactant (down to
+// its iteration limit): `code` is taken back to 0, and a miss is the unit's
+// one error.
 inline std::string judgeSolvedEquilibria(SolverNleRecipes& solver, const double& firstScale,
                                          const std::vector<ReactionEquilibrium*>& equilibria,
                                          int& code) {
   if (solver.size() == 0) return {};
-  const bool othersMet = residualsMet(solver, firstScale, countOf(equilibria), false);
+  const bool othersMet = residualsMet(solver, firstScale, equilibria, false);
   std::string miss = equilibriumMiss(equilibria);
-  if (!miss.empty() && othersMet) code = 0;
+  if (othersMet) code = 0;
   return miss;
 }
 

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -189,7 +190,7 @@ TEST_F(ExchangerEquilibriumTest, AnEquilibriumThatNearlyUsesUpAReactantIsMet) {
   }
 }
 
-// ---- an equilibrium no rate can meet ----------------------------------------------------------
+// ---- an equilibrium met to the rounding of its rate ------------------------------------------
 
 // The combustion at the hot outlet's own temperature (no approach): its
 // constant, exp(801.1e3 / (8.314 T)) from the standard Gibbs energies of
@@ -198,9 +199,10 @@ TEST_F(ExchangerEquilibriumTest, AnEquilibriumThatNearlyUsesUpAReactantIsMet) {
 // takes, 2^52, so the oxygen left is what 2^52 leaves: about 3e-10 of the
 // outlet, a few 1e-11 kmol/s beside the 5e-3 kmol/s that entered. The rate
 // takes that oxygen as the difference of the two, whose last bit (8.7e-19
-// kmol/s) moves its logarithm by some 3e-8: no rate a double holds meets
-// the equilibrium within the flash's residual tolerance, 1e-8. The unit
-// says so in an error naming the miss, whichever way its solve ended.
+// kmol/s) moves its logarithm by some 3e-8 and the residual by twice that:
+// no rate a double holds meets the equilibrium within the flash's residual
+// tolerance, 1e-8. The unit ends at the rate a double holds nearest the
+// root, and its verdict takes no other.
 
 // The combustion's equilibrium residual at the rate `conv` [kmol/s] from
 // the inlet's molar flows, the outlet's counted here from the reaction's
@@ -215,8 +217,20 @@ double combustionGapAt(const Stream& in, double conv) {
   return std::log(ReactionEquilibrium::largest) - lnKist;
 }
 
+// Whether the unit's verdict finds the equilibrium missed with the rate set
+// to `conv` and the unit's residuals evaluated there, the rest of its
+// answer held.
 template <class U>
-void expectUnmetEquilibriumFails(const char* name, const char* streamType, double T) {
+bool missedAt(U& unit, ReactionEquilibrium& r, double conv) {
+  r.conv = Value(conv, "kmol/s");
+  testing::internal::CaptureStdout();
+  unit.go(2, 0);
+  testing::internal::GetCapturedStdout();
+  return !unit.missedEquilibrium().empty();
+}
+
+template <class U>
+void expectMetToTheRateRounding(const char* name, const char* streamType, double T) {
   SCOPED_TRACE(name);
   Feed hot = methaneRich;
   hot.T = T;
@@ -227,31 +241,79 @@ void expectUnmetEquilibriumFails(const char* name, const char* streamType, doubl
   testing::internal::CaptureStdout();
   c.unit.go(1, 0);
   testing::internal::GetCapturedStdout();
-  EXPECT_GT(r.K.value(), ReactionEquilibrium::largest);
+  EXPECT_TRUE(c.unit.errors().empty()) << ::testing::PrintToString(c.unit.errors());
   EXPECT_TRUE(c.unit.warnings().empty()) << ::testing::PrintToString(c.unit.warnings());
-  ASSERT_EQ(c.unit.errors().size(), 1U) << ::testing::PrintToString(c.unit.errors());
-  const std::string prefix =
-      "Equilibrium convergence failure; the equilibrium of reactions[0] missed by ";
-  const std::string& error = c.unit.errors()[0];
-  ASSERT_EQ(error.rfind(prefix, 0), 0U) << error;
-  const double miss = std::stod(error.substr(prefix.size()));
-  EXPECT_NE(error.find("(not within 1e-08)"), std::string::npos) << error;
-  // The miss is the residual at the rate the unit ended with, counted here
-  // on its own; and the representable rates beside it miss by as much.
   const Stream& in = *c.ins[0];
+  const Stream& out = *c.outs[0];
+  // The published Gibbs energies put the constant far above its clipping
+  // at the outlet's temperature: the target is 2^52.
+  const double Tout = out.temperature.value();
+  EXPECT_GT(801.1e3 / (8.314 * Tout), std::log(ReactionEquilibrium::largest) + 10.0) << Tout;
+  EXPECT_GT(r.K.value(), ReactionEquilibrium::largest);
+  // The outlet's flows are the inlet's moved by the stoichiometry at the
+  // rate; atoms and mass kept.
   const double conv = r.conv.value();
-  EXPECT_NEAR(combustionGapAt(in, conv), miss, 1e-12);
-  EXPECT_GT(std::fabs(miss), 1e-8);
-  double below = conv, above = conv;
-  for (int step = 0; step < 4; ++step) {
-    below = std::nextafter(below, 0.0);
-    above = std::nextafter(above, 1.0);
-    EXPECT_GT(std::fabs(combustionGapAt(in, below)), 1e-8) << step + 1 << " below";
-    EXPECT_GT(std::fabs(combustionGapAt(in, above)), 1e-8) << step + 1 << " above";
-  }
+  const struct {
+    const char* name;
+    double nu;
+  } stoichiometry[] = {{"CH4", -1}, {"O2", -2}, {"CO2", 1}, {"H2O", 2}, {"N2", 0}};
+  for (const auto& s : stoichiometry)
+    EXPECT_NEAR(flowOf(out, s.name), flowOf(in, s.name) + s.nu * conv, 1e-15) << s.name;
+  EXPECT_GT(flowOf(out, "O2"), 0.0);
+  EXPECT_LT(flowOf(out, "O2"), 1e-7 * flowOf(in, "O2"));
+  const std::vector<double> atomsIn = atomFlows(in), atomsOut = atomFlows(out);
+  for (std::size_t k = 0; k < atomsIn.size(); ++k)
+    EXPECT_NEAR(atomsOut[k], atomsIn[k], 1e-12 * atomsIn[k]) << "element " << k;
+  EXPECT_NEAR(mdotOf(out), mdotOf(in), 1e-12 * mdotOf(in));
+  // The residual at the rate, counted here on its own, lies beyond the
+  // flash's tolerance; the representable rates either side miss by more.
+  const double miss = std::fabs(combustionGapAt(in, conv));
+  EXPECT_GT(miss, 1e-8);
+  const double below = std::nextafter(conv, 0.0), above = std::nextafter(conv, 1.0);
+  EXPECT_GT(std::fabs(combustionGapAt(in, below)), miss);
+  EXPECT_GT(std::fabs(combustionGapAt(in, above)), miss);
+  // The unit's verdict takes neither of them, nor a rate cut short of the
+  // root by a millionth of the oxygen left; the answer itself stands.
+  EXPECT_TRUE(missedAt(c.unit, r, below));
+  EXPECT_TRUE(missedAt(c.unit, r, above));
+  EXPECT_TRUE(missedAt(c.unit, r, conv - 0.5e-6 * flowOf(out, "O2")));
+  EXPECT_FALSE(missedAt(c.unit, r, conv));
 }
 
-TEST_F(ExchangerEquilibriumTest, AnEquilibriumNoRateCanMeetEndsInAnError) {
+// An exchanger whose own solve stops after a few iterations, its rate still
+// far from the root.
+template <class U>
+class CutShort : public U {
+ public:
+  CutShort(Defaults defaults, int id, Persistency* store, Node* parent, Node* root)
+      : Model(defaults, id, store, parent, root), VertexBase(defaults, id, store, parent, root),
+        U(defaults, id, store, parent, root) {
+    this->solver_.setMaxIterations(cutAfter);
+  }
+  static constexpr int cutAfter = 3;
+};
+
+// A rate cut short misses its equilibrium by far more than the rounding of
+// the rate, and the unit says so.
+template <class U>
+void expectCutShortFails(const char* name, const char* streamType, double T) {
+  SCOPED_TRACE(name);
+  Feed hot = methaneRich;
+  hot.T = T;
+  ExchangerCase<CutShort<U>> c(withCombustion("HX"), {hot, nitrogen}, streamType);
+  c.unit.reactionSides[0] = 0;
+  testing::internal::CaptureStdout();
+  c.unit.go(1, 0);
+  testing::internal::GetCapturedStdout();
+  const std::vector<std::string>& errors = c.unit.errors();
+  const std::string prefix =
+      "Equilibrium convergence failure; the equilibrium of reactions[0] missed by ";
+  EXPECT_TRUE(std::any_of(errors.begin(), errors.end(), [&](const std::string& e) {
+    return e.rfind(prefix, 0) == 0;
+  })) << ::testing::PrintToString(errors);
+}
+
+TEST_F(ExchangerEquilibriumTest, AnEquilibriumIsMetToTheRoundingOfItsRate) {
   // clang-format off
   const BurnerRow cases[] = {
       {"two-stream, ideal gas at 600 K",                false, "StreamVapor",            600.0},
@@ -264,9 +326,26 @@ TEST_F(ExchangerEquilibriumTest, AnEquilibriumNoRateCanMeetEndsInAnError) {
   // clang-format on
   for (const BurnerRow& k : cases) {
     if (k.multi)
-      expectUnmetEquilibriumFails<MultiExchanger>(k.name, k.streamType, k.T);
+      expectMetToTheRateRounding<MultiExchanger>(k.name, k.streamType, k.T);
     else
-      expectUnmetEquilibriumFails<Exchanger>(k.name, k.streamType, k.T);
+      expectMetToTheRateRounding<Exchanger>(k.name, k.streamType, k.T);
+  }
+}
+
+TEST_F(ExchangerEquilibriumTest, AnEquilibriumCutShortStillFails) {
+  // clang-format off
+  const BurnerRow cases[] = {
+      {"two-stream, ideal gas at 600 K",            false, "StreamVapor",            600.0},
+      {"two-stream, liquid-vapour kind at 600 K",   false, "StreamIdealLiquidVapor", 600.0},
+      {"multi-stream, ideal gas at 600 K",          true,  "StreamVapor",            600.0},
+      {"multi-stream, liquid-vapour kind at 600 K", true,  "StreamIdealLiquidVapor", 600.0},
+  };
+  // clang-format on
+  for (const BurnerRow& k : cases) {
+    if (k.multi)
+      expectCutShortFails<MultiExchanger>(k.name, k.streamType, k.T);
+    else
+      expectCutShortFails<Exchanger>(k.name, k.streamType, k.T);
   }
 }
 

@@ -120,6 +120,9 @@ class Exchanger : public Connectivity, public ObjectiveNleAdVertex {
   // --- objective ----------------------------------------------------------------------
   void setup_of() override;
   void calculateResidualsLocal() override;
+  // An equilibrium's row against its own tolerance
+  // (Vurex::Units::equilibriumTolerance).
+  double residualScale(unsigned i) const override;
   // The number of residuals the last calculateResidualsLocal wrote.
   unsigned residualCount() const { return residualCount_; }
 

@@ -143,6 +143,10 @@ class FlashDrumBase : public virtual Model, public ObjectiveNleAdVertex {
   // outlet's flash residuals from slot 0, then one equilibrium residual per
   // equilibrium reaction.
   void calculateResidualsLocal() override;
+  // An equilibrium's row against its own tolerance
+  // (Vurex::Units::equilibriumTolerance); the flash's rows as the flash
+  // judges them.
+  double residualScale(unsigned i) const override;
   // The number of residuals the last calculateResidualsLocal wrote.
   unsigned residualCount() const { return residualCount_; }
   // Starting values of the outlet's flash (and of the equilibrium rates).

@@ -98,10 +98,10 @@ class MultiExchanger : public Connectivity, public ObjectiveNleAdVertex {
   // Residual 0, the wall's heat balance in W (or its set temperature in K),
   // against the size of its terms, as the unit's own solve judges it
   // (verifiedSolveCode): with a heat of reaction in it, its round-off in W
-  // lies far above any tolerance meant for relative residuals.
-  double residualScale(unsigned i) const override {
-    return i == 0 ? std::max(balanceScale_, 1.0) : ObjectiveNleAd::residualScale(i);
-  }
+  // lies far above any tolerance meant for relative residuals. An
+  // equilibrium's row against its own tolerance
+  // (Vurex::Units::equilibriumTolerance).
+  double residualScale(unsigned i) const override;
   // Inlets of odd couples north, of even couples west; other ports of odd
   // couples south, of even couples east (the couple number is the first
   // run of digits in the name, 0 when there is none).

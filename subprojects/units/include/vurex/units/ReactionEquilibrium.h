@@ -53,6 +53,13 @@ class ReactionEquilibrium : public virtual ReactionYield {
   // clipped rate on a mass-only phase raises ErrorUnit (the clipped forms
   // measure conv in kmol/s).
   void calculateResidual(Vurex::Value& y) const;
+  // |dy/dconv| [1 per unit of conv] where calculateResidual last ran with
+  // conv seeded (an evaluation of the owning unit's Jacobian or of its
+  // flowsheet's): how far one ulp of the rate moves the residual. 0 where
+  // it was never taken, or taken too far from the rate of the last
+  // calculateResidual to hold there (on the other branch, clipped or not,
+  // or beyond UnitSolverTolerances::rateSlopeReach).
+  double rateSlope() const;
 
   // --- value items, in the order of registration ----------------------------------
   // , K
@@ -68,4 +75,17 @@ class ReactionEquilibrium : public virtual ReactionYield {
   Quantity VUREX_ITEM(K, "Equilibrium constant Sollwert", 1.0, "", Role::output);
   // actual equilibrium constant
   Quantity VUREX_ITEM(Kist, "Equilibrium constant Ist Wert", 1.0, "", Role::output);
+
+ private:
+  // Keeps |dy/dconv| of a residual y calculated with conv seeded.
+  void recordRateSlope_(const Vurex::Value& y) const;
+  // A slope, the rate it was taken at and whether the rate was clipped.
+  struct RateSlope {
+    double slope = 0.0;
+    double rate = 0.0;
+    bool clipped = false;
+  };
+  mutable RateSlope rateSlope_;
+  // Whether the last calculateResidual's rate was clipped.
+  mutable bool clipped_ = false;
 };

@@ -46,6 +46,17 @@ struct UnitSolverTolerances {
   static constexpr double noVapourFlow = 1e-5;
 
   // ---- the checks on an answer ---------------------------------------------------------------
+  // An equilibrium reaction's residual is met within the flash's residual
+  // tolerance or, where that is larger, within this share of the change
+  // one ulp of its rate makes in it: a rate that nearly uses up a reactant
+  // moves that reactant's logarithm by more than the flash's tolerance on
+  // its last bit, and the rate a double holds nearest the root misses by
+  // up to half that change.
+  static constexpr double rateRounding = 0.5;
+  // That change is read from the residual's slope by the rate at the
+  // solve's last Jacobian, which holds where the rate has since moved the
+  // residual by no more than this.
+  static constexpr double rateSlopeReach = 1e-2;
   // The largest magnitude by which a drum's alfa may leave [0, 1]
   // unreported (1e8 times the double-precision epsilon). Apart from the
   // stream's own (FlashTolerances::fractionSlack) with no reason recorded.
