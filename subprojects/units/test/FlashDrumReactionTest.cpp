@@ -4,6 +4,7 @@
 // with the drum's flash.
 
 #include "FlashDrumTestSupport.h"
+#include "ReactionTestSupport.h"
 #include "UnitMessages.h"
 
 #include "vurex/components/ComponentGeneric.h"
@@ -342,6 +343,69 @@ TEST_F(UnitTest, FlashDrumSolvesEquilibriumRatesWithItsFlash) {
     c.unit.calculateResiduals(y, 0);
     for (unsigned i = 0; i < c.unit.size(); ++i)
       EXPECT_NEAR(y[i].value(), 0.0, 1e-8) << k.name << " " << c.unit.unknownName(i);
+  }
+}
+
+// The combustion at the drum's own temperature (no approach): the published
+// Gibbs energies put its constant far beyond the largest the equilibrium
+// takes, 2^52, which leaves a few 1e-11 kmol/s of the 5e-3 kmol/s of
+// oxygen fed; one ulp of the rate then moves the residual by some 6e-8,
+// beyond the flash's residual tolerance. The drum ends at the rate a
+// double holds nearest the root, and its verdict takes no other.
+TEST_F(UnitTest, FlashDrumMeetsAnEquilibriumToTheRoundingOfItsRate) {
+  // The drum's feed and set-point temperature [K], at 5 bar.
+  const double temperatures[] = {600.0, 1000.0};
+  for (const double T : temperatures) {
+    SCOPED_TRACE(T);
+    DrumCase<> c({{2.0, T, 5 * bar}}, methaneRich, "StreamIdealLiquidVapor",
+                 drumSettings({"ReactionOxidationEquilibriumCH4"}));
+    c.unit.T = kelvin(T);
+    c.unit.P = pascal(5 * bar);
+    auto& r = dynamic_cast<ReactionEquilibrium&>(*c.unit.reactions[0]);
+    ASSERT_EQ(r.deltaT.value(), 0.0);
+    c.unit.calculate(0);
+    EXPECT_TRUE(c.unit.errors().empty()) << ::testing::PrintToString(c.unit.errors());
+    EXPECT_TRUE(c.unit.warnings().empty()) << ::testing::PrintToString(c.unit.warnings());
+    const double lnK = std::log(ReactionEquilibrium::largest);
+    EXPECT_GT(-reactiontest::combustionGibbsEnergy / (8314.46 * T), lnK + 10.0);
+    EXPECT_GT(r.K.value(), ReactionEquilibrium::largest);
+    // The outlet's flows are the feed's moved by the stoichiometry at the
+    // rate, its atoms those fed.
+    Stream& in = *c.ins[0];
+    const double conv = r.conv.value();
+    for (const auto& [name, nu] : combustion.coefficients)
+      EXPECT_NEAR(flowOf(c.out, name), flowOf(in, name) + nu * conv, 1e-15) << name;
+    EXPECT_NEAR(flowOf(c.out, "N2"), flowOf(in, "N2"), 1e-15);
+    EXPECT_GT(flowOf(c.out, "O2"), 0.0);
+    EXPECT_LT(flowOf(c.out, "O2"), 1e-7 * flowOf(in, "O2"));
+    const auto atoms = [](Stream& s) {
+      return std::vector<double>{flowOf(s, "CO2") + flowOf(s, "CH4"),
+                                 4 * flowOf(s, "CH4") + 2 * flowOf(s, "H2O"),
+                                 2 * flowOf(s, "CO2") + flowOf(s, "H2O") + 2 * flowOf(s, "O2")};
+    };
+    const std::vector<double> atomsIn = atoms(in), atomsOut = atoms(c.out);
+    for (std::size_t k = 0; k < atomsIn.size(); ++k)
+      EXPECT_NEAR(atomsOut[k], atomsIn[k], 1e-12 * atomsIn[k]) << "element " << k;
+    // The residual at the rate, counted here from the feed, lies beyond the
+    // flash's tolerance; the representable rates either side miss by more,
+    // and the drum's verdict takes neither, nor a rate cut short of the root
+    // by a millionth of the oxygen left.
+    const reactiontest::CombustionFeed feed{flowOf(in, "CO2"), flowOf(in, "CH4"), flowOf(in, "H2O"),
+                                            flowOf(in, "O2"), flowOf(in, "N2")};
+    const double miss = std::fabs(reactiontest::combustionGapAt(feed, conv, lnK));
+    EXPECT_GT(miss, 1e-8);
+    const double below = std::nextafter(conv, 0.0), above = std::nextafter(conv, 1.0);
+    EXPECT_GT(std::fabs(reactiontest::combustionGapAt(feed, below, lnK)), miss);
+    EXPECT_GT(std::fabs(reactiontest::combustionGapAt(feed, above, lnK)), miss);
+    const auto missedAt = [&](double rate) {
+      r.conv = Value(rate, "kmol/s");
+      c.unit.go(2, 0);
+      return !c.unit.missedEquilibrium().empty();
+    };
+    EXPECT_TRUE(missedAt(below));
+    EXPECT_TRUE(missedAt(above));
+    EXPECT_TRUE(missedAt(conv - 0.5e-6 * flowOf(c.out, "O2")));
+    EXPECT_FALSE(missedAt(conv));
   }
 }
 

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -178,6 +179,32 @@ std::unique_ptr<T> create(const std::string& type, Defaults defaults = Defaults(
   if (typed == nullptr) return nullptr;
   node.release();
   return std::unique_ptr<T>(typed);
+}
+
+// ---- the combustion of methane at equilibrium ---------------------------------------------
+
+// The standard Gibbs energy of CH4 + 2 O2 -> CO2 + 2 H2O with gaseous water
+// [J/kmol], from the Gibbs energies of formation (CODATA/NIST-JANAF, kJ/mol:
+// CO2 -394.4, H2O gas -228.6, CH4 -50.5): its constant exp(-dG / (R T)),
+// some 1e69 at 600 K.
+constexpr double combustionGibbsEnergy = -394.4e6 - 2 * 228.6e6 + 50.5e6;
+
+// Molar flows [kmol/s] of the gases a methane burner is fed.
+struct CombustionFeed {
+  double co2, ch4, h2o, o2, n2;
+};
+
+// The combustion's equilibrium residual, ln K - ln Kist, of an all-gas
+// outlet at the rate `conv` [kmol/s] and the target ln K: the outlet's flows
+// counted here from the feed and the reaction's formula (its coefficients
+// sum to 0: no pressure term).
+inline double combustionGapAt(const CombustionFeed& in, double conv, double lnK) {
+  const double co2 = in.co2 + conv, ch4 = in.ch4 - conv;
+  const double h2o = in.h2o + 2 * conv, o2 = in.o2 - 2 * conv;
+  const double total = co2 + ch4 + h2o + o2 + in.n2;
+  const double lnKist = std::log(co2 / total) + 2 * std::log(h2o / total) - std::log(ch4 / total) -
+                        2 * std::log(o2 / total);
+  return lnK - lnKist;
 }
 
 // ---- derivatives ---------------------------------------------------------------------

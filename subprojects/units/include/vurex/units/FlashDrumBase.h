@@ -23,10 +23,11 @@
 //      solver's code (FlashVerdict::judge: its residuals, its phases on
 //      stable roots of their kind, no two copies of one phase, a single
 //      phase stable), and each equilibrium reaction's residual lies below
-//      the flash's residual tolerance. With equilibrium reactions a Newton
-//      step shorter than the solver's relative step is taken (a component
-//      nearly used up moves its logarithm by much on a step that moves the
-//      rate by little). A solve
+//      its tolerance (Vurex::Units::equilibriumTolerance: the flash's
+//      residual tolerance, or what the rounding of its rate allows). With
+//      equilibrium reactions a Newton step shorter than the solver's
+//      relative step is taken (a component nearly used up moves its
+//      logarithm by much on a step that moves the rate by little). A solve
 //      from the last answer that does not stand starts afresh from the
 //      estimate once; one that still does not (without equilibrium
 //      reactions) starts from the outlet's own flash, which has its model's
@@ -228,8 +229,8 @@ class FlashDrumBase : public virtual Model, public ObjectiveNleAdVertex {
   void settleVanishedPhase_(OwnSolve& solve);
   bool answerStands_(int code);
   // Why an equilibrium reaction's residual at the present answer is not
-  // below the flash's residual tolerance (with its separating space), or
-  // empty (Vurex::Units::equilibriumMiss).
+  // below its tolerance (with its separating space), or empty
+  // (Vurex::Units::equilibriumMiss).
   std::string equilibriumMiss_();
   // Where the answer does not stand: the solver's result and the verdict's
   // reason as the drum's errors.
