@@ -240,10 +240,11 @@ void check(const Row& row, std::map<std::string, Tally>& tallies) {
 
 // A unit burning the methane of a methane-rich gas fed at 600 K and 5 bar
 // (CH4 + 2 O2 -> CO2 + 2 H2O, at equilibrium at the outlet's temperature
-// plus `approach` [K]): a drum held at the feed's state, or an exchanger
-// with the reaction on its hot side, cooled by nitrogen at 300 K.
-Fixture combustion(const std::string& type, double approach) {
-  const Feed methaneRich{{0.1, 0.7, 0.0, 0.15, 0.05}, 600.0, 5e5, 2.0};
+// plus `approach` [K]), `oxygen` its mole fraction of oxygen, nitrogen
+// making up the rest: a drum held at the feed's state, or an exchanger with
+// the reaction on its hot side, cooled by nitrogen at 300 K.
+Fixture combustion(const std::string& type, double approach, double oxygen = 0.05) {
+  const Feed methaneRich{{0.1, 0.7, 0.0, 0.2 - oxygen, oxygen}, 600.0, 5e5, 2.0};
   const Feed nitrogen{{0.0, 0.0, 0.0, 1.0, 0.0}, 300.0, 3e5, 1.5};
   const bool drum = type == "FlashDrum";
   Fixture f = fixtures().at(type);
@@ -912,12 +913,15 @@ TEST_F(EveryRouteUnitTypeTest, AUnitInErrorReportsNoWarningOfItsStreamsOnAnyRout
 // balances). Every route gives go's outlets within 1e-6, with no message.
 TEST_F(EveryRouteUnitTypeTest, AnEquilibriumMetToTheRoundingOfItsRateAgreesOnEveryRoute) {
   globalVerbosity = 0;
-  const Row rows[] = {
-      {"FlashDrum held at 600 K", "FlashDrum", combustion("FlashDrum", 0.0)},
-      {"Exchanger, the reaction on its hot side", "Exchanger", combustion("Exchanger", 0.0)},
-      {"MultiExchanger, the reaction on its first couple", "MultiExchanger",
-       combustion("MultiExchanger", 0.0)},
-  };
+  std::vector<Row> rows;
+  for (const char* type : {"FlashDrum", "Exchanger", "MultiExchanger"}) {
+    // At 5.04 % oxygen the multi-stream exchanger's rate takes over a
+    // hundred steps down to its round-off; at 5.08 % the rate nearest the
+    // root is none that an unknown scaled onto 1 .. 10 can take.
+    for (const double oxygen : {0.05, 0.0504, 0.0508})
+      rows.push_back({std::string(type) + " at " + std::to_string(oxygen) + " oxygen", type,
+                      combustion(type, 0.0, oxygen)});
+  }
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     const Answer go = solve(row.type, row.fixture, Route::go);

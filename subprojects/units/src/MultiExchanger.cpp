@@ -71,7 +71,11 @@ MultiExchanger::MultiExchanger(Defaults defaults, int id, Persistency* store, No
     solver_.setStepFactor(0.5);
     Vurex::Units::setUnitSolverTolerances(solver_);
     if (hasEquilibria_) Vurex::Units::setEquilibriumRateSteps(solver_);
-    solver_.setMaxIterations(Vurex::Units::UnitSolverTolerances::multiExchangerIterations);
+    // A rate that nearly uses up a reactant takes some hundred steps down to
+    // the round-off of the rate, as the two-stream exchanger's does.
+    solver_.setMaxIterations(hasEquilibria_
+                                 ? Vurex::Units::UnitSolverTolerances::exchangerIterations
+                                 : Vurex::Units::UnitSolverTolerances::multiExchangerIterations);
 
     for (std::vector<Quantity>* v :
          {&T, &P, &duty, &deltaT, &deltaP, &inletApproach, &outletApproach}) {

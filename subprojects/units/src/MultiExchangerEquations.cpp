@@ -73,7 +73,7 @@ void MultiExchanger::setup_of() {
         auto* rY = dynamic_cast<ReactionYield*>(&r);
         requireInvariant(rY != nullptr, self, "rY != nullptr", "MultiExchanger");
         rY->convUnknown_ = true;
-        addUnknown(&r.conv, Scaler(Scaler::Mode::linear, -0.001, 0.001, 1.0, 10.0),
+        addUnknown(&r.conv, Scaler(Scaler::Mode::noscaling, -1.0, 1.0, 1.0, 10.0),
                    "reaction[" + std::to_string(k) + "].conv");
         VUREX_TRACE(verbosity_, 4, self, "Set variable to " << r.fullTag() << ".conv");
       }

@@ -168,7 +168,8 @@ struct BurnerRow {
   const char* name;
   bool multi; // the multi-stream exchanger, else the two-stream one
   const char* streamType;
-  double T; // K, of the hot feed
+  double T;             // K, of the hot feed
+  double oxygen = 0.05; // its mole fraction of oxygen, nitrogen making up the rest
 };
 
 TEST_F(ExchangerEquilibriumTest, AnEquilibriumThatNearlyUsesUpAReactantIsMet) {
@@ -193,28 +194,22 @@ TEST_F(ExchangerEquilibriumTest, AnEquilibriumThatNearlyUsesUpAReactantIsMet) {
 // ---- an equilibrium met to the rounding of its rate ------------------------------------------
 
 // The combustion at the hot outlet's own temperature (no approach): its
-// constant, exp(801.1e3 / (8.314 T)) from the standard Gibbs energies of
-// formation (CODATA/NIST-JANAF, kJ/mol: CO2 -394.4, H2O gas -228.6, CH4
-// -50.5), some 1e69 at 600 K, lies far beyond the largest the equilibrium
-// takes, 2^52, so the oxygen left is what 2^52 leaves: about 3e-10 of the
-// outlet, a few 1e-11 kmol/s beside the 5e-3 kmol/s that entered. The rate
-// takes that oxygen as the difference of the two, whose last bit (8.7e-19
-// kmol/s) moves its logarithm by some 3e-8 and the residual by twice that:
-// no rate a double holds meets the equilibrium within the flash's residual
-// tolerance, 1e-8. The unit ends at the rate a double holds nearest the
-// root, and its verdict takes no other.
+// constant from the standard Gibbs energies of formation
+// (reactiontest::combustionGibbsEnergy), some 1e69 at 600 K, lies far
+// beyond the largest the equilibrium takes, 2^52, so the oxygen left is what
+// 2^52 leaves: about 3e-10 of the outlet, a few 1e-11 kmol/s beside the
+// 5e-3 kmol/s that entered. The rate takes that oxygen as the difference of
+// the two, whose last bit (8.7e-19 kmol/s) moves its logarithm by some 3e-8
+// and the residual by twice that: no rate a double holds meets the
+// equilibrium within the flash's residual tolerance, 1e-8. The unit ends at
+// the rate a double holds nearest the root, and its verdict takes no other.
 
 // The combustion's equilibrium residual at the rate `conv` [kmol/s] from
-// the inlet's molar flows, the outlet's counted here from the reaction's
-// formula (CH4 + 2 O2 -> CO2 + 2 H2O) and its constant clipped at 2^52.
+// the inlet's molar flows and the constant clipped at 2^52.
 double combustionGapAt(const Stream& in, double conv) {
-  const double dCO2 = conv, dCH4 = -conv, dH2O = 2 * conv, dO2 = -2 * conv;
-  const double co2 = flowOf(in, "CO2") + dCO2, ch4 = flowOf(in, "CH4") + dCH4;
-  const double h2o = flowOf(in, "H2O") + dH2O, o2 = flowOf(in, "O2") + dO2;
-  const double total = co2 + ch4 + h2o + o2 + flowOf(in, "N2");
-  const double lnKist = std::log(co2 / total) + 2 * std::log(h2o / total) - std::log(ch4 / total) -
-                        2 * std::log(o2 / total);
-  return std::log(ReactionEquilibrium::largest) - lnKist;
+  const reactiontest::CombustionFeed feed{flowOf(in, "CO2"), flowOf(in, "CH4"), flowOf(in, "H2O"),
+                                          flowOf(in, "O2"), flowOf(in, "N2")};
+  return reactiontest::combustionGapAt(feed, conv, std::log(ReactionEquilibrium::largest));
 }
 
 // Whether the unit's verdict finds the equilibrium missed with the rate set
@@ -230,10 +225,13 @@ bool missedAt(U& unit, ReactionEquilibrium& r, double conv) {
 }
 
 template <class U>
-void expectMetToTheRateRounding(const char* name, const char* streamType, double T) {
-  SCOPED_TRACE(name);
+void expectMetToTheRateRounding(const BurnerRow& row) {
+  SCOPED_TRACE(row.name);
   Feed hot = methaneRich;
-  hot.T = T;
+  hot.T = row.T;
+  hot.z[3] = 0.2 - row.oxygen;
+  hot.z[4] = row.oxygen;
+  const char* streamType = row.streamType;
   ExchangerCase<U> c(withCombustion("HX"), {hot, nitrogen}, streamType);
   c.unit.reactionSides[0] = 0;
   auto& r = dynamic_cast<ReactionEquilibrium&>(*c.unit.reactions[0]);
@@ -248,7 +246,9 @@ void expectMetToTheRateRounding(const char* name, const char* streamType, double
   // The published Gibbs energies put the constant far above its clipping
   // at the outlet's temperature: the target is 2^52.
   const double Tout = out.temperature.value();
-  EXPECT_GT(801.1e3 / (8.314 * Tout), std::log(ReactionEquilibrium::largest) + 10.0) << Tout;
+  EXPECT_GT(-reactiontest::combustionGibbsEnergy / (8314.46 * Tout),
+            std::log(ReactionEquilibrium::largest) + 10.0)
+      << Tout;
   EXPECT_GT(r.K.value(), ReactionEquilibrium::largest);
   // The outlet's flows are the inlet's moved by the stoichiometry at the
   // rate; atoms and mass kept.
@@ -314,21 +314,28 @@ void expectCutShortFails(const char* name, const char* streamType, double T) {
 }
 
 TEST_F(ExchangerEquilibriumTest, AnEquilibriumIsMetToTheRoundingOfItsRate) {
+  // At 5.04 % oxygen the multi-stream exchanger's rate takes over a hundred
+  // steps down to its round-off; at 5.08 % the rate nearest the root is
+  // none that an unknown scaled onto 1 .. 10 can take.
   // clang-format off
   const BurnerRow cases[] = {
       {"two-stream, ideal gas at 600 K",                false, "StreamVapor",            600.0},
       {"two-stream, liquid-vapour kind at 600 K",       false, "StreamIdealLiquidVapor", 600.0},
       {"two-stream, ideal gas at 1000 K",               false, "StreamVapor",            1000.0},
+      {"two-stream, 5.04 % oxygen",                     false, "StreamVapor",            600.0, 0.0504},
+      {"two-stream, 5.08 % oxygen",                     false, "StreamVapor",            600.0, 0.0508},
       {"multi-stream, ideal gas at 600 K",              true,  "StreamVapor",            600.0},
       {"multi-stream, liquid-vapour kind at 600 K",     true,  "StreamIdealLiquidVapor", 600.0},
       {"multi-stream, ideal gas at 1000 K",             true,  "StreamVapor",            1000.0},
+      {"multi-stream, 5.04 % oxygen",                   true,  "StreamVapor",            600.0, 0.0504},
+      {"multi-stream, 5.08 % oxygen",                   true,  "StreamVapor",            600.0, 0.0508},
   };
   // clang-format on
   for (const BurnerRow& k : cases) {
     if (k.multi)
-      expectMetToTheRateRounding<MultiExchanger>(k.name, k.streamType, k.T);
+      expectMetToTheRateRounding<MultiExchanger>(k);
     else
-      expectMetToTheRateRounding<Exchanger>(k.name, k.streamType, k.T);
+      expectMetToTheRateRounding<Exchanger>(k);
   }
 }
 
