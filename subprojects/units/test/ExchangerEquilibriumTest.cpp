@@ -231,8 +231,7 @@ void expectMetToTheRateRounding(const BurnerRow& row) {
   hot.T = row.T;
   hot.z[3] = 0.2 - row.oxygen;
   hot.z[4] = row.oxygen;
-  const char* streamType = row.streamType;
-  ExchangerCase<U> c(withCombustion("HX"), {hot, nitrogen}, streamType);
+  ExchangerCase<U> c(withCombustion("HX"), {hot, nitrogen}, row.streamType);
   c.unit.reactionSides[0] = 0;
   auto& r = dynamic_cast<ReactionEquilibrium&>(*c.unit.reactions[0]);
   ASSERT_EQ(r.deltaT.value(), 0.0);
