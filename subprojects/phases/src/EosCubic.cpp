@@ -190,6 +190,17 @@ Interface::Interface(double omegaA, double omegaB, double betaCritical, double d
   exchangeStorage();
 }
 
+bool Interface::sameEquationAs(const EosInterface& other) const {
+  if (&other == this) return true;
+  const Interface* cubic = other.cubic();
+  if (cubic == nullptr || typeid(*this) != typeid(*cubic)) return false;
+  if (!plainPressureRisesAbovePseudoCritical() || !cubic->plainPressureRisesAbovePseudoCritical())
+    return false;
+  return Omega_a_ == cubic->Omega_a_ && Omega_b_ == cubic->Omega_b_ &&
+         betac_.value() == cubic->betac_.value() && constants_.R == cubic->constants_.R &&
+         constants_.d1 == cubic->constants_.d1 && constants_.d2 == cubic->constants_.d2;
+}
+
 Interface::~Interface() {
   if (!storage_) return;
   exchangeStorage();

@@ -910,4 +910,41 @@ TEST_F(CubicTest, IdenticalCopiesOfTheComponentsChangeNothing) {
   popActiveState();
 }
 
+// Two models are one equation where they are of one type, whose constants
+// fix the rest: then every ln phi at one state and root is the same to the
+// bit, so a trial in one may stand for a trial in the other. Of two types
+// (other Omega_a, Omega_b, volume shifts) they are not.
+TEST_F(CubicTest, SameEquationOnlyOfOneType) {
+  components.add(makeComponent("A", 190.6, 4.599e6, 0.012));
+  components.add(makeComponent("B", 304.1, 7.38e6, 0.225));
+  const struct {
+    const Model& first;
+    const Model& second;
+    bool same;
+  } rows[] = {
+      {models[2], models[2], true},  {models[1], models[1], true},  {models[0], models[0], true},
+      {models[2], models[1], false}, {models[1], models[2], false}, {models[0], models[2], false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.first.name) + " beside " + row.second.name);
+    auto first = row.first.make();
+    auto second = row.second.make();
+    EXPECT_TRUE(first->sameEquationAs(*first));
+    EXPECT_EQ(first->sameEquationAs(*second), row.same);
+    EXPECT_EQ(second->sameEquationAs(*first), row.same);
+    if (!row.same) continue;
+    const Value T = kelvin(250.0);
+    Composition x{0.7, 0.3};
+    double lnphi[2][2];
+    for (Interface* eos : {first.get(), second.get()}) {
+      eos->precompute(T, x.view());
+      eos->beta() = Value(0.05);
+      ASSERT_TRUE(eos->plainLnPhi(3e6, T.value(), 1.0, PhaseType::vapor,
+                                  lnphi[eos == first.get() ? 0 : 1]));
+    }
+    EXPECT_EQ(lnphi[0][0], lnphi[1][0]);
+    EXPECT_EQ(lnphi[0][1], lnphi[1][1]);
+  }
+}
+
 } // namespace

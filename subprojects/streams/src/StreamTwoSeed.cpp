@@ -294,25 +294,49 @@ bool splitFromTrials(FugacityProbe& probe, const SidedModel (&sides)[2], double 
   return true;
 }
 
-// The trials of the other side than `reference` on the root they find,
+// Whether the model of side `other`, on any root, holds the feed as the
+// reference does: the same equation with the same constants, without a
+// root of its own kind there, where the reference has one of its own. Its
+// roots at the feed are then the reference's, and the one it takes is
+// the reference's (a vapour takes the liquid's root where it has none of
+// its own, a liquid the vapour's): its ln phi there are the reference's
+// (within the rounding of a liquid's pressure at its root, whose ratio to P
+// a liquid's ln phi carry), and its trial from the feed is the reference
+// itself, the trivial solution it would run to.
+bool holdsFeedAsReference(const SidedModel (&sides)[2], const FeedEvaluation& feed, int other) {
+  const int reference = feed.reference;
+  const Phase::EosInterface* own = sides[reference].eos;
+  const Phase::EosInterface* eos = sides[other].eos;
+  return own != nullptr && eos != nullptr && feed.ownRoot[reference] && !feed.ownRoot[other] &&
+         eos->sameEquationAs(*own);
+}
+
+// The trials of the other side than the reference's on the root they find,
 // whichever, each kept in the record: the verdict on a single-phase answer
 // runs each so. Unless `recordOnly`, the lowest that found a root is the
 // incipient phase (seed.incipient, its side in `incipientSide`). The trial
 // from the feed runs first: where it ends at the feed, the other model
 // shares the reference's trivial solution on any root, and the later trials
-// stop on their way to it as the reference's own do.
+// stop on their way to it as the reference's own do. Where the other model
+// holds the feed as the reference does, it shares that solution from the
+// start, and its trial from the feed stands at the reference without a step.
 void otherSideOnAnyRoot(TangentPlane& plane, const SidedModel (&sides)[2],
-                        const std::vector<TrialStart>& starts, int reference,
+                        const std::vector<TrialStart>& starts, const FeedEvaluation& feed,
                         StabilityRecord& record, FlashScratch::Seed& seed, bool recordOnly,
                         int& incipientSide) {
+  const int reference = feed.reference;
   TangentPlane::Trial& trial = seed.trial;
   TangentPlane::Trial& incipient = seed.incipient;
+  const bool heldAsReference = holdsFeedAsReference(sides, feed, 1 - reference);
+  if (heldAsReference) plane.shareTrivialSolution(sides[1 - reference]);
   for (const bool fromFeed : {true, false}) {
     for (std::size_t index = 0; index < starts.size(); ++index) {
       const TrialStart& start = starts[index];
       if (start.side == reference || (start.W == seed.z) != fromFeed) continue;
       if (recordOnly && record.knownStable(index)) continue;
       plane.run(sides[start.side], start.W, false, false, trial);
+      // On the reference's root at the feed, at the reference's density.
+      if (fromFeed && heldAsReference) trial.closingDensity = feed.density;
       record.keep(index, trial, false);
       if (fromFeed && plane.endedAtFeed(trial)) plane.shareTrivialSolution(sides[start.side]);
       if (recordOnly) continue;
@@ -342,8 +366,7 @@ bool incipientBeside(FugacityProbe& probe, const SidedModel (&sides)[2], Tangent
   int incipientSide = found.incipientSide;
   const bool incipientOnItsSide = incipientSide >= 0;
   if (!liquidLiquid)
-    otherSideOnAnyRoot(plane, sides, starts, reference, record, seed, incipientOnItsSide,
-                       incipientSide);
+    otherSideOnAnyRoot(plane, sides, starts, feed, record, seed, incipientOnItsSide, incipientSide);
   if (incipientSide < 0 || incipient.tm < FlashTolerances::stabilityThreshold) return false;
   // The incipient phase's composition, normalised.
   std::vector<double>& incipientComposition =

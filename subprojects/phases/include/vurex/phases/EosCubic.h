@@ -98,6 +98,11 @@ class Interface : public virtual Diagnostic, public virtual EosInterface {
   // and b, its isotherm has no loop. A model built on a cubic whose
   // pressure is its own (PC-SAFT, GERG-2004) says false.
   bool plainPressureRisesAbovePseudoCritical() const override { return true; }
+  // A cubic of the same type made with the same constants: its pure
+  // constants follow from the one component list. A model built on the
+  // cubic with a pressure of its own has more constants and is only itself.
+  bool sameEquationAs(const EosInterface& other) const override;
+  const Interface* cubic() const override { return this; }
   bool pressurePartials(double T, double beta, StatePartials& P) override;
   bool slopePartials(double T, double beta, StatePartials& slope) override;
   bool criticalPartials(double sumx, CriticalPartials& c) override;

@@ -40,6 +40,10 @@
 
 namespace Phase {
 
+namespace EosCubic {
+class Interface;
+}
+
 class EosInterface : public virtual Diagnostic, public MechanicalStability {
  public:
   // --- construction ---------------------------------------------------------------
@@ -88,6 +92,13 @@ class EosInterface : public virtual Diagnostic, public MechanicalStability {
   // root's search looks for the loop up to there. 1 unless the model knows
   // better.
   virtual double loopTemperatureReach() const { return 1.0; }
+  // Whether `other` is this equation with these constants: at one state,
+  // amounts and reduced density the two give the same numbers. Only the
+  // model itself unless the model knows better.
+  virtual bool sameEquationAs(const EosInterface& other) const { return &other == this; }
+  // The model as a cubic (or one built on it), or null: what sameEquationAs
+  // compares, without a cast across the virtual bases.
+  virtual const EosCubic::Interface* cubic() const { return nullptr; }
   // dP/dV at constant T, V the volume of the amounts in x [Pa*kmol/m3].
   virtual Vurex::Value dpdv(const Vurex::Value& T, const Vurex::Value& beta,
                             const Vurex::Value& sumx) = 0;
