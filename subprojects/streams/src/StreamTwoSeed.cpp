@@ -307,7 +307,9 @@ bool holdsFeedAsReference(const SidedModel (&sides)[2], const FeedEvaluation& fe
   const int reference = feed.reference;
   const Phase::EosInterface* own = sides[reference].eos;
   const Phase::EosInterface* eos = sides[other].eos;
-  return own != nullptr && eos != nullptr && feed.ownRoot[reference] && !feed.ownRoot[other] &&
+  // Roots in closed form, of the state alone: the same roots for both.
+  return own != nullptr && eos != nullptr && sides[reference].rootOfStateAlone &&
+         sides[other].rootOfStateAlone && feed.ownRoot[reference] && !feed.ownRoot[other] &&
          eos->sameEquationAs(*own);
 }
 
