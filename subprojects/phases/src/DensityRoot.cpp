@@ -25,10 +25,11 @@ namespace {
 
 constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
 // The reduced density below which no equation of state has a root of
-// interest, and the highest one tried (b / v and the packing fraction both
-// stay below 1).
+// interest, and the share of the top of a model's range that is the highest
+// one tried (b / v and the packing fraction both stay below 1; a model
+// whose liquids are denser than its co-volume raises the top).
 constexpr double lowestReducedDensity = 1e-14;
-constexpr double highestReducedDensity = 0.999;
+constexpr double highestReducedDensityShare = 0.999;
 // Steps of the scans for a root: the vapour side grows by a factor, the
 // liquid side falls by a step.
 constexpr double vapourScanFactor = 1.5;
@@ -76,7 +77,10 @@ constexpr int loopSearchSteps = 20;
 // Pressure and slope of an equation of state along its reduced density.
 class PressureCurve {
  public:
-  PressureCurve(EosInterface& eos, const Value& T) : eos_(eos), T_(T), one_(1.0) {}
+  PressureCurve(EosInterface& eos, const Value& T)
+      : eos_(eos), T_(T), one_(1.0), top_(highestReducedDensityShare * eos.betaLiquidMax()) {}
+  // The highest reduced density a scan tries.
+  double top() const { return top_; }
   // P [Pa] at beta, and dP/dbeta into slope.
   double at(double beta, double& slope) {
     double p = 0.0;
@@ -92,6 +96,7 @@ class PressureCurve {
   EosInterface& eos_;
   const Value& T_;
   const Value one_;
+  const double top_;
 };
 
 // The root of p(beta) = target between lo and hi, where p rises through the
@@ -152,7 +157,7 @@ double scanPoint(double beta, double next, double critical) {
 }
 
 // The points of a scan, as many as it can take (from 1e-14 up by factors of
-// 1.5, from 0.999 down by steps of 0.02), as the scan forms them.
+// 1.5, from the top of the range down by steps of 0.02), as the scan forms them.
 constexpr std::size_t scanCapacity = 128;
 struct ScanPoints {
   std::array<double, scanCapacity> at{};
@@ -194,17 +199,16 @@ double lowestRoot(PressureCurve& curve, double target, double start, double crit
   if (p >= target) return beta;
   if (rising) {
     ScanPoints points;
-    for (double b = beta; b < highestReducedDensity && points.count < scanCapacity;)
-      points.at[points.count++] = b = std::min(b * vapourScanFactor, highestReducedDensity);
+    for (double b = beta; b < curve.top() && points.count < scanCapacity;)
+      points.at[points.count++] = b = std::min(b * vapourScanFactor, curve.top());
     if (points.count < scanCapacity) {
       const std::size_t k = firstPassing(curve, points, [&](double pk) { return pk >= target; });
       if (k == points.count) return notANumber;
       return refineRoot(curve, target, k == 0 ? beta : points.at[k - 1], points.at[k]);
     }
   }
-  while (beta < highestReducedDensity) {
-    const double next =
-        scanPoint(beta, std::min(beta * vapourScanFactor, highestReducedDensity), critical);
+  while (beta < curve.top()) {
+    const double next = scanPoint(beta, std::min(beta * vapourScanFactor, curve.top()), critical);
     double nextSlope = 0.0;
     const double pNext = curve.at(next, nextSlope);
     if (pNext >= target) return refineRoot(curve, target, beta, p, next, pNext);
@@ -229,10 +233,10 @@ double lowestRoot(PressureCurve& curve, double target, double start, double crit
 double highestRoot(PressureCurve& curve, double target, double densest, double critical,
                    bool rising) {
   double slope = 0.0;
-  double beta = std::min(densest, highestReducedDensity);
+  double beta = std::min(densest, curve.top());
   double p = curve.at(beta, slope);
-  if (!(p > target) && beta < highestReducedDensity) {
-    beta = highestReducedDensity;
+  if (!(p > target) && beta < curve.top()) {
+    beta = curve.top();
     p = curve.at(beta, slope);
   }
   if (!(p > target)) return notANumber;
@@ -320,7 +324,7 @@ std::optional<double> rootAmong(PressureCurve& curve, double target,
                                 bool belowPseudoCritical, double critical, bool ownSideOnly) {
   int count = roots.count;
   // The scans reach no root above the highest density they try.
-  while (count > 0 && !(roots.beta[static_cast<std::size_t>(count - 1)] <= highestReducedDensity))
+  while (count > 0 && !(roots.beta[static_cast<std::size_t>(count - 1)] <= curve.top()))
     --count;
   if (count == 0 || !(roots.beta[0] >= lowestReducedDensity)) return std::nullopt;
   const double lowest = roots.beta[0];
@@ -418,8 +422,7 @@ double scannedRoot(EosInterface& eos, PressureCurve& curve, int phaseType, const
   // above it the model's own critical point may lie further.
   if (!cubicLike && !loop.below &&
       T.value() < eos.loopTemperatureReach() * eos.pseudoCriticalTemperature()) {
-    const Loop found =
-        loopAround(curve, loop.critical, std::min(eos.densestFluid(), highestReducedDensity));
+    const Loop found = loopAround(curve, loop.critical, std::min(eos.densestFluid(), curve.top()));
     loop.below = found.present;
     if (found.present) loop.critical = found.inside;
   }

@@ -5,6 +5,7 @@
 
 #include "vurex/components/ListComponents.h"
 
+#include <algorithm>
 #include <string_view>
 
 namespace Phase {
@@ -47,6 +48,12 @@ std::vector<int> fluidsOfComponents() {
   return fluids;
 }
 
+// The densest liquid of every fluid of the set within the range of validity
+// (the heavier alkanes and water near their triple points) lies below 3.5
+// times the fluid's reducing density: the top of the density unknown is
+// that with a margin.
+constexpr double densestPerReducingDensity = 4.0;
+
 } // namespace
 
 Gerg2004::Gerg2004() : HelmholtzModel("Phase::Gerg2004", "GERG-2004", fluidsOfComponents()) {
@@ -58,6 +65,22 @@ Gerg2004::Gerg2004() : HelmholtzModel("Phase::Gerg2004", "GERG-2004", fluidsOfCo
     for (int k = 0; k < energy().count(); ++k)
       if (energy().fluid(k) == fluidOf_.back()) position = k;
     positionOf_.push_back(position);
+  }
+  liftDensityTop();
+}
+
+// The cubic's co-volume b of a fluid lies below the volume of GERG-2004's
+// densest liquid for the light gases, not for water (1 / b = 47.3 kmol/m3,
+// liquid water 55.3) nor the alkanes near their triple points: beta = b rho
+// must reach past 1 there. A mixture's liquid, whose volume is near the sum
+// of its fluids', stays below the densest of its fluids in beta: the top is
+// that of the densest fluid of the list, and never below the cubic's.
+void Gerg2004::liftDensityTop() {
+  for (int c = 0; c < NCOMPONENTS; ++c) {
+    const int fluid = fluidOf_[static_cast<std::size_t>(c)];
+    if (fluid < 0) continue;
+    const double rhoc = Gerg2004Data::pure_[fluid].rhoc; // kmol/m3
+    betaLiquidMax_ = std::max(betaLiquidMax_, densestPerReducingDensity * rhoc * b(c).value());
   }
 }
 

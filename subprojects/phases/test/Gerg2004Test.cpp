@@ -4,12 +4,14 @@
 // finite differences, the mapping of components to fluids by name, the
 // phase's properties against an independent evaluation and against one
 // another, their derivatives along the solver's directions, mechanical
-// stability and the registered phase over the model.
+// stability, liquid water denser than the cubic's co-volume and its
+// saturation near 1 atm, and the registered phase over the model.
 
 #include "EosTestSupport.h"
 #include "ThermoConsistency.h"
 
 #include "vurex/persistency/NodeFactory.h"
+#include "vurex/phases/DensityRoot.h"
 #include "vurex/phases/Gerg2004.h"
 #include "vurex/phases/Gerg2004Helmholtz.h"
 #include "vurex/test/ErrorMessage.h"
@@ -424,6 +426,80 @@ TEST_F(Gerg2004Model, NaturalGasAgainstAnIndependentEvaluation) {
     for (std::size_t i = 0; i < 3; ++i)
       EXPECT_NEAR(s.lnphi[i], c.lnphi[i], 1e-10) << i;
   }
+}
+
+// Liquid water and a water-rich liquid lie beyond the cubic's co-volume
+// (beta = b rho > 1: 1 / b is 47.3 kmol/m3 for water): the root's search
+// reaches them. Their density and residual enthalpy against
+// test/gerg2004_reference.py (state(P, T, x, guess) from the liquid
+// density), and the density against IAPWS-95 (python3-iapws, IAPWS95(T, P)
+// .rho / 18.015268) to 0.3 %, the uncertainty of GERG-2004's water equation
+// in the liquid; a CO2/water liquid has no such table.
+TEST_F(Gerg2004Model, LiquidWaterIsWithinReach) {
+  struct Row {
+    const char* name;
+    std::vector<std::pair<int, std::string>> fluids;
+    std::vector<double> z;
+    double T, P;     // K, Pa
+    double rho, h;   // kmol/m3 and J/kmol, GERG-2004's own
+    double iapwsRho; // kmol/m3, 0: none
+  };
+  // clang-format off
+  const Row rows[] = {
+      {"water, 300 K and 1 bar", {{water, "water"}}, {1.0}, 300.0, 1e5,
+       55.32042261465606, -43871703.080846452, 55.317320},
+      {"water, 350 K and 10 bar", {{water, "water"}}, {1.0}, 350.0, 1e6,
+       54.072448646952766, -41715410.70103718, 54.072403},
+      {"water, 450 K and 50 bar", {{water, "water"}}, {1.0}, 450.0, 5e6,
+       49.532652198710942, -37538665.12979856, 49.568339},
+      {"1 % CO2 in water, 300 K and 50 bar", {{carbonDioxide, "carbon dioxide"}, {water, "water"}},
+       {0.01, 0.99}, 300.0, 5e6, 54.375404176905773, -43244810.409641379, 0.0},
+  };
+  // clang-format on
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    fillFluids(row.fluids);
+    Composition x(row.z);
+    Phase::Gerg2004 model;
+    // As a flash starts it: prepared and estimated at the state.
+    model.prepare(kelvin(row.T), x.view());
+    model.estimate(pascal(row.P), kelvin(row.T), x.view(), PhaseType::liquid);
+    const double beta =
+        Phase::stableDensityRoot(model, PhaseType::liquid, pascal(row.P), kelvin(row.T), x.view());
+    ASSERT_FALSE(std::isnan(beta));
+    EXPECT_GT(beta, 1.0);
+    const PhaseState s = stateAt(row.z, row.T, row.P, PhaseType::liquid, beta);
+    EXPECT_LT(relativeError(s.rho, row.rho), 1e-10);
+    EXPECT_LT(relativeError(s.hResidual, row.h), 1e-9);
+    if (row.iapwsRho > 0.0) {
+      EXPECT_NEAR(s.rho, row.iapwsRho, 3e-3 * row.iapwsRho);
+    }
+  }
+}
+
+// Water boils at 373.124 K under 1 atm (IAPWS-95, python3-iapws
+// IAPWS95(T=373.124, x=0): 101323.93 Pa). GERG-2004's own saturation there,
+// its two roots' fugacities equated by test/gerg2004_reference.py, lies at
+// 101142.206483 Pa, 0.18 % below: within the 0.3 % of its water equation.
+// Both roots are found at that pressure and their ln phi agree.
+TEST_F(Gerg2004Model, WaterBoilsNearOneAtmosphere) {
+  constexpr double T = 373.124, Psat = 101142.206483;
+  fillFluids({{water, "water"}});
+  const std::vector<double> z{1.0};
+  Composition x(z);
+  Phase::Gerg2004 model;
+  std::vector<PhaseState> roots;
+  for (PhaseType type : {PhaseType::liquid, PhaseType::vapor}) {
+    model.prepare(kelvin(T), x.view());
+    model.estimate(pascal(Psat), kelvin(T), x.view(), type);
+    const double beta =
+        Phase::stableDensityRoot(model, type, pascal(Psat), kelvin(T), x.view(), true);
+    ASSERT_FALSE(std::isnan(beta)) << static_cast<int>(type);
+    roots.push_back(stateAt(z, T, Psat, type, beta));
+  }
+  EXPECT_LT(relativeError(roots[0].rho, 53.1839858409), 1e-9);
+  EXPECT_LT(relativeError(roots[1].rho, 0.0331955757392), 1e-9);
+  EXPECT_NEAR(roots[0].lnphi[0], roots[1].lnphi[0], 1e-9);
 }
 
 // Cp = dH/dT and T dS/dT = Cp at constant P, dG/dP = V at constant T,

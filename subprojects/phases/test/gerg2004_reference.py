@@ -196,6 +196,23 @@ def main():
         print("natural gas %g Pa: rho %s Z %s h %s s %s cp %s lnphi %s" % (
             P, g(s["rho"]), g(s["Z"]), g(s["h"]), g(s["s"]), g(s["cp"]),
             " ".join(g(s["lnphi"][k]) for k in sorted(s["lnphi"]))))
+    water = {15: 1}
+    for T, P, guess in ((300, 1e5, 55.3), (350, 1e6, 54.1), (450, 5e6, 49.6)):
+        s = state(P, T, water, guess)
+        print("liquid water %g K %g Pa: rho %s h %s" % (T, P, g(s["rho"]), g(s["h"])))
+    s = state(5e6, 300, {2: "0.01", 15: "0.99"}, 55.0)
+    print("1 %% CO2 in water 300 K 5e6 Pa: rho %s h %s" % (g(s["rho"]), g(s["h"])))
+    Tb = mp.mpf("373.124")
+
+    def fugacity_gap(P):
+        liquid = state(P, Tb, water, 53.2)
+        vapour = state(P, Tb, water, P / (8314.472 * Tb))
+        return liquid["lnphi"][15] - vapour["lnphi"][15]
+
+    Psat = mp.findroot(fugacity_gap, mp.mpf(101325))
+    print("water saturation at 373.124 K: P %s rho liquid %s vapour %s" % (
+        mp.nstr(Psat, 12), mp.nstr(state(Psat, Tb, water, 53.2)["rho"], 12),
+        mp.nstr(state(Psat, Tb, water, Psat / (8314.472 * Tb))["rho"], 12)))
     return 0
 
 

@@ -25,7 +25,9 @@ using Vurex::Utility::PhaseType;
 
 namespace {
 
-// Fixed bounds of the reduced densities, held by reference by the flash.
+// Fixed bounds of the reduced densities, held by reference by the flash (an
+// equation of state's top is the model's own, betaLiquidMax), and the
+// cubic's top, from which a fresh liquid starts halfway up.
 constexpr double lowestReducedDensity = 0.0;
 constexpr double highestReducedDensity = 1.0;
 // Upper bound of the water model's reduced density, rho / rhoc.
@@ -164,7 +166,7 @@ void Stream::postconstruct_(int id) {
     startReducedDensity(*eos, type);
     unknowns.emplace_back(eos->beta());
     addDensityBounds(type, lowestReducedDensity, eos->betaVaporMax(), eos->betaLiquidMin(),
-                     highestReducedDensity, lower, upper);
+                     eos->betaLiquidMax(), lower, upper);
   }
   addUnknowns(std::move(unknowns), std::move(lower), std::move(upper));
   // The stream and its phases have registered their items: a table's spare

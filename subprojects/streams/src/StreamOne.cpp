@@ -72,7 +72,7 @@ void StreamOne::estimateEos(const Vurex::Value& P, const Vurex::Value& T) {
                                                               Vector(fluid_->x), true);
   if (root >= FlashTolerances::insideVaporBound * bound) {
     eos->takeOwnPressure(true);
-    setDensityBounds_(0, &eos->beta(), 0.0, 1.0);
+    setDensityBounds_(0, &eos->beta(), 0.0, eos->betaLiquidMax());
     eos->beta() = Vurex::Value(root);
   } else if (eos->takesOwnPressure()) {
     eos->takeOwnPressure(false);
@@ -90,7 +90,7 @@ bool StreamOne::rescueFlash_(int& code) {
                                                         Vector(fluid_->x), true);
   if (std::isnan(root)) return false;
   eos->takeOwnPressure(true);
-  setDensityBounds_(0, &eos->beta(), 0.0, 1.0);
+  setDensityBounds_(0, &eos->beta(), 0.0, eos->betaLiquidMax());
   eos->beta() = Vurex::Value(root);
   P_ = Pset_;
   code = solveFlash(false, false);

@@ -55,9 +55,9 @@ constexpr int roundingBisectEvery = FlashTolerances::fallbackRoundingBisectEvery
 constexpr int fractionSteps = FlashTolerances::fractionSecantSteps;
 constexpr double fractionWidth = FlashTolerances::fractionSecantWidth;
 constexpr double substitutionSeedChange = FlashTolerances::substitutionSeedChange;
-// The whole range of an equation of state's reduced density.
+// The bottom of an equation of state's reduced density (its top is the
+// model's, betaLiquidMax).
 constexpr double lowestReducedDensity = 0.0;
-constexpr double highestReducedDensity = 1.0;
 
 inline void normaliseInPlace(std::vector<double>& v) {
   double sum = 0.0;

@@ -499,7 +499,7 @@ void StreamTwo<F>::placeDensity_(int phase, const std::vector<double>& x, bool p
   }
   eos->takeOwnPressure(own);
   const double lower = own || !liquid ? lowestReducedDensity : eos->betaLiquidMin();
-  const double upper = own || !vapour ? highestReducedDensity : eos->betaVaporMax();
+  const double upper = own || !vapour ? eos->betaLiquidMax() : eos->betaVaporMax();
   if (!own) {
     // Inside the bounds of the flash's density unknown.
     if (vapour) beta = std::min(beta, FlashTolerances::insideVaporBound * upper);

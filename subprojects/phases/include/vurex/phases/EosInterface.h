@@ -3,10 +3,12 @@
 //
 // The density of an equation-of-state phase is found through its reduced
 // density beta = b / v (the model's co-volume per mole over the molar volume),
-// which lies in (0, 1). The phase models solve no density root in a flash:
-// the stream's flash holds `beta()` as one of its unknowns, starts it from
-// `estimate`, bounds a vapour by (0, betaVaporMax) and a liquid by
-// (betaLiquidMin, 1) and solves corrected-pressure / P - 1 = 0 together with
+// which lies in (0, 1) for a cubic; a model whose liquids are denser than the
+// co-volume of the cubic that reduces it raises the top, betaLiquidMax. The
+// phase models solve no density root in a flash: the stream's flash holds
+// `beta()` as one of its unknowns, starts it from `estimate`, bounds a vapour
+// by (0, betaVaporMax) and a liquid by (betaLiquidMin, betaLiquidMax) and
+// solves corrected-pressure / P - 1 = 0 together with
 // its other equations. After each pressure residual it asks for the residual
 // properties. The roots at a given (T, P), on plain numbers, are
 // Phase::stableDensityRoot's (DensityRoot.h).
@@ -258,6 +260,9 @@ class EosInterface : public virtual Diagnostic, public MechanicalStability {
   const Vurex::Value& beta() const { return beta_; }
   double& betaVaporMax() { return betaVaporMax_; }
   double& betaLiquidMin() { return betaLiquidMin_; }
+  // The top of the whole range of beta, for a liquid and for a phase that
+  // takes its own pressure: 1 unless the model reaches beyond its co-volume.
+  double& betaLiquidMax() { return betaLiquidMax_; }
 
   // --- results --------------------------------------------------------------------
   const Vurex::Value& Pcalc() const { return Pcalc_; }
@@ -289,6 +294,7 @@ class EosInterface : public virtual Diagnostic, public MechanicalStability {
   bool pressureCorrected_ = false;
   double betaVaporMax_ = 1.0;
   double betaLiquidMin_ = 0.0;
+  double betaLiquidMax_ = 1.0;
   Vurex::Value beta_; // the reduced density b / v
   Vurex::Value sResidual_;
   Vurex::Value hResidual_;

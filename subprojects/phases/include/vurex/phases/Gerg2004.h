@@ -13,7 +13,10 @@
 // sumx beta / B with the cubic's co-volume B. The cubic supplies the start
 // (estimate), the bounds, the critical reduced density and the
 // pseudo-critical temperature that the pressure correction of the interface
-// uses; every pressure and slope is GERG-2004's.
+// uses; every pressure and slope is GERG-2004's. The top of beta is the
+// cubic's 1 unless the list holds a fluid whose liquid is denser than the
+// cubic's co-volume (water, the heavier alkanes near their triple points):
+// then it is read from GERG-2004's reducing densities with a margin.
 //
 // Components are matched to GERG-2004 fluids by name when the model is built:
 // the fluid's name ("methane" ... "argon") or its formula where that is
@@ -54,6 +57,9 @@ class Gerg2004 : public HelmholtzModel<Gerg2004Helmholtz, Eos<EosCubic::KwongRed
   std::vector<ValidityRange> validityRanges(const Vector& x) const override;
 
  private:
+  // Raises betaLiquidMax_ to the densest liquid of the list (see above).
+  void liftDensityTop();
+
   std::vector<int> fluidOf_; // per component: fluid index or -1
 };
 
