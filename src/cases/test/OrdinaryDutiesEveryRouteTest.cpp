@@ -10,8 +10,13 @@
 //     (vurex/test/CubicSaturationReference.h), and the pump's energy
 //     balance, h out = h in + (P out - P in) / rho in;
 //   - water throttled from 450 K and 10 bar to 1 bar on the NRTL liquid
-//     under an ideal gas: isenthalpic, boiling within 0.1 K of the steam
-//     tables' 372.756 K at 1 bar (its vapour-pressure correlation's);
+//     under an ideal gas and on the GERG-2004 liquid-vapour kind:
+//     isenthalpic, boiling within 0.1 K of the steam tables' 372.756 K at
+//     1 bar (the vapour-pressure correlation's; GERG-2004's vapour pressure
+//     lies 0.18 % below IAPWS-95's, some 0.05 K in the boiling point);
+//   - liquid water pumped from 1 to 10 bar at 300 K on the GERG-2004
+//     liquid and liquid-vapour kinds: the densities against python3-iapws,
+//     the enthalpy rise against an independent GERG-2004 evaluation;
 //   - liquid CO2 let down from 290 K and 60 bar to 20 bar on the
 //     Peng-Robinson and GERG-2004 liquid-vapour kinds: isenthalpic, boiling
 //     at the reference's vapour pressure (Peng-Robinson) or within 0.05 K
@@ -204,7 +209,7 @@ TEST_F(OrdinaryDutiesEveryRouteTest, ConvergeOnEveryRouteToAnAnswerCheckedOnItsO
                      unit.Q("outSplit[0][1]").set(0.6, "");
                    }};
   };
-  // Water let down to 1 bar on its vapour-pressure correlation: isenthalpic,
+  // Water let down to 1 bar on its model's vapour pressure: isenthalpic,
   // split between both phases at its boiling point, which lies within 0.1 K
   // of the steam tables' 372.756 K (python3-iapws, IAPWS95(P=0.1, x=0)).
   const auto boilsAtOneBar = [&](Host& host) {
@@ -309,8 +314,29 @@ TEST_F(OrdinaryDutiesEveryRouteTest, ConvergeOnEveryRouteToAnAnswerCheckedOnItsO
     co2Boils(host);
     EXPECT_NEAR(streamOf(host, "OUT1").temperature.value(), 253.648, 0.05);
   };
+  // Liquid water pumped at 300 K from 1 to 10 bar on GERG-2004: the inlet's
+  // and the outlet's density within 0.3 % (GERG-2004's water equation in the
+  // liquid) of IAPWS-95's 996.55634 and 996.96002 kg/m3 (python3-iapws,
+  // IAPWS95(T=300, P=0.1 and 1).rho), and the enthalpy rise at constant T,
+  // the residual part's alone, GERG-2004's own 831.137617 J/kg
+  // (phases/test/gerg2004_reference.py, state(P, 300, {15: 1}) at both
+  // pressures over 18.01528 kg/kmol; IAPWS-95 gives 828.37).
+  const auto gergWaterPump = [](Host& host) {
+    const Stream& in = streamOf(host, "IN1");
+    const Stream& out = streamOf(host, "OUT1");
+    EXPECT_NEAR(specific(in, "rho"), 996.55634, 3e-3 * 996.55634);
+    EXPECT_NEAR(specific(out, "rho"), 996.96002, 3e-3 * 996.96002);
+    const double M = components[2]->mw().value();
+    EXPECT_NEAR((specific(out, "h") - specific(in, "h")) * M / 18.01528, 831.137617, 1e-6 * 831.0);
+  };
   // clang-format off
   const Row rows[] = {
+      {"GERG-2004 liquid water pumped from 1 to 10 bar at 300 K", "Pump",
+       one("StreamGerg2004Liquid", water, 300.0, 1e5, heldAt(300.0, 1e6)), gergWaterPump},
+      {"GERG-2004 two-phase kind: liquid water pumped from 1 to 10 bar at 300 K", "Pump",
+       one("StreamGerg2004LiquidVapor", water, 300.0, 1e5, heldAt(300.0, 1e6)), gergWaterPump},
+      {"GERG-2004 two-phase kind: water throttled from 450 K and 10 bar to 1 bar", "FlashDrum",
+       one("StreamGerg2004LiquidVapor", water, 450.0, 1e6, adiabaticTo(1e5)), boilsAtOneBar},
       {"IAPWS-95 liquid water held at 300 K and 1 bar", "FlashDrum",
        one("StreamIapwsLiquid", water, 300.0, 1e5, heldAt(300.0, 1e5)), iapwsHeld},
       {"PR two-phase kind: CO2 gas held at 280 K and 1 bar", "FlashDrum",

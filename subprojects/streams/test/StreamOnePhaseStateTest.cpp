@@ -5,7 +5,8 @@
 // Expected saturation pressures from outside the code: the IAPWS-IF97
 // tables (0.93220 MPa at 450 K, 0.010546 MPa at 320 K) and, for the cubics,
 // the reference written in the test from the published equations
-// (vurex/test/CubicSaturationReference.h).
+// (vurex/test/CubicSaturationReference.h). GERG-2004's liquid water is
+// checked against IAPWS-95 (python3-iapws).
 
 #include "FlashGrid.h"
 #include "FlashTestFixture.h"
@@ -304,6 +305,43 @@ TEST_F(PhaseStateTest, Gerg2004Co2IsJudgedByTheModelsOwnSaturation) {
     if (!warnsAs(*stream, !row.warns ? "" : row.share > 1.0 ? belowDew : aboveBubble)) continue;
     const std::string& message = stream->phaseStateMessage();
     EXPECT_NEAR(quotedPressure(message), row.measured, 1e-3 * row.measured) << message;
+  }
+}
+
+// Liquid water on GERG-2004, denser than the co-volume of the cubic its
+// density unknown is reduced by, against IAPWS-95 (python3-iapws,
+// IAPWS95(T, P): rho, h): the density within 0.3 % (GERG-2004's water
+// equation in the liquid), the enthalpy above that at 300 K and 1 bar
+// within 2 % (GERG-2004's own, evaluated independently by
+// phases/test/gerg2004_reference.py, lies 1.6 % above IAPWS-95's at 350 K
+// and 0.5 % below at 450 K). Each is a liquid below its boiling point.
+TEST_F(PhaseStateTest, Gerg2004LiquidWaterAgainstIapws95) {
+  struct Row {
+    double T;   // K
+    double P;   // Pa
+    double rho; // kg/m3
+    double h;   // J/kg
+  };
+  const Row rows[] = {
+      {300.0, 1e5, 996.55634, 112653.679688},
+      {350.0, 1e6, 974.12883, 322560.635270},
+      {450.0, 5e6, 892.98691, 751283.005794},
+  };
+  double h0 = 0.0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::to_string(row.T) + " K, " + std::to_string(row.P) + " Pa");
+    const std::unique_ptr<StreamOne> stream =
+        flashedPure("StreamGerg2004Liquid", waterIndex, row.T, row.P);
+    ASSERT_TRUE(stream->errors().empty()) << stream->errors().front();
+    warnsAs(*stream, "");
+    EXPECT_NEAR(stream->Q("Tphase.rho").value(), row.rho, 3e-3 * row.rho);
+    const double h = stream->Q("Tphase.h").value();
+    if (&row == rows) {
+      h0 = h;
+      continue;
+    }
+    const double rise = row.h - rows[0].h;
+    EXPECT_NEAR(h - h0, rise, 2e-2 * rise);
   }
 }
 
