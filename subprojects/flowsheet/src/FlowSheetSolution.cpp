@@ -673,7 +673,12 @@ void FlowSheet::solveSimultaneously_(int level) {
   }
   // A stream's failed verdict fails the flowsheet, which then gives the
   // whole tree back its numbers: the answer it judged has no state to check.
-  if (!errors().empty()) return;
+  // Where no state of its model meets the set-points (a liquid held below
+  // its model's range), the unit names the cause, as its go does.
+  if (!errors().empty()) {
+    recordUnreachableOutletsOfTree(*this);
+    return;
+  }
   checkAnswersOfTree(*this);
 }
 

@@ -298,19 +298,31 @@ std::string Stream::unreachableState() {
   const int calculated = calculations();
   setPristine();
   // A given temperature gives the state a phase needs its root at; a
-  // searched one is where the flash ends.
+  // searched one is where the flash ends, else where the stream stood (a
+  // solve that stopped short of an answer stopped there).
   const bool temperatureGiven = flashMode_ == FlashMode::PT || flashMode_ == FlashMode::RT;
-  std::string missing = temperatureGiven ? FlashVerdict::phaseWithoutRoot(*this) : std::string();
+  std::string missing = FlashVerdict::phaseWithoutRoot(*this);
   std::string why;
+  bool failed = true;
   try {
     calculate(0);
-    if (!this->errors().empty()) {
+    failed = !this->errors().empty();
+    if (failed) {
       why = unanswered_;
-      if (!temperatureGiven) missing = FlashVerdict::phaseWithoutRoot(*this);
+      if (!temperatureGiven) {
+        if (std::string atEnd = FlashVerdict::phaseWithoutRoot(*this); !atEnd.empty())
+          missing = std::move(atEnd);
+      }
       if (why.empty() && !missing.empty()) why = FlashVerdict::failureMessage(missing);
     }
   } catch (const Error&) {
     // A flash that cannot even be evaluated there names no cause of its own.
+  }
+  // Where no root is found missing, a state outside its model's range of
+  // validity is why (water's liquid held far below its triple point).
+  if (failed && why.empty()) {
+    const ModelRangeFinding outside = modelRangeFinding_();
+    if (!outside.message.empty()) why = FlashVerdict::failureMessage(" " + outside.message);
   }
   numbers.restore();
   restoreMessages(std::move(errors), std::move(warnings));

@@ -146,11 +146,11 @@ class Stream : public EdgeBase, public virtual FlashBase, public StreamInterface
   // fallback's finding that the set-points have no
   // answer (a PH or PS set-point beyond what the model reaches between the
   // temperature bounds), else a phase whose model has no root of its kind
-  // at the state the flash ends on, or at the given temperature of PT and
-  // RT (FlashVerdict::phaseWithoutRoot); worded
-  // as the flash's failure, "in stream" and the stream's full tag. The
-  // stream's numbers and messages are put back: a unit whose solve failed
-  // records it beside its solver's own account.
+  // at the state the flash ends on (else the one the stream stood on), or
+  // at the given temperature of PT and RT (FlashVerdict::phaseWithoutRoot), else the first range of
+  // validity of a flowing phase's model that the state lies outside (checkModelRange's words);
+  // worded as the flash's failure, "in stream" and the stream's full tag. The stream's numbers and
+  // messages are put back: a unit whose solve failed records it beside its solver's own account.
   std::string unreachableState();
   // While it lives, the stream's flashes make an estimate (the start of a
   // tear, set before any calculation), which checkFinalState leaves alone:
