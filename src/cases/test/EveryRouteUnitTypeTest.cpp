@@ -1077,5 +1077,104 @@ TEST_F(EveryRouteUnitTypeTest, AStateNoModelReachesFailsOnEveryRouteNamingTheCau
     }
   }
 }
+
+// States that a stream's kind cannot hold, set directly or reached by a
+// drum's balance: every route (go, the sequential pass, the host's
+// calculation, the simultaneous solve from fresh outlets) fails with an
+// error of the unit naming the cause beside the solver's own account.
+//   - A pump on the IAPWS-95 liquid kind whose outlet is held at a
+//     temperature far below water's triple point, 273.16 K (the lower end
+//     of IAPWS-95's range, Wagner and Pruss, 2002): the error names that
+//     range at the temperature set.
+//   - Nitrogen cooled at its feed's pressure into two phases on a
+//     vapour-only kind: the vapour has no root of its kind where the flash
+//     ends, below N2's saturation temperature at that pressure. That
+//     temperature comes from the vapour-pressure ancillary equation of
+//     Span et al. (2000), Tc 126.192 K, pc 3.3958 MPa, solved by bisection
+//     in a short python script: 115.599 K at 20 bar.
+//     The same duty on the model's two-phase kind converges in two phases
+//     within 2 K of it, so the state needs the second phase.
+TEST_F(EveryRouteUnitTypeTest, AStateItsKindCannotHoldFailsOnEveryRouteNamingTheCause) {
+  globalVerbosity = 0;
+  struct Unheld {
+    const char* type;
+    const char* kind;
+    const char* twoPhase; // the model's two-phase kind, or null
+    std::vector<double> z;
+    double T, P; // the feed's
+    std::function<void(VertexBase&)> prepare;
+    const char* cause; // the unit's error, its first group the temperature quoted
+    double below;      // K: the quoted temperature lies at or below it
+  };
+  const std::vector<double> nitrogen{0, 0, 0, 1, 0};
+  const auto heldAt = [](double T, double P) {
+    return [T, P](VertexBase& unit) {
+      unit.S("option") = std::string("PT");
+      unit.Q("T").set(T, "K");
+      unit.Q("P").set(P, "Pa");
+    };
+  };
+  const auto cooledBy = [](double W, double P) {
+    return [W, P](VertexBase& unit) {
+      unit.S("option") = std::string("PH");
+      unit.Q("duty").set(W, "W");
+      unit.Q("P").set(P, "Pa");
+    };
+  };
+  const char* iapwsRange = "liquid at (\\S+) K and \\S+ Pa is outside the range of validity of "
+                           "IAPWS-95 \\(273.16 to";
+  const char* noVapour = "its model has no vapor density root at (\\S+) K and \\S+ Pa";
+  constexpr double tripleWater = 273.16; // K
+  const Unheld rows[] = {
+      {"Pump", "StreamIapwsLiquid", nullptr, water, 300.0, 1e5, heldAt(100.0, 10e5), iapwsRange,
+       tripleWater},
+      {"Pump", "StreamIapwsLiquid", nullptr, water, 300.0, 1e5, heldAt(150.0, 50e5), iapwsRange,
+       tripleWater},
+      {"FlashDrum", "StreamPengRobinsonVapor", "StreamPengRobinsonLiquidVapor", nitrogen, 300.0,
+       20e5, cooledBy(280e3, 20e5), noVapour, 115.599},
+  };
+  for (const Unheld& row : rows) {
+    SCOPED_TRACE(std::string(row.type) + " on " + row.kind + " fed at " + std::to_string(row.T) +
+                 " K, " + std::to_string(row.P) + " Pa");
+    // On 1 kg/s, as the duties are given.
+    const Fixture fixture{.streamType = row.kind,
+                          .z = row.z,
+                          .T = row.T,
+                          .P = row.P,
+                          .prepare = row.prepare,
+                          .feeds = {{row.z, row.T, row.P, 1.0}}};
+    if (row.twoPhase != nullptr) {
+      Fixture both = fixture;
+      both.streamType = row.twoPhase;
+      const Answer a = solve(row.type, both, Route::go);
+      ASSERT_FALSE(a.failed) << describe(a);
+      const std::vector<double>& fractions = a.outlets.at(0).fractions;
+      EXPECT_TRUE(std::all_of(fractions.begin(), fractions.end(), [](double f) {
+        return f > 0.0 && f < 1.0;
+      })) << describe(a);
+      EXPECT_NEAR(a.outlets.at(0).T, row.below, 2.0) << describe(a);
+    }
+    const std::regex cause(row.cause);
+    for (Route route : routes) {
+      SCOPED_TRACE(routeName(route));
+      const Answer a = solve(row.type, fixture, route);
+      EXPECT_TRUE(a.failed) << describe(a);
+      std::smatch m;
+      const auto named = std::find_if(a.messages.begin(), a.messages.end(), [&](const auto& e) {
+        return e.rfind("error U: ", 0) == 0 && std::regex_search(e, m, cause);
+      });
+      if (named == a.messages.end()) {
+        ADD_FAILURE() << "no error of the unit names the cause: " << describe(a);
+        continue;
+      }
+      EXPECT_LE(std::stod(m[1]), row.below) << *named;
+      // The solver's own account stays beside it.
+      EXPECT_TRUE(std::count_if(a.messages.begin(), a.messages.end(),
+                                [](const auto& e) { return e.rfind("error ", 0) == 0; }) > 1 ||
+                  !a.hostErrors.empty())
+          << describe(a);
+    }
+  }
+}
 } // namespace
 } // namespace everyrouteunittypetest
