@@ -404,12 +404,13 @@ std::string Connectivity::recordMissedEquilibrium() {
   return error;
 }
 
-std::string Connectivity::recordUnreachableOutlets() {
+template <class Cause>
+std::string Connectivity::recordOutletCauses_(const Cause& cause) {
   std::string first;
   for (EdgeBase* edge : connectedOutlets()) {
     auto* stream = dynamic_cast<Stream*>(edge);
     if (stream == nullptr) continue;
-    std::string why = stream->unreachableState();
+    std::string why = cause(*stream);
     if (why.empty()) continue;
     if (std::find(errors().begin(), errors().end(), why) == errors().end()) addError(why);
     if (first.empty()) first = std::move(why);
@@ -417,15 +418,10 @@ std::string Connectivity::recordUnreachableOutlets() {
   return first;
 }
 
+std::string Connectivity::recordUnreachableOutlets() {
+  return recordOutletCauses_([](Stream& stream) { return stream.unreachableState(); });
+}
+
 std::string Connectivity::recordMeaninglessOutlets() {
-  std::string first;
-  for (EdgeBase* edge : connectedOutlets()) {
-    const auto* stream = dynamic_cast<const Stream*>(edge);
-    if (stream == nullptr) continue;
-    std::string why = stream->meaninglessState();
-    if (why.empty()) continue;
-    if (std::find(errors().begin(), errors().end(), why) == errors().end()) addError(why);
-    if (first.empty()) first = std::move(why);
-  }
-  return first;
+  return recordOutletCauses_([](const Stream& stream) { return stream.meaninglessState(); });
 }

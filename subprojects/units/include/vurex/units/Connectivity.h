@@ -151,6 +151,10 @@ class Connectivity : public virtual VertexBase {
   void attachNumbered_(EdgeBase* edge, const std::string& port, Side side);
   Side inletSide_();
   Side outletSide_();
+  // Records as the unit's error, once, what `cause` finds of each outlet
+  // stream ("" nothing); the first of them ("" none).
+  template <class Cause>
+  std::string recordOutletCauses_(const Cause& cause);
 
   bool inletNumbered_ = false;
   bool outletNumbered_ = false;
