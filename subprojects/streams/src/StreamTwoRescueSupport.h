@@ -265,9 +265,10 @@ inline double largestDifference(const std::vector<double>& x, const std::vector<
 // because its liquid lies beyond the range of its reduced density: its
 // pressure at its densest fluid is still below P. A multiparameter equation
 // does so where a cubic does not (GERG-2004's liquid water is denser than
-// the co-volume of the cubic that reduces it): its trials then find only
-// the vapour root, and their distances say nothing of the liquid that
-// forms. Where the test runs, the liquid's model has moved.
+// the co-volume of the cubic that reduces it, and than the densest fluid
+// probed here): such a vapour is called of unknown stability, never stable,
+// though the liquid's root may lie above. Where the test runs, the liquid's
+// model has moved.
 inline bool untestableLiquid(const SidedModel& liquid, const std::vector<double>& wilsonLiquid,
                              const Value& P, const Value& T, FugacityProbe& probe,
                              FlashScratch& scratch, bool& movedModels) {
