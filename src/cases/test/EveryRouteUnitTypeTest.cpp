@@ -957,7 +957,11 @@ TEST_F(EveryRouteUnitTypeTest, AnEquilibriumMetToTheRoundingOfItsRateAgreesOnEve
 // heat capacity's, 50 to 5000 K (the DIPPR correlation's range). Where the
 // search of a route follows the liquid to where its model has no liquid
 // root, the error names that temperature, below the triple point, where
-// the liquid kind's PT flash has no answer either.
+// the liquid kind's PT flash has no answer either. GERG-2004's CO2 liquid
+// reaches the set-point below its range (90 to 450 K), its density unknown
+// reaching liquids denser than the co-volume of the cubic that reduces it:
+// every route gives the same outlet there, on the energy balance, below the
+// triple point, with the model's warning that it lies outside its range.
 TEST_F(EveryRouteUnitTypeTest, AStateNoModelReachesFailsOnEveryRouteNamingTheCause) {
   globalVerbosity = 0;
   constexpr double duty = 700e3;        // W, on 1 kg/s
@@ -1032,9 +1036,24 @@ TEST_F(EveryRouteUnitTypeTest, AStateNoModelReachesFailsOnEveryRouteNamingTheCau
     warm.unit->Q("duty").set(duty, "W");
     warm.fs->resetErrors();
     answers.push_back(solveHosted(warm, 1, Route::flowsheet));
+    const bool beyondRange = row.kind == gerg;
     for (std::size_t r = 0; r < answers.size(); ++r) {
       const Answer& a = answers[r];
       SCOPED_TRACE(r < std::size(routes) ? routeName(routes[r]) : "moved from 10 kW");
+      if (beyondRange) {
+        ASSERT_FALSE(a.failed) << describe(a);
+        EXPECT_TRUE(sameOutlets(a, answers[0]))
+            << describe(a) << " against go " << describe(answers[0]);
+        EXPECT_NEAR(a.outlets.at(0).h * molarMass, expectedSet, 1e-6 * std::fabs(expectedSet));
+        EXPECT_LT(a.outlets.at(0).T, 90.0);
+        const auto warned = std::find_if(a.messages.begin(), a.messages.end(), [](const auto& e) {
+          return e.rfind("warning ", 0) == 0 &&
+                 e.find("is outside the range of validity of GERG-2004 (90 to 450 K") !=
+                     std::string::npos;
+        });
+        EXPECT_NE(warned, a.messages.end()) << describe(a);
+        continue;
+      }
       EXPECT_TRUE(a.failed) << describe(a);
       std::smatch m;
       const auto cause = std::find_if(a.messages.begin(), a.messages.end(), [&](const auto& e) {
