@@ -97,11 +97,17 @@ void ReactionEquilibrium::recordRateSlope_(const Value& y) const {
   const auto& rate = conv.scalar();
   if (!rate.isActive()) return;
   // The rate is the independent variable of its own direction: y's
-  // derivative there, whichever solve seeded it.
-  double slope = 0.0;
+  // derivative there over the rate's seed (1 unless a solve scaled it),
+  // whichever solve seeded it. A rate seeded along several directions is
+  // no unknown of its own: no slope is taken.
+  int seeded = -1;
   for (int d = 0; d < getNumdir(); ++d)
-    if (const double seed = rate.derivative(d); seed != 0.0)
-      slope += y.scalar().derivative(d) * seed;
+    if (rate.derivative(d) != 0.0) {
+      if (seeded >= 0) return;
+      seeded = d;
+    }
+  if (seeded < 0) return;
+  const double slope = y.scalar().derivative(seeded) / rate.derivative(seeded);
   rateSlope_ = {std::fabs(slope), rate.value(), clipped_};
 }
 
