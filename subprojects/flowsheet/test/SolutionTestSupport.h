@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -22,8 +23,7 @@ class InTemporaryDirectory {
   InTemporaryDirectory()
       : previous_(std::filesystem::current_path()),
         dir_(std::filesystem::temp_directory_path() /
-             ("flowsheet-solution-" + std::to_string(::getpid()) + "-" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
+             ("flowsheet-solution-" + std::to_string(::getpid()) + "-" + oneLevelName())) {
     std::filesystem::create_directories(dir_);
     std::filesystem::current_path(dir_);
   }
@@ -35,6 +35,15 @@ class InTemporaryDirectory {
   InTemporaryDirectory& operator=(const InTemporaryDirectory&) = delete;
 
  private:
+  // A parameterised test's name holds a '/' ("Name/3"), which would make the
+  // directory a subdirectory and leave its parent behind in the temporary
+  // directory after remove_all.
+  static std::string oneLevelName() {
+    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::replace(name.begin(), name.end(), '/', '-');
+    return name;
+  }
+
   std::filesystem::path previous_;
   std::filesystem::path dir_;
 };
