@@ -283,4 +283,33 @@ TEST_F(CaseTest, BoundedTransferAdvisesMoreStagesOnlyForAStageOfAMultiStageModul
   }
 }
 
+// A CSTR stage whose stage-cut closure only touches zero at a cut of 1 (a
+// double root): there t - sum x_i s_i(t) = (1 - t)(c - 1) + O((1 - t)^2)
+// with c = sum x_i (1 + 1/P_i) / delta, P_i = Q_i A Ppermeate / N and delta
+// the pressure ratio, so c = 1, i.e. the area
+//   A = N sum(x_i / Q_i) / (Ppermeate (delta - 1)),
+// makes the first-order term vanish (by Cauchy-Schwarz the second-order one
+// keeps the closure above the cut just below 1: the stage carries its whole
+// feed). Newton's steps only halve towards such a root; the case's solve
+// must still end on it, the stage's permeate its whole feed. The feed and
+// permeances are those the test bed's setup gives, the permeances in the
+// kernel's own GPU so that the first-order term vanishes to the round-off.
+TEST_F(CaseTest, CstrStageWhoseClosureTouchesZeroAtACutOfOneCarriesItsWholeFeed) {
+  const double x[] = {0.34, 0.6, 0.058, 0.001, 0.001};     // CO2 CH4 H2O N2 O2
+  const double q[] = {100.0, 10.0 / 3.0, 150.0, 2.0, 1.0}; // GPU
+  double sum = 0.0;
+  for (int i = 0; i < 5; ++i)
+    sum += x[i] / gpu(q[i]);
+  const double feed = 0.001;                             // kmol/s
+  const double permeate = 1.2e5;                         // Pa
+  const double delta = (6.5e5 - 0.5e5 / 2.0) / permeate; // a drop of 0.5 bar
+  auto made = newCase("Test<Membrane12Cstr>");
+  made->Q("GM.A").scalar() = feed * sum / (permeate * (delta - 1.0));
+  made->calculate(0);
+  ASSERT_TRUE(made->errors().empty()) << made->errors().front();
+  EXPECT_NEAR(made->Q("GM.stageCutEst").value(), 1.0, 1e-9);
+  EXPECT_NEAR(made->Q("PERMEATE:Tphase.ndot").value() / made->Q("FEED:Tphase.ndot").value(), 1.0,
+              1e-9);
+}
+
 } // namespace

@@ -240,6 +240,15 @@ void SolverNleRecipes::sizeStepArrays_() {
   g_.assign(size, 0.0);
   p_.assign(size, 0.0);
   xold_.assign(size, 0.0);
+  lastStep_.assign(size, 0.0);
+  stepBefore_.assign(size, 0.0);
+}
+
+void SolverNleRecipes::recordStep_() {
+  lastStep_.swap(stepBefore_);
+  for (int i = 0; i < n_; ++i)
+    lastStep_[i] = x_[i] - xold_[i];
+  recordedSteps_ = std::min(recordedSteps_ + 1, 2);
 }
 
 int SolverNleRecipes::solve() {
@@ -249,6 +258,7 @@ int SolverNleRecipes::solve() {
   sizeStepArrays_();
   modelAtX_ = false;
   iterations_ = 0;
+  recordedSteps_ = 0;
   leastMerit_ = std::numeric_limits<double>::infinity();
   resetCounters();
 
@@ -286,6 +296,7 @@ int SolverNleRecipes::solve() {
     VUREX_TRACE(v, 1, self,
                 "lnsrch_ returned x = " << (n_ > 0 ? x_[0] : 0.0) << " check = " << check);
     if (check == noDirection) VUREX_TRACE(v, 1, self, "Unknown direction");
+    recordStep_();
 
     if (const std::optional<int> code = stepVerdict_(check, f)) return finish(*code);
     ++iterations_;

@@ -69,6 +69,43 @@ Value relativeFlowWeight(const Value& flow) {
 constexpr int relativeClosureStallWindow = FlowSheetSolveTolerances::relativeClosureStallWindow;
 constexpr double convergedResidual = FlowSheetSolveTolerances::convergedResidual;
 
+// Whether step follows before as Newton's steps on a root the residuals
+// only touch: each half the one before.
+bool halves(double step, double before) {
+  if (step == 0.0 || before == 0.0) return false;
+  return std::fabs(step / before - FlowSheetSolveTolerances::touchedRootStepRatio) <=
+         FlowSheetSolveTolerances::touchedRootRatioSlack;
+}
+
+// The point the last steps of a converged solve lead to, from the answer x
+// (physical): where the largest move of the last step halves the one
+// before, every unknown whose steps halve moves by its last step once more
+// (on such a root the steps left sum to the last one: the last Newton step
+// doubled); one that comes within half that move of an end of its range
+// takes the end, where a root the residuals touch lies on it (a stage that
+// carries its whole feed, at a stage cut of 1). Empty where the steps do
+// not halve.
+std::vector<double> touchedRootPoint(const ObjectiveNleAd& objective,
+                                     const SolverNleRecipes& solver, const std::vector<double>& x) {
+  if (x.empty() || solver.recordedSteps() < 2) return {};
+  const std::vector<double>& last = solver.lastStep();
+  const std::vector<double>& before = solver.stepBefore();
+  std::size_t largest = 0;
+  for (std::size_t i = 1; i < x.size(); ++i)
+    if (std::fabs(last[i]) > std::fabs(last[largest])) largest = i;
+  if (!halves(last[largest], before[largest])) return {};
+  std::vector<double> point = x;
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    if (!halves(last[i], before[i])) continue;
+    const Scaler& scaler = objective.scaler(static_cast<unsigned>(i));
+    point[i] = scaler.x(scaler.X(x[i]) + last[i]);
+    const double move = std::fabs(point[i] - x[i]);
+    for (const double end : {scaler.xmin(), scaler.xmax()})
+      if (std::fabs(point[i] - end) <= 0.5 * move) point[i] = end;
+  }
+  return point;
+}
+
 // Whether the phase checks of a flash verdict can fail for `stream`: it may
 // split into phases, or a phase has a density root of its own. A stream of
 // one ideal phase has nothing to check beyond its flash residuals, which
@@ -658,6 +695,7 @@ void FlowSheet::solveSimultaneously_(int level) {
   if (converged && closesTornFlowsRelatively())
     converged =
         closeTornFlowsRelatively_(solver, static_cast<unsigned>(level), iterations, largest);
+  if (converged) closeTouchedRoot_(solver, largest);
   NITER = iterations;
   VUREX_TRACE(
       verbosity_, 1, self,
@@ -832,6 +870,40 @@ bool FlowSheet::closeTornFlowsRelatively_(SolverNleRecipes& solver, unsigned lev
           << "): a trace below that is not resolved";
   addWarning(message.str());
   return largest.value < convergedResidual;
+}
+
+void FlowSheet::closeTouchedRoot_(SolverNleRecipes& solver, LargestResidual& largest) {
+  constexpr const char* self = "FlowSheet::closeTouchedRoot_";
+  const std::vector<double> converged(solver.x(), solver.x() + size());
+  const std::vector<double> point = touchedRootPoint(*this, solver, converged);
+  if (point.empty()) return;
+  // The residuals evaluated at `at`, as a solver evaluates them, and the
+  // model left holding each unknown's number as given, an end of its range
+  // exactly.
+  const auto evaluateAt = [&](const std::vector<double>& at) {
+    std::vector<double> x = at;
+    std::vector<double> f(x.size());
+    const ExactRoundTrip exact(*this);
+    scalex(x.data());
+    (*this)(x.data(), f.data(), nullptr);
+    unscaleEvaluated(x.data());
+  };
+  LargestResidual there{std::numeric_limits<double>::infinity(), ""};
+  try {
+    evaluateAt(point);
+    there = largestScaledResidual_();
+  } catch (const Error&) {
+  }
+  VUREX_TRACE(verbosity_, 1, self,
+              "Newton steps halving at the answer (largest residual "
+                  << largest.value << "): at the point they lead to " << there.value << " at "
+                  << there.equation);
+  if (there.value < convergedResidual && !(there.value > largest.value)) {
+    std::copy(point.begin(), point.end(), solver.x());
+    largest = there;
+    return;
+  }
+  evaluateAt(converged);
 }
 
 void FlowSheet::setTornFlowsRelative_(bool relative) {

@@ -25,6 +25,7 @@
 
 #include <limits>
 #include <optional>
+#include <vector>
 
 class SolverNleRecipes : public virtual SolverNleInterface {
  public:
@@ -57,6 +58,14 @@ class SolverNleRecipes : public virtual SolverNleInterface {
   double residualTolerance() const override { return TOLF_; }
   // The step limit of the last solve.
   double stpmax() const { return stpmax_; }
+  // The moves of the scaled unknowns in the last two iterations of the last
+  // solve (after its line search, less before it): lastStep() that of the
+  // last, stepBefore() that of the one before; recordedSteps() how many of
+  // the two that solve took (0, 1 or 2). Where the steps of a converged
+  // solve shrink by halves it met a root its residuals only touch.
+  const std::vector<double>& lastStep() const { return lastStep_; }
+  const std::vector<double>& stepBefore() const { return stepBefore_; }
+  int recordedSteps() const { return recordedSteps_; }
 
   // --- line search -------------------------------------------------------
   // By default a trial after the first is compared with the trial before it,
@@ -144,6 +153,12 @@ class SolverNleRecipes : public virtual SolverNleInterface {
   std::vector<double> g_;    // gradient of f at the start of the iteration
   std::vector<double> p_;    // Newton step, then search direction
   std::vector<double> xold_; // x at the start of the iteration
+  // The moves of the last two iterations (lastStep, stepBefore).
+  std::vector<double> lastStep_;
+  std::vector<double> stepBefore_;
+  int recordedSteps_ = 0;
+  // Records the move of the iteration just ended, x_ less xold_.
+  void recordStep_();
   double stpmax_ = 0.0;
   bool monotone_ = false;
   bool takeShortSteps_ = false;

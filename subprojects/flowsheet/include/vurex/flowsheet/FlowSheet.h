@@ -282,6 +282,13 @@ class FlowSheet : public virtual VertexBase,
   // a warning) where that does not converge. `largest` is the verdict's.
   bool closeTornFlowsRelatively_(SolverNleRecipes& solver, unsigned level, int& iterations,
                                  LargestResidual& largest);
+  // From a converged answer whose last Newton steps shrank by halves (a root
+  // the residuals only touch, met linearly, where the residual tolerance
+  // stops the solve short of it by the square root of that tolerance): the
+  // point those steps lead to, kept where the residuals there are within
+  // the verdict's tolerance and none larger than at the answer; `largest`
+  // follows the point kept.
+  void closeTouchedRoot_(SolverNleRecipes& solver, LargestResidual& largest);
   // From a converged answer: a phase the answer holds within the vanished
   // fraction of nothing is removed and the one left named, as a stream's own
   // flash ends, and where any moved the flowsheet is solved again with the

@@ -21,6 +21,11 @@ struct FlowSheetSolveTolerances {
   static constexpr double roundOffStep = Vurex::Units::UnitSolverTolerances::roundOffStep;
   // Its merit never exceeds this multiple of the least merit it has reached.
   static constexpr double meritGrowthLimit = 100.0;
+  // On a root its residuals only touch (a double root) Newton's steps shrink
+  // by halves: a converged solve whose last two steps have a ratio within
+  // touchedRootRatioSlack of touchedRootStepRatio met such a root.
+  static constexpr double touchedRootStepRatio = 0.5;
+  static constexpr double touchedRootRatioSlack = 0.05;
   // Below this sum of derivatives an assignment's residual does not depend
   // on the unknowns (2^-51).
   static constexpr double degenerateDerivatives = 2.0 * std::numeric_limits<double>::epsilon();
