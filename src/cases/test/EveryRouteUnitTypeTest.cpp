@@ -901,6 +901,86 @@ TEST_F(EveryRouteUnitTypeTest, AUnitInErrorReportsNoWarningOfItsStreamsOnAnyRout
     }
   }
 }
+
+// A unit fed a state its feed's own model refuses calculates nothing on any
+// route: every route fails alike, the unit's errors naming the inlet and
+// quoting each error of the feed's flash (the feed stream flashed alone, at
+// its state, before any route runs), once each, the host counting them
+// through its unit and adding none of its own, and the outlets keep the
+// numbers they had before. A healthy feed beside it is named by none.
+//   - Nitrogen as a liquid at 300 K: far above its critical temperature,
+//     126.19 K (Span et al., 2000), where no liquid exists.
+//   - Water at 1 bar on the hosts' PC-SAFT kinds, its association terms
+//     left out: its feed's own flash fails at 300 K on the liquid and the
+//     two-phase kinds, and at 400 K on the two-phase kind (go and the
+//     sequential pass once answered from the refused state with no error).
+TEST_F(EveryRouteUnitTypeTest, AFeedItsModelRefusesFailsEveryRouteNamingTheFeed) {
+  globalVerbosity = 0;
+  struct Refused {
+    const char* type;
+    Fixture fixture;
+    std::vector<int> refused; // the inlets, from 1, whose feed is refused
+    const char* cause = "";   // in each refused feed's errors, where known apart
+  };
+  const std::vector<double> nitrogen{0, 0, 0, 1, 0};
+  const auto raised = [](VertexBase& unit) { unit.Q("P").set(10e5, "Pa"); };
+  const auto fed = [&](const char* kind, const std::vector<double>& z, double T) {
+    return Fixture{.streamType = kind, .z = z, .T = T, .P = 1e5, .prepare = raised};
+  };
+  const Refused rows[] = {
+      {"Pump",
+       fed("StreamPengRobinsonLiquid", nitrogen, 300.0),
+       {1},
+       "its model has no liquid density root at 300 K and 100000 Pa"},
+      {"Pump", fed("StreamPcsaftLiquid", water, 300.0), {1}},
+      {"Pump", fed("StreamPcsaftLiquidVapor", water, 300.0), {1}},
+      {"Compressor", fed("StreamPcsaftLiquidVapor", water, 400.0), {1}},
+      {"Mixer",
+       Fixture{.inlets = 2,
+               .outlets = 1,
+               .streamType = "StreamPcsaftLiquid",
+               .z = water,
+               .T = 300.0,
+               .P = 10e5,
+               .feeds = {{water, 300.0, 10e5, 1.0}, {water, 300.0, 1e5, 0.5}}},
+       {2}},
+  };
+  for (const Refused& row : rows) {
+    SCOPED_TRACE(std::string(row.type) + " on " + row.fixture.streamType + " at " +
+                 std::to_string(row.fixture.T) + " K");
+    std::vector<std::string> expected;
+    std::vector<Outlet> before;
+    {
+      const Host host(NodeFactory::typeDescriptor(row.type), row.fixture);
+      for (int k = 1; k <= row.fixture.inlets; ++k) {
+        const std::string tag = "IN" + std::to_string(k);
+        const auto& feed = dynamic_cast<const Stream&>(host.fs->at(tag));
+        const bool refused =
+            std::find(row.refused.begin(), row.refused.end(), k) != row.refused.end();
+        ASSERT_EQ(feed.errors().empty(), !refused)
+            << tag << ::testing::PrintToString(feed.errors());
+        for (const std::string& e : feed.errors()) {
+          EXPECT_NE(e.find(row.cause), std::string::npos) << e;
+          expected.push_back("error U: inlet in" + std::to_string(k) + " (stream HOST:" + tag +
+                             "): " + e);
+        }
+      }
+      for (int k = 1; k <= row.fixture.outlets; ++k)
+        before.push_back(
+            outletOf(dynamic_cast<const Stream&>(host.fs->at("OUT" + std::to_string(k)))));
+    }
+    std::sort(expected.begin(), expected.end());
+    expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+    Answer unsolved;
+    unsolved.outlets = before;
+    for (const Answer& a : failingAsGo(row.type, row.fixture)) {
+      EXPECT_EQ(a.messages, expected);
+      EXPECT_TRUE(a.hostErrors.empty()) << ::testing::PrintToString(a.hostErrors);
+      EXPECT_TRUE(sameOutlets(a, unsolved)) << describe(a) << " against " << describe(unsolved);
+    }
+  }
+}
+
 // A unit whose equilibrium reaction leaves so little of a reactant that the
 // last bit of the rate moves the equilibrium's residual by more than the
 // flash's residual tolerance converges alike on every route, at the rate a

@@ -4,6 +4,7 @@
 #include "TreeNumbers.h"
 
 #include "vurex/components/ListComponents.h"
+#include "vurex/core/EdgeBase.h"
 #include "vurex/utility/Diagnostic.h"
 #include "vurex/utility/Error.h"
 #include "vurex/utility/OutputFile.h"
@@ -117,7 +118,7 @@ void VertexBase::run(int solutionMode, unsigned level, bool keepNumbersOnError) 
       before.take(*outlet);
   }
   try {
-    if (inputsInRange()) {
+    if (inputsInRange() && inletsSound()) {
       const int counted = calculations();
       evaluate(solutionMode, level);
       // The final state of a sequential calculation; a simultaneous one's
@@ -198,6 +199,23 @@ bool VertexBase::inputsInRange() {
     if (std::find(errors().begin(), errors().end(), violation) == errors().end())
       addError(violation);
   return violations.empty();
+}
+
+bool VertexBase::inletsSound() {
+  const auto* flowsheet = dynamic_cast<const Model*>(parent());
+  if (flowsheet == nullptr || flowsheet == this) return true;
+  bool sound = true;
+  for (const auto& [childTag, child] : flowsheet->children()) {
+    auto* edge = dynamic_cast<EdgeBase*>(child.get());
+    if (edge == nullptr || edge->S("toTAG") != tag() || !edge->isGivenFeed()) continue;
+    for (const std::string& error : edge->errors()) {
+      const std::string message =
+          "inlet " + edge->S("toPort") + " (stream " + edge->fullTag() + "): " + error;
+      if (std::find(errors().begin(), errors().end(), message) == errors().end()) addError(message);
+    }
+    sound = sound && edge->errors().empty();
+  }
+  return sound;
 }
 
 int VertexBase::category() const {

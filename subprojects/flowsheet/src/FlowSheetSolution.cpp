@@ -270,6 +270,17 @@ bool everyInputInRange(Object& object, bool within = false) {
   return ownInRange && partsInRange;
 }
 
+// Whether a unit of `flowsheet` refuses one of its given feeds
+// (VertexBase::inletsSound), which its error then names; the sink refuses
+// a feed that goes straight to it, as its pass does.
+bool unitRefusedAFeed(FlowSheet& flowsheet) {
+  bool refused = false;
+  for (const auto& [tag, child] : flowsheet.children())
+    if (auto* unit = dynamic_cast<VertexBase*>(child.get()))
+      refused = !unit->inletsSound() || refused;
+  return refused;
+}
+
 // The streams of `terminator` ("source" outlets, "sink" inlets) that are no
 // halves of a cut, entered into `account` as the flowsheet's feeds or
 // products.
@@ -439,7 +450,6 @@ void FlowSheet::addHeatRejected(Vurex::Units::EntropyAccount& account) const {
 }
 
 void FlowSheet::calculate(int level) {
-  constexpr const char* self = "FlowSheet::calculate";
   const auto at = static_cast<unsigned>(level);
   // A solve stopped by an error (residuals that cannot be evaluated even at
   // its start) ends the calculation with an error naming the unit that
@@ -460,20 +470,7 @@ void FlowSheet::calculate(int level) {
       // any answer: where the pre-computation is skipped, one pass gives
       // them their units' answers on the inlets as they stand.
       const bool fresh = NITER.value() != -1 && holdsUncalculatedUnit_();
-      if (NITER.value() == -1 || fresh) {
-        VUREX_TRACE(verbosity_, 1, self, "Starting sequential pre-computation");
-        private_->precomputing_ = true;
-        private_->onePass_ = fresh;
-        try {
-          evaluate(1, at);
-        } catch (...) {
-          private_->precomputing_ = private_->onePass_ = false;
-          throw;
-        }
-        private_->precomputing_ = private_->onePass_ = false;
-        VUREX_TRACE(verbosity_, 1, self, "Switch to simultaneous computation");
-      }
-      evaluate(2, at);
+      if ((NITER.value() != -1 && !fresh) || precompute_(at, fresh)) evaluate(2, at);
     } else {
       evaluate(1, at);
     }
@@ -495,6 +492,27 @@ void FlowSheet::calculate(int level) {
     restoreWithLeaving(before, outletsBefore);
   else
     restoreFailedUnits(*this, before);
+}
+
+bool FlowSheet::precompute_(unsigned level, bool onePass) {
+  // Traced as the calculation it is a step of.
+  constexpr const char* self = "FlowSheet::calculate";
+  VUREX_TRACE(verbosity_, 1, self, "Starting sequential pre-computation");
+  private_->precomputing_ = true;
+  private_->onePass_ = onePass;
+  try {
+    evaluate(1, level);
+  } catch (...) {
+    private_->precomputing_ = private_->onePass_ = false;
+    throw;
+  }
+  private_->precomputing_ = private_->onePass_ = false;
+  // The pass flashed the feeds, as a unit's go finds them: a unit fed a
+  // state its stream's model refuses calculated nothing, and its error names
+  // the feed. A solve would only fail on that feed's flash.
+  if (!private_->inputsRefused_ && unitRefusedAFeed(*this)) return false;
+  VUREX_TRACE(verbosity_, 1, self, "Switch to simultaneous computation");
+  return true;
 }
 
 void FlowSheet::evaluate(int solutionMode, unsigned level) {

@@ -53,7 +53,9 @@ inline void registerTypes() {
 // ---- feeds ---------------------------------------------------------------------------------
 
 // A feed of mole fractions z at T [K] and P [Pa], flashed at PT, scaled to
-// the mass flow mdot [kg/s] (scaling keeps T, P and the phase split).
+// the mass flow mdot [kg/s] (scaling keeps T, P and the phase split). Its
+// messages are those of its flash at that flow, as a flowsheet's pass
+// leaves a feed's: the first flash at a kilomole a second gives none.
 inline void feed(Stream& stream, const std::vector<double>& z, double mdot, double T, double P) {
   Phase::Mass& total = *stream.totalPhase();
   for (std::size_t i = 0; i < z.size(); ++i)
@@ -65,6 +67,7 @@ inline void feed(Stream& stream, const std::vector<double>& z, double mdot, doub
   stream.flowoption = Vurex::Utility::MassBalanceMode::entry(stream.representation()).first;
   stream.go(1, 0);
   if (total.mdot.value() > 0.0) stream *= Value(mdot / total.mdot.value());
+  stream.resetErrors();
   stream.go(1, 0);
 }
 

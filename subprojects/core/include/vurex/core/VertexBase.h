@@ -29,7 +29,10 @@
 // inputsInRange, at the start of its calculation, logs every
 // input outside as an error naming it, and the vertex then calculates
 // nothing. Whoever sets an input from outside reads the same bounds
-// (inputBounds) before storing it.
+// (inputBounds) before storing it. A feed given to the vertex whose own
+// flash ended in error (a state its stream's model refuses) is refused as
+// an input is: inletsSound logs each of its errors as one of the vertex's,
+// naming the inlet, and the vertex calculates nothing on it.
 //
 // Failures. A flowsheet's sequential passes, a unit's own calculate and a
 // caller of go calculate the vertex through run: a vertex with an input
@@ -165,6 +168,11 @@ class VertexBase : public virtual Model, public Task, public Calculatable {
   // Logs an error for every input outside its range (once, however often it
   // is asked); true when there is none.
   bool inputsInRange();
+  // Logs "inlet <port> (stream <tag>): <error>" for every error of every
+  // given feed of the vertex (EdgeBase::isGivenFeed), once each however
+  // often it is asked; true when there is none. A torn stream or another
+  // unit's outlet is no given feed: its state is a solve's to settle.
+  bool inletsSound();
 
   // --- Model ----------------------------------------------------------------------
   // 3 (unit); flowsheets return 4.

@@ -259,6 +259,10 @@ class FlowSheet : public virtual VertexBase,
   // Whether a unit of this flowsheet (not its source or sink) has never
   // been calculated.
   bool holdsUncalculatedUnit_() const;
+  // The sequential pre-computation of a simultaneous solve: its passes, or
+  // one pass where `onePass`. Whether it leaves a solve to run: a unit fed
+  // a state its stream's model refuses calculated nothing in the pass.
+  bool precompute_(unsigned level, bool onePass);
   // The simultaneous solve from the present unknowns, retried once with a
   // monotone line search when it fails; returns the solver's result code.
   int solveFromStart_(SolverNleRecipes& solver, unsigned level);
