@@ -910,10 +910,10 @@ TEST_F(EveryRouteUnitTypeTest, AUnitInErrorReportsNoWarningOfItsStreamsOnAnyRout
 // numbers they had before. A healthy feed beside it is named by none.
 //   - Nitrogen as a liquid at 300 K: far above its critical temperature,
 //     126.19 K (Span et al., 2000), where no liquid exists.
-//   - Water at 1 bar on the hosts' PC-SAFT kinds, its association terms
-//     left out: its feed's own flash fails at 300 K on the liquid and the
-//     two-phase kinds, and at 400 K on the two-phase kind (go and the
-//     sequential pass once answered from the refused state with no error).
+//   - Water at 1 bar on the hosts' PC-SAFT liquid kind, its association
+//     terms left out: there its vapour pressure at 300 K is some 7.7 bar, so
+//     the liquid kind has no root (go and the sequential pass once answered
+//     from the refused state with no error).
 TEST_F(EveryRouteUnitTypeTest, AFeedItsModelRefusesFailsEveryRouteNamingTheFeed) {
   globalVerbosity = 0;
   struct Refused {
@@ -933,8 +933,6 @@ TEST_F(EveryRouteUnitTypeTest, AFeedItsModelRefusesFailsEveryRouteNamingTheFeed)
        {1},
        "its model has no liquid density root at 300 K and 100000 Pa"},
       {"Pump", fed("StreamPcsaftLiquid", water, 300.0), {1}},
-      {"Pump", fed("StreamPcsaftLiquidVapor", water, 300.0), {1}},
-      {"Compressor", fed("StreamPcsaftLiquidVapor", water, 400.0), {1}},
       {"Mixer",
        Fixture{.inlets = 2,
                .outlets = 1,
