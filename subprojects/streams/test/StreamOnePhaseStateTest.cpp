@@ -278,33 +278,46 @@ TEST_F(PcsaftPhaseStateTest, PureCo2IsJudgedByTheModelsOwnSaturation) {
 // GERG-2004 the same: its CO2 equation follows the reference equation of
 // Span and Wagner, whose vapour pressure is 1.2825 MPa at 240 K and 3.4851
 // MPa at 273.15 K (their tables), to within 0.1 %; states 10 % off it are
-// plainly on their side, and the warning quotes the model's pressure.
-TEST_F(PhaseStateTest, Gerg2004Co2IsJudgedByTheModelsOwnSaturation) {
+// plainly on their side, and the warning quotes the model's pressure. Its
+// vapour of methane with 3 % water at 300 K, whose liquid water lies beyond
+// the co-volume of the cubic that reduces its density, is judged the same
+// way and in the cubics' words: its dew pressure is Raoult's, water's vapour
+// pressure over its fraction (IAPWS-95, python3-iapws, IAPWS95(T=300, x=0).P
+// = 3536.8068 Pa, over 0.03), raised by the non-ideality of the vapour and
+// the liquid's Poynting factor by no more than 2 % at 1.2 bar; at 25 times
+// that pressure (29.5 bar) the vapour is far beyond its dew point, at 0.9
+// times it short of it.
+TEST_F(PhaseStateTest, Gerg2004IsJudgedByTheModelsOwnSaturation) {
+  const std::vector<double> co2{1.0, 0.0, 0.0, 0.0, 0.0};
+  const std::vector<double> wetMethane{0.0, 0.97, 0.03, 0.0, 0.0};
   struct Row {
     const char* name;
     const char* type;
+    const std::vector<double>* z;
     double T;        // K
-    double measured; // Pa, the vapour pressure at T
+    double measured; // Pa, the vapour or dew pressure at T
     double share;    // the stream's P over it
     bool warns;
+    double tolerance; // of the quoted pressure, relative
   };
   // clang-format off
   const Row rows[] = {
-      {"vapour 10 % above the vapour pressure at 240 K",    "StreamGerg2004Vapor",  240.0,  1.2825e6, 1.1, true},
-      {"vapour 10 % below it",                              "StreamGerg2004Vapor",  240.0,  1.2825e6, 0.9, false},
-      {"liquid 10 % below the vapour pressure at 273.15 K", "StreamGerg2004Liquid", 273.15, 3.4851e6, 0.9, true},
-      {"liquid 10 % above it",                              "StreamGerg2004Liquid", 273.15, 3.4851e6, 1.1, false},
+      {"vapour 10 % above the vapour pressure at 240 K",    "StreamGerg2004Vapor",  &co2, 240.0,  1.2825e6, 1.1, true, 1e-3},
+      {"vapour 10 % below it",                              "StreamGerg2004Vapor",  &co2, 240.0,  1.2825e6, 0.9, false, 1e-3},
+      {"liquid 10 % below the vapour pressure at 273.15 K", "StreamGerg2004Liquid", &co2, 273.15, 3.4851e6, 0.9, true, 1e-3},
+      {"liquid 10 % above it",                              "StreamGerg2004Liquid", &co2, 273.15, 3.4851e6, 1.1, false, 1e-3},
+      {"wet methane at 25 times its dew pressure",          "StreamGerg2004Vapor",  &wetMethane, 300.0, 3536.8068 / 0.03, 25.0, true, 2e-2},
+      {"wet methane at 0.9 times it",                       "StreamGerg2004Vapor",  &wetMethane, 300.0, 3536.8068 / 0.03, 0.9, false, 2e-2},
   };
   // clang-format on
-  constexpr std::size_t kernelCo2 = 0;
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     const std::unique_ptr<StreamOne> stream =
-        flashedPure(row.type, kernelCo2, row.T, row.share * row.measured);
+        flashed(row.type, *row.z, row.T, row.share * row.measured);
     ASSERT_TRUE(stream->errors().empty()) << stream->errors().front();
     if (!warnsAs(*stream, !row.warns ? "" : row.share > 1.0 ? belowDew : aboveBubble)) continue;
     const std::string& message = stream->phaseStateMessage();
-    EXPECT_NEAR(quotedPressure(message), row.measured, 1e-3 * row.measured) << message;
+    EXPECT_NEAR(quotedPressure(message), row.measured, row.tolerance * row.measured) << message;
   }
 }
 

@@ -40,6 +40,7 @@ class WetGasFlashTest : public StreamTwoTest {
 // CO2, CH4, H2O, N2, O2.
 const std::vector<double> dryGas{0.1, 0.7, 0.0, 0.15, 0.05};
 const std::vector<double> dilutelyWetGas{0.1, 0.69, 0.01, 0.15, 0.05};
+const std::vector<double> wetMethane{0.0, 0.97, 0.03, 0.0, 0.0};
 
 std::unique_ptr<Stream> flashed(GridModel model, const std::vector<double>& z, double T, double P) {
   auto stream = makeGridStream(model);
@@ -77,8 +78,17 @@ TEST_F(WetGasFlashTest, PcsaftWithoutParametersRefusesNamingTheComponent) {
 // Wilson's K-values and from each component nearly pure, water among them)
 // below the tangent plane of a present phase; a GERG-2004 answer lies near
 // Peng-Robinson's (its vapour fraction within 0.05). GERG-2004's liquid water
-// is denser than the co-volume that reduces its density: it has no liquid
-// root to test a wet gas with, and must say so rather than answer a vapour.
+// is denser than the co-volume of the cubic that reduces its density: its
+// wet gases once found no liquid root to test a vapour with. Methane with 3 %
+// water at 300 K and 10-50 bar lies far beyond its dew point (Wilson's
+// K-values and water's vapour pressure agree): it splits into a vapour and
+// a liquid of nearly pure water, and at 10 bar the vapour holds the water
+// Raoult's law gives from IAPWS-95's vapour pressure (python3-iapws,
+// IAPWS95(T=300, x=0).P: 3536.8068 Pa), raised by no more than a few
+// percent: the liquid's Poynting factor (+0.7 %, 18.07 cm3/mol over
+// 10 bar) and water's fugacity coefficient in the compressed methane, a few
+// percent below 1 (their attraction), raise it; the methane dissolved in the
+// liquid (some 2e-4 by Henry's law) lowers it by as little.
 TEST_F(WetGasFlashTest, AnswersWithoutAnErrorAreStableSplitsOrPhases) {
   const GridModel gerg = GridModel::gerg2004;
   const GridModel pr = GridModel::pengRobinson;
@@ -89,20 +99,27 @@ TEST_F(WetGasFlashTest, AnswersWithoutAnErrorAreStableSplitsOrPhases) {
     const std::vector<double>* z;
     double T, P;
     bool mustAnswer;
+    double waterVapourPressure = 0.0; // Pa at T, IAPWS-95's; 0: none checked
   };
   const std::vector<double>& gas = naturalGas();
   const Row rows[] = {
-      {gerg, "wet gas", &wetGas(), 300.0, 3e5, false},
-      {gerg, "wet gas", &wetGas(), 330.0, 3e5, false},
-      {gerg, "wet gas", &wetGas(), 350.0, 3e5, false},
+      {gerg, "wet gas", &wetGas(), 300.0, 3e5, true},
+      {gerg, "wet gas", &wetGas(), 330.0, 3e5, true},
+      {gerg, "wet gas", &wetGas(), 350.0, 3e5, true},
       {gerg, "natural gas", &gas, 150.0, 5e6, true},
       {gerg, "natural gas", &gas, 330.0, 3e5, true},
       {gerg, "dry gas", &dryGas, 330.0, 3e5, true},
+      {gerg, "methane with 3 % water", &wetMethane, 300.0, 10e5, true, 3536.8068},
+      {gerg, "methane with 3 % water", &wetMethane, 300.0, 30e5, true},
+      {gerg, "methane with 3 % water", &wetMethane, 300.0, 50e5, true},
       {pr, "wet gas", &wetGas(), 300.0, 3e5, true},
       {pr, "wet gas", &wetGas(), 330.0, 3e5, true},
       {pr, "wet gas", &wetGas(), 350.0, 3e5, true},
       {pr, "natural gas", &gas, 150.0, 5e6, true},
+      {pr, "methane with 3 % water", &wetMethane, 300.0, 10e5, true},
   };
+  // Water's content of the vapour over Raoult's, at most.
+  constexpr double largestEnhancement = 1.08;
   const auto vapourFraction = [](Stream& stream) { return answerOf(stream).alfa; };
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(gridModelName(row.model)) + ", " + row.feed + " at " +
@@ -149,6 +166,13 @@ TEST_F(WetGasFlashTest, AnswersWithoutAnErrorAreStableSplitsOrPhases) {
         EXPECT_GE(lowestTangentPlaneDistance(own, phases[k], beta[k], trial, onlyPure, isGerg),
                   -1e-8)
             << "phase " << k;
+    }
+    if (row.waterVapourPressure > 0.0) {
+      ASSERT_TRUE(present[0] && present[1]);
+      EXPECT_GT(comp[1][water], 0.99);
+      const double raoult = row.waterVapourPressure / row.P;
+      EXPECT_GE(comp[0][water], raoult);
+      EXPECT_LE(comp[0][water], largestEnhancement * raoult);
     }
     if (isGerg) {
       auto reference = makeGridStream(pr);
