@@ -280,6 +280,7 @@ std::vector<Row> streamKinds() {
   const std::vector<double> co2{1, 0, 0, 0, 0};
   const std::vector<double> methane{0, 1, 0, 0, 0};
   const std::vector<double> co2Methane{0.5, 0.5, 0, 0, 0};
+  const std::vector<double> wetMethane{0, 0.97, 0.03, 0, 0};
   const auto valve = [](const std::string& kind, const std::vector<double>& z, double T, double P,
                         double Pout) {
     return Row{
@@ -401,6 +402,11 @@ std::vector<Row> streamKinds() {
       // one dense phase on Peng-Robinson, two on GERG-2004.
       drumPT("StreamPengRobinsonLiquidVapor", co2Methane, 250.0, 80e5),
       drumPT("StreamGerg2004LiquidVapor", co2Methane, 250.0, 80e5),
+      // Methane with 3 % water far beyond its dew point, whose liquid water
+      // is denser than the co-volume of the cubic that reduces GERG-2004's
+      // density: it splits, and the vapour kind holds it warned of.
+      drumPT("StreamGerg2004LiquidVapor", wetMethane, 300.0, 30e5),
+      drumPT("StreamGerg2004Vapor", wetMethane, 300.0, 30e5),
       // CO2 far above its critical point, one dense phase on Peng-Robinson:
       // held there, and let down to 30 MPa.
       drumPT("StreamPengRobinsonLiquidVapor", co2, 500.0, 340e5),
