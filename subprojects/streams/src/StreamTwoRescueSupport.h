@@ -263,12 +263,15 @@ inline double largestDifference(const std::vector<double>& x, const std::vector<
 // the feed beyond its dew point (their liquid trial W = z / K sums above 1),
 // and the liquid's model has no density root of its own kind at that trial
 // because its liquid lies beyond the range of its reduced density: its
-// pressure at its densest fluid is still below P. A multiparameter equation
-// does so where a cubic does not (GERG-2004's liquid water is denser than
-// the co-volume of the cubic that reduces it, and than the densest fluid
-// probed here): such a vapour is called of unknown stability, never stable,
-// though the liquid's root may lie above. Where the test runs, the liquid's
-// model has moved.
+// pressure at its densest fluid is still below P. The root's search runs up
+// to the top of the model's range (betaLiquidMax: GERG-2004's liquid water,
+// denser than the co-volume of the cubic that reduces it, is found there),
+// so a trial comes to the pressure at the densest fluid only where that
+// search found no liquid: a pressure below P there says the liquid lies
+// beyond what the model reaches, and such a vapour is called of unknown
+// stability, never stable; a pressure above P, a trial whose pressure
+// turns above P before any liquid, which the trials test as it is. Where
+// the test runs, the liquid's model has moved.
 inline bool untestableLiquid(const SidedModel& liquid, const std::vector<double>& wilsonLiquid,
                              const Value& P, const Value& T, FugacityProbe& probe,
                              FlashScratch& scratch, bool& movedModels) {
