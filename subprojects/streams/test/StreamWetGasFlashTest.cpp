@@ -84,11 +84,11 @@ TEST_F(WetGasFlashTest, PcsaftWithoutParametersRefusesNamingTheComponent) {
 // K-values and water's vapour pressure agree): it splits into a vapour and
 // a liquid of nearly pure water, and at 10 bar the vapour holds the water
 // Raoult's law gives from IAPWS-95's vapour pressure (python3-iapws,
-// IAPWS95(T=300, x=0).P: 3536.8068 Pa), raised by no more than a few
-// percent: the liquid's Poynting factor (+0.7 %, 18.07 cm3/mol over
-// 10 bar) and water's fugacity coefficient in the compressed methane, a few
-// percent below 1 (their attraction), raise it; the methane dissolved in the
-// liquid (some 2e-4 by Henry's law) lowers it by as little.
+// IAPWS95(T=300, x=0).P: 3536.8068 Pa), raised by less than 8 %: the
+// liquid's Poynting factor (+0.7 %, 18.07 cm3/mol over 10 bar) and water's
+// fugacity coefficient in the compressed methane, some percent below 1
+// (their attraction), raise it; the methane dissolved in the liquid (some
+// 2e-4 by Henry's law) lowers it by as little.
 TEST_F(WetGasFlashTest, AnswersWithoutAnErrorAreStableSplitsOrPhases) {
   const GridModel gerg = GridModel::gerg2004;
   const GridModel pr = GridModel::pengRobinson;
