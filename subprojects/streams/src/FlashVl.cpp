@@ -88,15 +88,15 @@ void FlashVl::fillkvl(const Value&, const Value&, bool) {}
 
 // ---- split ------------------------------------------------------------------------------------
 
-void FlashVl::calculateSplit(const Vector& z) {
+void FlashVl::calculateSplit(const Vector& z, bool splitResidual) {
   kz_.clear();
   zk_.clear();
   xSum_.clear();
   ySum_.clear();
-  computealfaminmax(z);
+  if (splitResidual) computealfaminmax(z);
   alfaClipped_ = alfa_;
   hardclipalfa(alfaClipped_);
-  const bool sums = flashMode_ != FlashMode::PA;
+  const bool sums = splitResidual && flashMode_ != FlashMode::PA;
   for (std::size_t i = 0; i < componentCount(); ++i) {
     const Value& zi = z[i];
     const Value& K = kVL_[i];

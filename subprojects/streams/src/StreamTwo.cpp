@@ -111,7 +111,11 @@ void StreamTwo<F>::prepare_residuals() {
   static const std::string self = std::string(Names::className) + "::prepare_residuals";
   withCallerTrail(self.c_str(), [&] {
     this->prepare_Flash_residuals();
-    this->calculateSplit(Vector(this->Tphase->fracs()));
+    // A vapour-liquid split with a phase held absent has no Rachford-Rice
+    // row; a liquid-liquid one corrects its K-value rows by the split's sums.
+    const bool splitResidual =
+        !(StreamTwo::hasKValueUnknowns && !StreamTwo::isLiquidLiquid && absentPhase_ >= 0);
+    this->calculateSplit(Vector(this->Tphase->fracs()), splitResidual);
     this->sumsAndModels_();
   });
 }
@@ -122,7 +126,10 @@ int StreamTwo<F>::calculateResidualsEquilibrium(std::vector<Value>& residuals, i
   return withCallerTrail(self.c_str(), [&]() -> int {
     const auto first = static_cast<std::size_t>(offset);
     splitRow_ = offset;
-    residuals[first] = this->calculateResidualsRrg();
+    // A phase held absent has its fraction for the split's row (below): the
+    // Rachford-Rice sum would be thrown away.
+    if (!(StreamTwo::hasKValueUnknowns && absentPhase_ >= 0))
+      residuals[first] = this->calculateResidualsRrg();
     if constexpr (!StreamTwo::hasKValueUnknowns) {
       return 1;
     } else {

@@ -59,8 +59,10 @@ class FlashVl : public Flash {
 
   // --- split ----------------------------------------------------------------------
   // x, y, their sums, zk_, kz_, the bounds and the clipped alfa from alfa_
-  // and kVL_ (zk_ and kz_ stay 0 in mode PA).
-  void calculateSplit(const Vector& z);
+  // and kVL_ (zk_ and kz_ stay 0 in mode PA). Without `splitResidual`, where no
+  // Rachford-Rice residual is to follow, zk_ and kz_ stay 0 and the bounds
+  // as they were: only that residual reads them.
+  void calculateSplit(const Vector& z, bool splitResidual = true);
   // alfamin_ and alfamax_ for z and kVL_; a range narrower than 2.22e-12 is
   // widened to that, even beyond [0, 1]. A component whose x_i or y_i can
   // exceed 1 by no more than 1e-12 at any alfa in [0, 1] bounds nothing: a
