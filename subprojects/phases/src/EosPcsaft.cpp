@@ -86,6 +86,14 @@ void EosPcsaft::precompute(const Value& T, const Vector& x) {
   zeta3t_ = segmentVolume();
 }
 
+bool EosPcsaft::precomputedAt(const Value& T, const Vector& x) const {
+  const int count = std::min(ncomp, NCOMPONENTS);
+  if (!(T.value() == temperature_.value())) return false;
+  for (int i = 0; i < count; ++i)
+    if (!(fractions_[i] == x[static_cast<std::size_t>(i)].value())) return false;
+  return true;
+}
+
 // With the derivatives that T and the x_i carry: the energy's gradient is by
 // (rho, T, x_0 ..).
 EosPcsaft::Scalar EosPcsaft::segmentVolume() const {

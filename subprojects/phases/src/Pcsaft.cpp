@@ -73,8 +73,11 @@ const Value& Pcsaft::calculate_rho_(const Value& P, const Value& T, const Vector
     VUREX_TRACE(verbosity_, 3, self, "Entered");
     // The density and the residual properties are those of the last
     // pressure: a state read before any pressure at its present packing
-    // fraction (a stream without flow skips its equations) gets it first.
-    if (!(eta_.value() == beta_.value())) calculatePressureEos_(T, x, x.sum(), phaseType_, pmol_);
+    // fraction (a stream without flow skips its equations), or at another
+    // temperature or composition than the last one's (a flash prepares a
+    // phase at amounts that need not sum to 1), gets its own first.
+    if (!(eta_.value() == beta_.value()) || !precomputedAt(T, x))
+      calculatePressureEos_(T, x, x.sum(), phaseType_, pmol_);
     rhomol_ = molarDensity();
     calculateResiduals(P, T, x.sum());
     VUREX_TRACE(verbosity_, 4, self, "rho = " << rhomol_);

@@ -144,6 +144,39 @@ TEST_F(PcsaftPhase, PressureAndDensityFollowThePackingFraction) {
   }
 }
 
+// A flash prepares a phase at its amounts, which need not sum to 1 (a phase
+// held absent), and asks its pressure there; the phase's density is then
+// read at its normalised composition, at the same packing fraction. The
+// density is that composition's at the packing fraction (formed here from
+// the parameters), not that of the amounts or of another temperature the
+// model last stood at.
+TEST_F(PcsaftPhase, DensityIsThatOfTheStateItIsReadAt) {
+  constexpr double rho = 12.0; // kmol/m3
+  // clang-format off
+  const struct { double amounts; double preparedT; } cases[] = {
+      {.amounts = 1.0,  .preparedT = 300.0},
+      {.amounts = 0.39, .preparedT = 300.0},
+      {.amounts = 2.5,  .preparedT = 300.0},
+      {.amounts = 1.0,  .preparedT = 250.0},
+  };
+  // clang-format on
+  const std::vector<double> fractions{0.1, 0.8, 0.0, 0.07, 0.03};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.amounts << " " << c.preparedT);
+    std::vector<double> amounts;
+    for (double f : fractions)
+      amounts.push_back(c.amounts * f);
+    Composition prepared(amounts);
+    Phase::Pcsaft model;
+    model.setPhaseType(PhaseType::liquid);
+    model.beta() = Value(packingFraction(rho, 300.0, fractions));
+    model.prepare(kelvin(c.preparedT), prepared.view());
+    model.calculate_P_(Value(), kelvin(c.preparedT), prepared.view(), prepared.sum());
+    const double density = model.calculate_rho_(pascal(1e5), T, x.view()).toDouble("kmol/m3");
+    EXPECT_NEAR(density, rho, 1e-12 * rho);
+  }
+}
+
 // Enthalpy, entropy and heat capacity are the ideal gas's plus the residual
 // parts, whatever the label; the fugacity coefficients are PC-SAFT's for a
 // vapour and a liquid alike.

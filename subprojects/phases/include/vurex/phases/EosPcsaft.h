@@ -103,6 +103,9 @@ class EosPcsaft : public PcsaftParameters,
   void setbeta(const Vurex::Value& density);
   // The molar density of eta_ [kmol/m3].
   Vurex::Value molarDensity();
+  // Whether the last precompute was at T and x, their values bit for bit:
+  // zeta3t_, which maps eta_ to a density, is then theirs.
+  bool precomputedAt(const Vurex::Value& T, const Vector& x) const;
 
  protected:
   // --- the density map: rho = eta / (zeta3t_ N_A) --------------------------------------
