@@ -614,11 +614,20 @@ int Stream::calculateResidualsEos(std::vector<Vurex::Value>& residuals, int offs
     const bool densityMode = isDensityMode(flashMode_);
     // Without a pressure set-point the flash imposes P_ on every phase.
     const Vurex::Value& pressureImposed = densityMode ? P_ : Pset_;
+    const Phase::Mass* offItsRow = densityMode ? nullptr : phaseOffItsPressureRow_();
     for (Phase::Mass* phase : phases_) {
       Phase::Generic::Interface* model = modelOf(phase);
       if (model == nullptr) continue;
       Phase::EosInterface* eos = model->equationOfState();
       if (eos == nullptr && model->waterModel() == nullptr) continue;
+      // A phase with a row of its own instead, whose caloric parts wait for
+      // the properties (which form its density and caloric parts from its
+      // own state, an equation of state's from its density), needs no
+      // pressure here.
+      if (phase == offItsRow && eos != nullptr && caloricPartsDeferred_) {
+        ++k;
+        continue;
+      }
       const PhaseIndex index = phase->phaseIndex();
       const Vurex::Value root = eosRoot(index);
       Vurex::Value& residual = residuals[static_cast<std::size_t>(offset + k)];

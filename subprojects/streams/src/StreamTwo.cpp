@@ -344,6 +344,12 @@ int StreamTwo<F>::calculateResidualsEos(std::vector<Value>& residuals, int offse
   return count;
 }
 
+template <class F>
+const Phase::Mass* StreamTwo<F>::phaseOffItsPressureRow_() const {
+  if (absentPhase_ < 0) return nullptr;
+  return absentPhase_ == 0 ? this->phase0_ : this->phase1_;
+}
+
 // ---- the stream's own solve -----------------------------------------------------------------
 
 template <class F>

@@ -325,6 +325,9 @@ class Stream : public EdgeBase, public virtual FlashBase, public StreamInterface
   // round trip would move past the tolerances runs it at its unknowns
   // exactly as they are.
   virtual void judgeAnswer_(const std::function<void()>& judgement);
+  // The phase whose pressure row the stream replaces by a row of its own
+  // (a phase held absent at its density), or null. Here: none.
+  virtual const Phase::Mass* phaseOffItsPressureRow_() const { return nullptr; }
   // The pipeline's polish of an answer after its verdict: polishFlash_. A
   // stream that pins or clips a vanished phase's fraction itself takes a
   // converged answer as it stands.

@@ -168,6 +168,7 @@ class StreamTwo : public StreamTwoFluids<F, StreamTwoNames<F>> {
   void carryVanishedPhase(const Stream& source) override;
   // Stream's pressure rows, that of a phase held absent replaced (above).
   int calculateResidualsEos(std::vector<Vurex::Value>& residuals, int offset) override;
+  const Phase::Mass* phaseOffItsPressureRow_() const override;
 
   // --- the stream's own solve -------------------------------------------------------
   // An evaluation with a Jacobian of a vapour-liquid flash with K-value
