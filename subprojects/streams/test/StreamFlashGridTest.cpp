@@ -401,6 +401,54 @@ TEST_F(FlashGridTest, PolishingNeverRaisesTheLargestResidual) {
   }
 }
 
+// The verdict on a single-phase PT answer with the other phase held absent,
+// judged as a fresh stream's seed is (its caloric parts waiting, the held
+// phase's pressure not evaluated), still fails the answer where the phase
+// present is off its root or not a number, or where the held phase's own
+// rows are off; as it stands, the answer passes.
+TEST_F(FlashGridTest, VerdictOnAHeldSinglePhaseCatchesItsFaults) {
+  struct Row {
+    const char* what;
+    std::function<void(OpenStreamTwo<FlashVlTx>&)> move;
+    bool converged;
+  };
+  const auto scaleBeta = [](int phase, double factor) {
+    return [phase, factor](OpenStreamTwo<FlashVlTx>& s) {
+      Phase::EosInterface* eos = eosOf(phase == 0 ? &s.phase0() : &s.phase1());
+      eos->beta() = eos->beta() * factor;
+    };
+  };
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const Row rows[] = {
+      {"as it stands", [](OpenStreamTwo<FlashVlTx>&) {}, true},
+      {"vapour density x 4", scaleBeta(0, 4.0), false},
+      {"vapour density not a number", scaleBeta(0, nan), false},
+      {"held liquid density x 2", scaleBeta(1, 2.0), false},
+      {"held liquid density not a number", scaleBeta(1, nan), false},
+      {"held K-values x 2",
+       [](OpenStreamTwo<FlashVlTx>& s) {
+         for (Value& K : s.kVL())
+           K = K * 2.0;
+       },
+       false},
+      {"vapour fraction 0.5", [](OpenStreamTwo<FlashVlTx>& s) { s.alfa() = Value(0.5); }, false},
+  };
+  const std::vector<double> z{0.5, 0.5, 0.0, 0.0, 0.0};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    auto stream = makeStreamTwo<FlashVlTx>(pengRobinson);
+    feed(*stream, z, 5e6, 300.0);
+    stream->calculate(1);
+    ASSERT_TRUE(stream->errors().empty()) << stream->errors().front();
+    ASSERT_EQ(stream->phaseOffItsPressureRow_(), &stream->phase1());
+    row.move(*stream);
+    stream->caloricPartsDeferred() = true;
+    const FlashVerdict verdict = FlashVerdict::judge(*stream);
+    stream->caloricPartsDeferred() = false;
+    EXPECT_EQ(verdict.converged, row.converged) << verdict.reason;
+  }
+}
+
 // A symmetric NRTL pair (tau_12 = tau_21 = 3, alpha 0.2) splits on the first
 // calculation of a fresh stream, into liquids of equal activities x gamma,
 // with gamma from the binary NRTL equations written out here.

@@ -58,6 +58,8 @@ class OpenStreamTwo : public StreamTwo<F> {
   Value& alfaset() { return this->alfaset_; }
   PhaseIndex indexV() const { return this->phaseIndexV_; }
   PhaseIndex indexL() const { return this->phaseIndexL_; }
+  using StreamTwo<F>::phaseOffItsPressureRow_;
+  bool& caloricPartsDeferred() { return this->caloricPartsDeferred_; }
 
   // The residuals of the flash objective at the unknowns' present values.
   std::vector<Value> residualsNow() {

@@ -168,7 +168,6 @@ class StreamTwo : public StreamTwoFluids<F, StreamTwoNames<F>> {
   void carryVanishedPhase(const Stream& source) override;
   // Stream's pressure rows, that of a phase held absent replaced (above).
   int calculateResidualsEos(std::vector<Vurex::Value>& residuals, int offset) override;
-  const Phase::Mass* phaseOffItsPressureRow_() const override;
 
   // --- the stream's own solve -------------------------------------------------------
   // An evaluation with a Jacobian of a vapour-liquid flash with K-value
@@ -188,6 +187,8 @@ class StreamTwo : public StreamTwoFluids<F, StreamTwoNames<F>> {
   long denseJacobians() const { return denseJacobians_; }
 
  protected:
+  // The phase held absent, whose pressure row its held density replaces.
+  const Phase::Mass* phaseOffItsPressureRow_() const override;
   // With K-value unknowns, a vapour beside a liquid on equations of state:
   // where the split hints at a liquid of another kind (its liquid mostly a
   // minor component, or a minor component whose partial pressure in the
