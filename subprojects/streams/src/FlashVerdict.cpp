@@ -166,6 +166,15 @@ std::string densityFault(Stream& stream, double& deviation) {
       });
 }
 
+// Whether the answer holds one phase, every other within the flash's
+// tolerance of vanishing.
+bool holdsOnePhase(Stream& stream) {
+  int holding = 0;
+  for (Phase::Mass* phase : stream.phases())
+    if (stream.Fraction(phase->phaseIndex(), true).value() > vanishedFraction) ++holding;
+  return holding == 1;
+}
+
 // Lowers a solver's verbosity for its lifetime.
 class QuietSolver {
  public:
@@ -299,13 +308,16 @@ FlashVerdict FlashVerdict::judge(Stream& stream) {
   // first evaluation brings up to date; where it moves the phase models, the
   // second one brings them back to the answer. Where it does not, the
   // unknowns alone go where that evaluation would leave them (their
-  // scaling's round trip, a few units in the last place).
+  // scaling's round trip, a few units in the last place); a fresh seed's
+  // single phase, its unknowns set rather than solved for, keeps them where
+  // the evaluation left them, at the state its models stand at.
   solver.verifyResiduals();
   std::string fault;
   if (stream.testsStability()) {
     bool movedModels = true;
     fault = stream.stabilityFault(movedModels);
-    if (movedModels || !solver.settleUnknowns()) solver.verifyResiduals();
+    const bool keptAsEvaluated = stream.judgesFreshSeed() && holdsOnePhase(stream);
+    if (movedModels || (!keptAsEvaluated && !solver.settleUnknowns())) solver.verifyResiduals();
   }
   return verdictOn(stream, solver.largestResidualOrNaN(), std::move(fault));
 }

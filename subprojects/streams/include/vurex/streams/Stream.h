@@ -86,6 +86,9 @@ class Stream : public EdgeBase, public virtual FlashBase, public StreamInterface
   virtual std::string stabilityFault(bool& movedModels);
   // Whether stabilityFault tests anything (and so may move the models).
   virtual bool testsStability() const { return false; }
+  // Whether the answer being judged is a fresh PT seed's, its unknowns set
+  // rather than solved for (its caloric parts wait for the properties).
+  bool judgesFreshSeed() const { return caloricPartsDeferred_; }
   // Whether each equation-of-state phase must stand on the density root of
   // its own kind (the least dense for a vapour, the densest for a liquid):
   // a phase that no equilibrium places, whose model may have roots of both
