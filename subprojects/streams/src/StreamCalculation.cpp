@@ -8,10 +8,12 @@
 #include "StreamConstants.h"
 
 #include "vurex/components/ListComponents.h"
+#include "vurex/core/BracketHalving.h"
 #include "vurex/core/ObjectiveNleAuto.h"
 #include "vurex/core/SolverNleInterface.h"
 #include "vurex/core/SolverNleRecipes.h"
 #include "vurex/core/TreeSnapshot.h"
+#include "vurex/phases/DensityRoot.h"
 #include "vurex/phases/EosInterface.h"
 #include "vurex/phases/Generic.h"
 #include "vurex/phases/Iapws.h"
@@ -98,6 +100,14 @@ void forEachPresentPhase(Stream& stream, const Visit& visit) {
 constexpr int polishLimit = FlashTolerances::polishRuns;
 constexpr double polishProgress = FlashTolerances::polishProgress;
 constexpr int flashStallWindow = FlashTolerances::stallWindow;
+// K: the temperature a new stream holds, where the fresh flash that looks
+// for the cause of an unreachable state starts its search.
+constexpr double freshStartTemperature = 298.15;
+// Where a phase's root of its kind ends at its pressure: the bracket on T
+// halved to this share of the temperature it starts from, in at most so
+// many halvings.
+constexpr double rootEndWidth = 1e-7;
+constexpr int rootEndHalvings = 60;
 
 bool isDensityMode(int mode) {
   return mode == FlashMode::RH || mode == FlashMode::RT;
@@ -289,47 +299,121 @@ std::string Stream::meaninglessState() const {
 
 std::string Stream::unreachableState() {
   if (!(std::fabs(Tphase->totalFlow().value()) > zeroFlowFlash)) return {};
-  if (FlashVerdict::judge(*this).converged) return {};
+  // A state where the model means nothing is no answer either, whatever
+  // its residuals.
+  if (FlashVerdict::judge(*this).converged && !modelRangeFinding_().meaningless) return {};
   const Vurex::Core::TreeSnapshot numbers(*this);
   std::vector<std::string> errors = this->errors();
   std::vector<std::string> warnings = this->warnings();
-  // As a fresh stream's flash, whatever answer the stream held before: the
-  // cause is the set-points', not that of a start some solve left behind.
   const int calculated = calculations();
-  setPristine();
-  // A given temperature gives the state a phase needs its root at; a
-  // searched one is where the flash ends, else where the stream stood (a
-  // solve that stopped short of an answer stopped there).
-  const bool temperatureGiven = flashMode_ == FlashMode::PT || flashMode_ == FlashMode::RT;
-  std::string missing = FlashVerdict::phaseWithoutRoot(*this);
   std::string why;
-  bool failed = true;
-  try {
-    calculate(0);
-    failed = !this->errors().empty();
-    if (failed) {
-      why = unanswered_;
-      if (!temperatureGiven) {
-        if (std::string atEnd = FlashVerdict::phaseWithoutRoot(*this); !atEnd.empty())
-          missing = std::move(atEnd);
-      }
-      if (why.empty() && !missing.empty()) why = FlashVerdict::failureMessage(missing);
-    }
-  } catch (const Error&) {
-    // A flash that cannot even be evaluated there names no cause of its own.
+  // A searched temperature starts where a new stream's does, not where some
+  // route's solve stopped: every route that ends on the same set-points
+  // names the same cause in the same words. The set-points are the unit's,
+  // from its inlets as they stand: where those are a solve's trial values
+  // (a recycle not yet closed), the cause quotes the set-point they give
+  // there, as the unit's own go from those inlets would.
+  const bool temperatureGiven = flashMode_ == FlashMode::PT || flashMode_ == FlashMode::RT;
+  bool answered = false;
+  if (!temperatureGiven) {
+    temperature.set(freshStartTemperature, "K");
+    const FreshFlashEnd end = freshFlashCause_(true);
+    why = end.cause;
+    answered = !end.failed;
+    numbers.restore();
   }
-  // Where no root is found missing, a state outside its model's range of
-  // validity is why (water's liquid held far below its triple point).
-  if (failed && why.empty()) {
-    const ModelRangeFinding outside = modelRangeFinding_();
-    if (!outside.message.empty()) why = FlashVerdict::failureMessage(" " + outside.message);
-  }
+  // A flash from that start that meets the set-points shows they have an
+  // answer. One that fails without a cause of its own (a vapour's Newton
+  // steps ending on its unstable branch) leaves it to the flash from where
+  // the stream stood.
+  if (why.empty() && !answered) why = causeFromWhereItStood_(temperatureGiven);
   numbers.restore();
   restoreMessages(std::move(errors), std::move(warnings));
   setPristine();
   while (calculations() < calculated)
     incrementCalculations();
   return why.empty() ? why : why + " in stream " + fullTag();
+}
+
+Stream::FreshFlashEnd Stream::freshFlashCause_(bool rootAtEnd) {
+  // As a fresh stream's flash, whatever answer the stream held before: the
+  // cause is the set-points', not that of a start some solve left behind.
+  setPristine();
+  FreshFlashEnd end;
+  try {
+    calculate(0);
+    end.failed = !this->errors().empty();
+    if (!end.failed) return end;
+    end.cause = unanswered_;
+    if (end.cause.empty() && rootAtEnd) {
+      std::string missing = whereTheRootEnds_();
+      if (missing.empty()) missing = FlashVerdict::phaseWithoutRoot(*this);
+      if (!missing.empty()) end.cause = FlashVerdict::failureMessage(missing);
+    }
+  } catch (const Error&) {
+    // A flash that cannot even be evaluated there names no cause of its own.
+  }
+  return end;
+}
+
+std::string Stream::whereTheRootEnds_() {
+  if (flashMode_ != FlashMode::PH && flashMode_ != FlashMode::PS) return {};
+  if (phases_.size() != 1) return {};
+  Phase::Generic* generic = phases_[0]->asGeneric();
+  if (generic == nullptr) return {};
+  Phase::EosInterface* eos = generic->model().equationOfState();
+  const double end = T_.value();
+  if (eos == nullptr || !std::isfinite(end)) return {};
+  // A vapour's root ends below some temperature at its pressure, a liquid's
+  // above one; the root test of the verdict tells where, between where the
+  // flash ended and the temperature bound on the side that holds a root
+  // (where it ended without one) or on the side that holds none.
+  const bool vapour = generic->phaseType() == PhaseType::vapor;
+  P_ = Pset_;
+  const auto rooted = [&](double T) {
+    T_ = Value(T, T_.units());
+    return FlashVerdict::phaseWithoutRoot(*this).empty();
+  };
+  const Vurex::Core::SearchRange range = Vurex::Streams::temperatureRange();
+  const bool endRooted = rooted(end);
+  const double bound = vapour == endRooted ? range.lo : range.hi;
+  if (rooted(bound) == endRooted) return {};
+  // Rising across the bracket: negative on its lower side.
+  const auto side = [&](double T) { return rooted(T) == vapour ? 1.0 : -1.0; };
+  Vurex::Core::Bracket bracket{std::min(end, bound), std::max(end, bound), -1.0, 1.0};
+  Vurex::Core::halveBracket(bracket, side, rootEndWidth * end, rootEndHalvings);
+  // Along its root the phase's enthalpy and entropy rise with T: a
+  // set-point beyond what it holds where its root ends is beyond all it
+  // holds.
+  const double last = vapour ? bracket.hi : bracket.lo;
+  T_ = Value(last, T_.units());
+  eos->beta() = Value(Phase::stableDensityRootOfAmounts(*eos, generic->phaseType(), P_, T_,
+                                                        Vector(generic->x), true));
+  // The flash's own evaluation leaves the totals it compares with the set-point.
+  FlashVerdict::residualMaximum(*this);
+  const bool enthalpy = flashMode_ == FlashMode::PH;
+  const double held = enthalpy ? H_.value() : S_.value();
+  const double set = enthalpy ? Hset_.value() : Sset_.value();
+  if (!(vapour ? set < held : set > held)) return {};
+  rooted(vapour ? bracket.lo : bracket.hi);
+  return FlashVerdict::phaseWithoutRoot(*this);
+}
+
+std::string Stream::causeFromWhereItStood_(bool temperatureGiven) {
+  // A given temperature gives the state a phase needs its root at; a
+  // searched one is where the flash ends, else where the stream stood (a
+  // solve that stopped short of an answer stopped there).
+  const std::string stood = FlashVerdict::phaseWithoutRoot(*this);
+  const FreshFlashEnd end = freshFlashCause_(!temperatureGiven);
+  std::string why = end.cause;
+  if (end.failed && why.empty() && !stood.empty()) why = FlashVerdict::failureMessage(stood);
+  // Where no root is found missing, a state outside its model's range of
+  // validity is why (water's liquid held far below its triple point).
+  if (end.failed && why.empty()) {
+    const ModelRangeFinding outside = modelRangeFinding_();
+    if (!outside.message.empty()) why = FlashVerdict::failureMessage(" " + outside.message);
+  }
+  return why;
 }
 
 Stream::ModelRangeFinding Stream::modelRangeFinding_() const {

@@ -392,7 +392,10 @@ void Connectivity::checkAnswer() {
   VertexBase::checkAnswer();
   for (EdgeBase* edge : connectedOutlets())
     if (auto* stream = dynamic_cast<Stream*>(edge)) stream->checkFinalState();
-  recordMeaninglessOutlets();
+  // An answer where a model means nothing is none: why no state of the
+  // model meets the outlet's set-points, where its own flash finds that,
+  // is named as on a route that stopped short of an answer.
+  if (!recordMeaninglessOutlets().empty()) recordUnreachableOutlets();
   if (errors().empty()) checkSecondLaw();
 }
 

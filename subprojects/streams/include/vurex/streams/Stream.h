@@ -142,18 +142,28 @@ class Stream : public EdgeBase, public virtual FlashBase, public StreamInterface
   // error of the unit that made it; "" otherwise, and for a stream that
   // does not flow or makes an estimate.
   std::string meaninglessState() const;
-  // Where the stream flows and its flash's answer fails its verdict: why no
-  // state of its model meets its set-points, as its own flash finds it
-  // afresh (a fresh stream's, from its present temperature), or "" where
-  // that flash meets them or fails for another reason. The cause is the
-  // fallback's finding that the set-points have no
-  // answer (a PH or PS set-point beyond what the model reaches between the
-  // temperature bounds), else a phase whose model has no root of its kind
-  // at the state the flash ends on (else the one the stream stood on), or
-  // at the given temperature of PT and RT (FlashVerdict::phaseWithoutRoot), else the first range of
-  // validity of a flowing phase's model that the state lies outside (checkModelRange's words);
-  // worded as the flash's failure, "in stream" and the stream's full tag. The stream's numbers and
-  // messages are put back: a unit whose solve failed records it beside its solver's own account.
+  // Where the stream flows and its flash's answer fails its verdict, or
+  // holds a state where its model means nothing: why no state of its model
+  // meets its set-points, as its own flash finds it afresh, or "" where that
+  // flash meets them or fails for another reason. A searched temperature
+  // (PH, PS, ...) starts first where a new stream's does, whatever state a
+  // solve left: the cause is then the same on every route. It is the
+  // fallback's finding that the set-points have no answer (a PH or PS
+  // set-point beyond what the model reaches between the temperature
+  // bounds), else, where the set-point lies beyond what a stream of one
+  // equation-of-state phase holds where its root of its kind ends, that
+  // phase without its root just beyond (whereTheRootEnds_), else a phase
+  // whose model has no root of its kind where that flash ends. Where that
+  // flash fails naming none of these, the flash from the
+  // state the stream stood on names the cause: the same findings, else a
+  // phase without a root of its kind where the stream stood (a solve that
+  // stopped short of an answer stopped there), or at the given temperature
+  // of PT and RT (FlashVerdict::phaseWithoutRoot), else the first range of
+  // validity of a flowing phase's model that the state lies outside
+  // (checkModelRange's words). Worded as the flash's failure, "in stream"
+  // and the stream's full tag. The stream's numbers and messages are put
+  // back: a unit whose solve failed records it beside its solver's own
+  // account.
   std::string unreachableState();
   // While it lives, the stream's flashes make an estimate (the start of a
   // tear, set before any calculation), which checkFinalState leaves alone:
@@ -397,6 +407,31 @@ class Stream : public EdgeBase, public virtual FlashBase, public StreamInterface
     bool meaningless = false;
   };
   ModelRangeFinding modelRangeFinding_() const;
+  // How the stream's flash from a fresh start ends: whether it failed, and
+  // the cause it finds (the fallback's finding that the set-points have no
+  // answer, else, with `rootAtEnd`, where the phase's root of its kind ends
+  // short of the set-point (whereTheRootEnds_), else a phase without a root
+  // of its kind where it ends; "" none). A flash that throws fails without
+  // a cause.
+  struct FreshFlashEnd {
+    bool failed = true;
+    std::string cause;
+  };
+  FreshFlashEnd freshFlashCause_(bool rootAtEnd);
+  // Where the PH or PS flash of a stream of one equation-of-state phase
+  // failed, ending where its phase has no root of its kind or on a root the
+  // phase cannot hold (its Newton steps carried the density onto the
+  // unstable branch): that phase without its root of its kind just beyond
+  // the temperature where that root ends at the set pressure (below it for
+  // a vapour, above it for a liquid), as FlashVerdict::phaseWithoutRoot
+  // words it, where the set-point lies beyond what the phase holds there;
+  // "" where not. Leaves the flash's unknowns moved: the caller puts them
+  // back.
+  std::string whereTheRootEnds_();
+  // unreachableState's cause from the stream's own state: its fresh flash's,
+  // else a phase without a root of its kind where the stream stood (at the
+  // given temperature of PT and RT), else the range its state lies outside.
+  std::string causeFromWhereItStood_(bool temperatureGiven);
   // Whether the stream's state is one to check: it flows and is no estimate.
   bool hasFinalState_() const;
   // Records `message` among the warnings in place of `recorded`, the one a
