@@ -1026,31 +1026,28 @@ TEST_F(EveryRouteUnitTypeTest, AnEquilibriumMetToTheRoundingOfItsRateAgreesOnEve
 // bound is 50 K). Every route fails (go, the sequential pass, the host's
 // calculation, the simultaneous solve from fresh outlets, and from the
 // answer of a duty of 10 kW moved to this one), with the solver's own
-// account kept beside an error of the unit naming the cause: the
-// set-point's enthalpy lies below what the model reaches, at the coldest
-// temperature the search answered or at the temperature bound. The numbers
-// it quotes are checked apart from it:
+// account kept beside an error of the unit naming the cause, in the same
+// words on every route: the set-point's enthalpy lies below what the model
+// reaches between its temperature bounds, below the enthalpy it holds at
+// the lower bound. The set-point is the same on every route (the feed is
+// fixed), and so is the cause: it is judged from that set-point, not from
+// where a route's Newton steps stopped. The numbers it quotes are checked
+// apart from it:
 //   - the set-point is the feed's molar enthalpy less the duty over the
 //     molar flow (the energy balance), to the 6 digits quoted;
-//   - the enthalpy quoted at a temperature is that of a fresh PT flash of
-//     the one-phase liquid kind there (PT and PH agree), to the same
-//     digits, and the set-point lies below it;
-//   - that temperature lies below the triple point, or is the lower bound.
-// Where Newton's steps of a route carry the liquid below the bound
-// instead, the unit's error names the range its outlet left: the ideal-gas
-// heat capacity's, 50 to 5000 K (the DIPPR correlation's range). Where the
-// search of a route follows the liquid to where its model has no liquid
-// root, the error names that temperature, below the triple point, where
-// the liquid kind's PT flash has no answer either. GERG-2004's CO2 liquid
+//   - the enthalpy quoted at the bound is that of a fresh PT flash of the
+//     one-phase liquid kind there (PT and PH agree), to the same digits,
+//     and the set-point lies below it;
+//   - the temperature quoted is the flash's lower bound, 50 K.
+// GERG-2004's CO2 liquid
 // reaches the set-point below its range (90 to 450 K), its density unknown
 // reaching liquids denser than the co-volume of the cubic that reduces it:
 // every route gives the same outlet there, on the energy balance, below the
 // triple point, with the model's warning that it lies outside its range.
 TEST_F(EveryRouteUnitTypeTest, AStateNoModelReachesFailsOnEveryRouteNamingTheCause) {
   globalVerbosity = 0;
-  constexpr double duty = 700e3;        // W, on 1 kg/s
-  constexpr double tripleCo2 = 216.592; // K
-  constexpr double lowerBound = 50.0;   // K
+  constexpr double duty = 700e3;      // W, on 1 kg/s
+  constexpr double lowerBound = 50.0; // K
   struct Unreached {
     const char* kind;
     const char* liquid; // the one-phase liquid kind of the same model
@@ -1099,11 +1096,10 @@ TEST_F(EveryRouteUnitTypeTest, AStateNoModelReachesFailsOnEveryRouteNamingTheCau
     const auto* total = dynamic_cast<Stream&>(host.fs->at("IN1")).totalProperties();
     return std::pair{total->H.value() / total->h.value(), total->H.value()};
   };
-  const std::regex setPoint("the PH set-point enthalpy H = (\\S+) J/kmol lies below [^:]+: below "
-                            "(\\S+) J/kmol at (?:the lower temperature bound )?(\\S+) K");
-  const std::regex noRoot("its model has no liquid density root at (\\S+) K and \\S+ Pa");
-  const std::regex range("liquid at (\\S+) K and \\S+ Pa is outside the range of validity of "
-                         "CO2's ideal-gas heat capacity \\(50 to 5000 K\\)");
+  const std::regex setPoint("error U: Flash convergence failure in stream::calculate; the PH "
+                            "set-point enthalpy H = (\\S+) J/kmol lies below what the model "
+                            "reaches between its temperature bounds: below (\\S+) J/kmol at the "
+                            "lower temperature bound (\\S+) K in stream HOST:OUT1");
   for (const Unreached& row : rows) {
     SCOPED_TRACE(std::string(row.kind) + " fed at " + std::to_string(row.T) + " K, " +
                  std::to_string(row.P) + " Pa");
@@ -1121,6 +1117,7 @@ TEST_F(EveryRouteUnitTypeTest, AStateNoModelReachesFailsOnEveryRouteNamingTheCau
     warm.fs->resetErrors();
     answers.push_back(solveHosted(warm, 1, Route::flowsheet));
     const bool beyondRange = row.kind == gerg;
+    std::string goCause;
     for (std::size_t r = 0; r < answers.size(); ++r) {
       const Answer& a = answers[r];
       SCOPED_TRACE(r < std::size(routes) ? routeName(routes[r]) : "moved from 10 kW");
@@ -1141,24 +1138,17 @@ TEST_F(EveryRouteUnitTypeTest, AStateNoModelReachesFailsOnEveryRouteNamingTheCau
       EXPECT_TRUE(a.failed) << describe(a);
       std::smatch m;
       const auto cause = std::find_if(a.messages.begin(), a.messages.end(), [&](const auto& e) {
-        return e.rfind("error U: ", 0) == 0 &&
-               (std::regex_search(e, m, setPoint) || std::regex_search(e, m, range) ||
-                std::regex_search(e, m, noRoot));
+        return std::regex_match(e, m, setPoint);
       });
       ASSERT_NE(cause, a.messages.end()) << describe(a);
-      if (m.size() == 2 && cause->find("range") != std::string::npos) {
-        // Newton's steps went below the bound, where the model means nothing.
-        EXPECT_LT(std::stod(m[1]), lowerBound) << *cause;
-        continue;
-      }
-      if (m.size() == 2) {
-        // The liquid followed below the triple point to where its model has
-        // no liquid root: the liquid kind's PT flash there has no answer.
-        const double at = std::stod(m[1]);
-        EXPECT_LT(at, tripleCo2) << *cause;
-        EXPECT_TRUE(solve("FlashDrum", liquidAt(row, at), Route::go).failed) << *cause;
-        continue;
-      }
+      // One cause, in the same words on every route.
+      EXPECT_EQ(
+          std::count_if(a.messages.begin(), a.messages.end(),
+                        [&](const auto& e) { return e.find("set-point") != std::string::npos; }),
+          1)
+          << describe(a);
+      if (r == 0) goCause = *cause;
+      EXPECT_EQ(*cause, goCause);
       // The solver's own account stays: the drum's on go and in the
       // sequential pass, the simultaneous solve's on the others.
       const std::string drumAccount = "error U: Flash convergence failure in FlashDrumBase::go;";
@@ -1171,7 +1161,7 @@ TEST_F(EveryRouteUnitTypeTest, AStateNoModelReachesFailsOnEveryRouteNamingTheCau
       const double at = std::stod(m[3]);
       EXPECT_NEAR(set, expectedSet, 1e-5 * std::fabs(expectedSet)) << *cause;
       EXPECT_LT(set, reached) << *cause;
-      EXPECT_TRUE(at == lowerBound || at < tripleCo2) << *cause;
+      EXPECT_EQ(at, lowerBound) << *cause;
       // The enthalpy quoted there, as the liquid kind's PT flash gives it.
       const Answer pt = solve("FlashDrum", liquidAt(row, at), Route::go);
       ASSERT_FALSE(pt.failed) << describe(pt);
@@ -1181,22 +1171,58 @@ TEST_F(EveryRouteUnitTypeTest, AStateNoModelReachesFailsOnEveryRouteNamingTheCau
   }
 }
 
+// Where the one-phase kind of `fixture` holds no root, by its own PT flash
+// of the drum `type` at the fixture's pressure: none 0.01 K beyond `at`
+// [K] on `side` (-1 below it, a vapour's; +1 above it, a liquid's), one
+// 0.01 K back whose enthalpy lies beyond the set-point, the feed's less
+// `duty` [W] on its 1 kg/s, on the same side. Along the phase's root its
+// enthalpy rises with T: no state of that phase meets the set-point.
+void rootEndsAt(const char* type, const Fixture& fixture, double at, double duty, int side) {
+  SCOPED_TRACE("the root ends at " + std::to_string(at) + " K");
+  const auto heldAt = [&](double T) {
+    Fixture held = fixture;
+    held.prepare = [T, P = fixture.P](VertexBase& unit) {
+      unit.S("option") = std::string("PT");
+      unit.Q("T").set(T, "K");
+      unit.Q("P").set(P, "Pa");
+    };
+    return held;
+  };
+  EXPECT_TRUE(solve(type, heldAt(at + side * 0.01), Route::go).failed);
+  Host host(NodeFactory::typeDescriptor(type), heldAt(at - side * 0.01));
+  const Answer back = solveHosted(host, 1, Route::go);
+  ASSERT_FALSE(back.failed) << describe(back);
+  const double feedH = dynamic_cast<Stream&>(host.fs->at("IN1")).totalProperties()->h.value();
+  EXPECT_LT(side * (back.outlets.at(0).h - (feedH - duty)), 0.0) << describe(back);
+}
+
 // States that a stream's kind cannot hold, set directly or reached by a
 // drum's balance: every route (go, the sequential pass, the host's
 // calculation, the simultaneous solve from fresh outlets) fails with an
-// error of the unit naming the cause beside the solver's own account.
+// error of the unit naming the cause beside the solver's own account, the
+// cause in the same words on every route.
 //   - A pump on the IAPWS-95 liquid kind whose outlet is held at a
 //     temperature far below water's triple point, 273.16 K (the lower end
 //     of IAPWS-95's range, Wagner and Pruss, 2002): the error names that
 //     range at the temperature set.
 //   - Nitrogen cooled at its feed's pressure into two phases on a
-//     vapour-only kind: the vapour has no root of its kind where the flash
-//     ends, below N2's saturation temperature at that pressure. That
-//     temperature comes from the vapour-pressure ancillary equation of
-//     Span et al. (2000), Tc 126.192 K, pc 3.3958 MPa, solved by bisection
-//     in a short python script: 115.599 K at 20 bar.
-//     The same duty on the model's two-phase kind converges in two phases
-//     within 2 K of it, so the state needs the second phase.
+//     vapour-only kind (Peng-Robinson, Soave-Redlich-Kwong, PC-SAFT): the
+//     vapour has no root of its kind below a temperature that lies below
+//     N2's saturation temperature at that pressure, and holds more enthalpy
+//     than the set-point just above it. That saturation temperature comes
+//     from the vapour-pressure ancillary equation of Span et al. (2000), Tc
+//     126.192 K, pc 3.3958 MPa, solved by bisection in a short python
+//     script: 115.599 K at 20 bar.
+//   - Liquid CO2 heated at its feed's pressure into two phases on the
+//     Peng-Robinson liquid-only kind: the liquid has no root of its kind
+//     above a temperature above CO2's saturation temperature, 253.648 K at
+//     20 bar from the vapour-pressure ancillary equation of Span and Wagner
+//     (1996), Tc 304.1282 K, pc 7.3773 MPa (solved the same way; it gives
+//     the triple point's 0.51796 MPa at 216.592 K).
+//   The same duty on the model's two-phase kind converges in two phases
+//   within 2 K of the saturation temperature, so the state needs the
+//   second phase; the kind's own PT flash shows where its root ends
+//   (rootEndsAt).
 TEST_F(EveryRouteUnitTypeTest, AStateItsKindCannotHoldFailsOnEveryRouteNamingTheCause) {
   globalVerbosity = 0;
   struct Unheld {
@@ -1207,9 +1233,12 @@ TEST_F(EveryRouteUnitTypeTest, AStateItsKindCannotHoldFailsOnEveryRouteNamingThe
     double T, P; // the feed's
     std::function<void(VertexBase&)> prepare;
     const char* cause; // the unit's error, its first group the temperature quoted
-    double below;      // K: the quoted temperature lies at or below it
+    double bound;      // K: the quoted temperature lies at or beyond it
+    int side = -1;     // below the bound (-1) or above it (+1)
+    double duty = 0.0; // W on 1 kg/s, where a duty sets the set-point
   };
   const std::vector<double> nitrogen{0, 0, 0, 1, 0};
+  const std::vector<double> co2{1, 0, 0, 0, 0};
   const auto heldAt = [](double T, double P) {
     return [T, P](VertexBase& unit) {
       unit.S("option") = std::string("PT");
@@ -1227,14 +1256,23 @@ TEST_F(EveryRouteUnitTypeTest, AStateItsKindCannotHoldFailsOnEveryRouteNamingThe
   const char* iapwsRange = "liquid at (\\S+) K and \\S+ Pa is outside the range of validity of "
                            "IAPWS-95 \\(273.16 to";
   const char* noVapour = "its model has no vapor density root at (\\S+) K and \\S+ Pa";
-  constexpr double tripleWater = 273.16; // K
+  const char* noLiquid = "its model has no liquid density root at (\\S+) K and \\S+ Pa";
+  constexpr double tripleWater = 273.16;    // K
+  constexpr double saturationN2 = 115.599;  // K at 20 bar
+  constexpr double saturationCo2 = 253.648; // K at 20 bar
   const Unheld rows[] = {
       {"Pump", "StreamIapwsLiquid", nullptr, water, 300.0, 1e5, heldAt(100.0, 10e5), iapwsRange,
        tripleWater},
       {"Pump", "StreamIapwsLiquid", nullptr, water, 300.0, 1e5, heldAt(150.0, 50e5), iapwsRange,
        tripleWater},
       {"FlashDrum", "StreamPengRobinsonVapor", "StreamPengRobinsonLiquidVapor", nitrogen, 300.0,
-       20e5, cooledBy(280e3, 20e5), noVapour, 115.599},
+       20e5, cooledBy(280e3, 20e5), noVapour, saturationN2, -1, 280e3},
+      {"FlashDrum", "StreamKwongRedlichSoaveVapor", "StreamKwongRedlichSoaveLiquidVapor", nitrogen,
+       300.0, 20e5, cooledBy(280e3, 20e5), noVapour, saturationN2, -1, 280e3},
+      {"FlashDrum", "StreamPcsaftVapor", "StreamPcsaftLiquidVapor", nitrogen, 300.0, 20e5,
+       cooledBy(280e3, 20e5), noVapour, saturationN2, -1, 280e3},
+      {"FlashDrum", "StreamPengRobinsonLiquid", "StreamPengRobinsonLiquidVapor", co2, 240.0, 20e5,
+       cooledBy(-150e3, 20e5), noLiquid, saturationCo2, 1, -150e3},
   };
   for (const Unheld& row : rows) {
     SCOPED_TRACE(std::string(row.type) + " on " + row.kind + " fed at " + std::to_string(row.T) +
@@ -1255,9 +1293,11 @@ TEST_F(EveryRouteUnitTypeTest, AStateItsKindCannotHoldFailsOnEveryRouteNamingThe
       EXPECT_TRUE(std::all_of(fractions.begin(), fractions.end(), [](double f) {
         return f > 0.0 && f < 1.0;
       })) << describe(a);
-      EXPECT_NEAR(a.outlets.at(0).T, row.below, 2.0) << describe(a);
+      EXPECT_NEAR(a.outlets.at(0).T, row.bound, 2.0) << describe(a);
     }
     const std::regex cause(row.cause);
+    std::string goCause;
+    double at = 0.0;
     for (Route route : routes) {
       SCOPED_TRACE(routeName(route));
       const Answer a = solve(row.type, fixture, route);
@@ -1270,13 +1310,20 @@ TEST_F(EveryRouteUnitTypeTest, AStateItsKindCannotHoldFailsOnEveryRouteNamingThe
         ADD_FAILURE() << "no error of the unit names the cause: " << describe(a);
         continue;
       }
-      EXPECT_LE(std::stod(m[1]), row.below) << *named;
+      EXPECT_LE(row.side * (row.bound - std::stod(m[1])), 0.0) << *named;
+      // The same cause in the same words on every route.
+      if (route == Route::go) {
+        goCause = *named;
+        at = std::stod(m[1]);
+      }
+      EXPECT_EQ(*named, goCause);
       // The solver's own account stays beside it.
       EXPECT_TRUE(std::count_if(a.messages.begin(), a.messages.end(),
                                 [](const auto& e) { return e.rfind("error ", 0) == 0; }) > 1 ||
                   !a.hostErrors.empty())
           << describe(a);
     }
+    if (row.duty != 0.0) rootEndsAt(row.type, fixture, at, row.duty, row.side);
   }
 }
 } // namespace
