@@ -472,9 +472,11 @@ void FlashDrumBase::recordFlashVerdict_(const OwnSolve& solve) {
 
 std::string FlashDrumBase::recordUnreachableOutlet() {
   if (myout_ == nullptr) return {};
-  // The outlet's set-point as the drum's balance sets it: a flash of the
-  // outlet's own during the solve, or the properties of the state a
-  // simultaneous solve stopped at, leave the state's own there.
+  // The outlet's set-point as the drum's balance sets it from its inlets: a
+  // flash of the outlet's own during the solve, or the properties of the
+  // state a simultaneous solve stopped at, leave the state's own there.
+  // Inlets a solve left at trial values (a recycle not yet closed) give the
+  // set-point the cause then quotes, as the drum's go from them would.
   setBalanceSetPoint_(flashLetter_());
   std::string why = myout_->unreachableState();
   if (!why.empty() && std::find(errors().begin(), errors().end(), why) == errors().end())

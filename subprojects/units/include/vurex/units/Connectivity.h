@@ -70,8 +70,10 @@ class Connectivity : public virtual VertexBase {
   // --- checks of the answer ------------------------------------------------------------
   // The balances, the state of every outlet (Stream::checkFinalState; an
   // outlet where its model means nothing, Stream::meaninglessState, is an
-  // error of the unit) and, without errors, the second law: the checks
-  // every route calls once the unit's answer stands (VertexBase::checkAnswer).
+  // error of the unit, with the cause where no state of the model meets
+  // the outlet's set-points, recordUnreachableOutlets) and, without
+  // errors, the second law: the checks every route calls once the unit's
+  // answer stands (VertexBase::checkAnswer).
   void checkAnswer() override;
   // Records as the unit's error each outlet's state where its model means
   // nothing (Stream::meaninglessState); the first of them ("" none).
@@ -80,7 +82,8 @@ class Connectivity : public virtual VertexBase {
   // unit's go gives an answer that misses an equilibrium of its reactions
   // (missedEquilibrium), recorded on the unit; that error ("" none).
   std::string recordMissedEquilibrium();
-  // Where a simultaneous solve stopped short of an answer: the cause its
+  // Where a simultaneous solve stopped short of an answer, or an answer
+  // holds an outlet where its model means nothing: the cause its
   // go records where an outlet's own flash finds no state that meets its
   // set-points (Stream::unreachableState), recorded on the unit for each
   // such outlet; the first of them ("" none). A unit that sets its outlet's
