@@ -701,13 +701,9 @@ void FlowSheet::solveSimultaneously_(int level) {
   LargestResidual largest =
       retryFromStart_(solver, static_cast<unsigned>(level), held, start, iterations, r);
   if (!(largest.value < convergedResidual)) {
-    // The models' inner states follow the last trial of the line search
-    // until they are evaluated again at the point returned: the verdict
-    // quotes that point.
-    std::vector<double> x(solver.x(), solver.x() + size());
-    scalex(x.data());
-    unscalex(x.data());
-    largest = largestScaledResidual_();
+    // The verdict quotes the point handed back, evaluated there, whatever
+    // the retries evaluated last.
+    largest = evaluateAt_(std::vector<double>(solver.x(), solver.x() + size()));
   }
   bool converged = largest.value < convergedResidual;
   if (converged && closesTornFlowsRelatively())
@@ -865,12 +861,9 @@ bool FlowSheet::closeTornFlowsRelatively_(SolverNleRecipes& solver, unsigned lev
                   << relative.value << " at " << relative.equation);
   // Where the traces are resolved, the answer is the relative solve's: every
   // flow within tolerance of itself, so within tolerance in kmol/s too; the
-  // verdict reads the residuals in kmol/s at it.
+  // verdict evaluates the residuals in kmol/s at it.
   if (relative.value < convergedResidual) {
-    std::vector<double> x(solver.x(), solver.x() + size());
-    scalex(x.data());
-    unscalex(x.data());
-    largest = largestScaledResidual_();
+    largest = evaluateAt_(std::vector<double>(solver.x(), solver.x() + size()));
     if (largest.value < convergedResidual) return true;
   }
   // Otherwise the answer closed in kmol/s stands, solved again from where it
@@ -895,21 +888,9 @@ void FlowSheet::closeTouchedRoot_(SolverNleRecipes& solver, LargestResidual& lar
   const std::vector<double> converged(solver.x(), solver.x() + size());
   const std::vector<double> point = touchedRootPoint(*this, solver, converged);
   if (point.empty()) return;
-  // The residuals evaluated at `at`, as a solver evaluates them, and the
-  // model left holding each unknown's number as given, an end of its range
-  // exactly.
-  const auto evaluateAt = [&](const std::vector<double>& at) {
-    std::vector<double> x = at;
-    std::vector<double> f(x.size());
-    const ExactRoundTrip exact(*this);
-    scalex(x.data());
-    (*this)(x.data(), f.data(), nullptr);
-    unscaleEvaluated(x.data());
-  };
   LargestResidual there{std::numeric_limits<double>::infinity(), ""};
   try {
-    evaluateAt(point);
-    there = largestScaledResidual_();
+    there = evaluateAt_(point);
   } catch (const Error&) {
   }
   VUREX_TRACE(verbosity_, 1, self,
@@ -921,7 +902,17 @@ void FlowSheet::closeTouchedRoot_(SolverNleRecipes& solver, LargestResidual& lar
     largest = there;
     return;
   }
-  evaluateAt(converged);
+  evaluateAt_(converged);
+}
+
+FlowSheet::LargestResidual FlowSheet::evaluateAt_(const std::vector<double>& at) {
+  std::vector<double> x = at;
+  std::vector<double> f(x.size());
+  const ExactRoundTrip exact(*this);
+  scalex(x.data());
+  (*this)(x.data(), f.data(), nullptr);
+  unscaleEvaluated(x.data());
+  return largestScaledResidual_();
 }
 
 void FlowSheet::setTornFlowsRelative_(bool relative) {
@@ -952,8 +943,10 @@ void FlowSheet::residualScales_(std::vector<double>& scales, std::size_t offset)
 }
 
 FlowSheet::LargestResidual FlowSheet::largestScaledResidual_() const {
-  // The solver's last evaluation is that of its final point (it hands the
-  // point back through unscalex, which evaluates the residuals there).
+  // The residuals of the model's last evaluation. A solve ends on one at the
+  // point it hands back; a point loaded otherwise is evaluated by
+  // evaluateAt_, as loading the unknowns alone leaves the residuals as they
+  // were.
   LargestResidual largest;
   const std::size_t n = size();
   std::vector<double> scales(n, 1.0);
@@ -1017,8 +1010,10 @@ int FlowSheet::solveFromOwnAnswers_(SolverNleRecipes& solver, unsigned level, in
     const int own = solveToRoundOff_(solver, level, iterations);
     if (largestScaledResidual_().value < convergedResidual) return own;
   }
-  // The failure stands as the solve from the answer before left it.
+  // The failure stands as the solve from the answer before left it, the
+  // model evaluated there again after the pass and the solve since.
   std::copy(failed.begin(), failed.end(), solver.x());
+  evaluateAt_(failed);
   return r;
 }
 
@@ -1088,12 +1083,11 @@ void FlowSheet::mendForVerdicts_(SolverNleRecipes& solver, unsigned level, int& 
   solver.setTolerances(0, stepTolerance, 0, 0);
   iterations += solver.iterations();
   if (largestScaledResidual_().value < convergedResidual) return;
-  // The solver hands its point back in physical values; the model goes back
-  // to the converged one through the scaling's round trip.
+  // The model goes back to the converged answer, evaluated there: its
+  // streams' verdicts are judged next, not those of the failed solve's last
+  // evaluation.
   std::copy(converged.begin(), converged.end(), solver.x());
-  std::vector<double> x = converged;
-  scalex(x.data());
-  unscalex(x.data());
+  evaluateAt_(converged);
 }
 
 void FlowSheet::nameMissingRoots_(FlowSheet& flowsheet) {

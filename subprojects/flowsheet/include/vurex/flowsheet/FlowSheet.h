@@ -334,6 +334,12 @@ class FlowSheet : public virtual VertexBase,
     std::string equation;
   };
   LargestResidual largestScaledResidual_() const;
+  // The model loaded with the physical unknowns `at` and its residuals
+  // evaluated there, as a solver evaluates them, each unknown left holding
+  // its number as given (an end of its range exactly); the largest scaled
+  // residual there. Loading the unknowns alone (unscalex) leaves the
+  // residuals and the streams' properties at the model's last evaluation.
+  LargestResidual evaluateAt_(const std::vector<double>& at);
   // The scales of this flowsheet's residuals (its assignments', then those
   // of embedded flowsheets among its objectives) from `offset` on.
   void residualScales_(std::vector<double>& scales, std::size_t offset) const;
