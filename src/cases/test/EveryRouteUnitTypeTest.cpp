@@ -914,12 +914,11 @@ TEST_F(EveryRouteUnitTypeTest, AUnitInErrorReportsNoWarningOfItsStreamsOnAnyRout
 // its state, before any route runs), once each, the host counting them
 // through its unit and adding none of its own, and the outlets keep the
 // numbers they had before. A healthy feed beside it is named by none.
-//   - Nitrogen as a liquid at 300 K: far above its critical temperature,
-//     126.19 K (Span et al., 2000), where no liquid exists.
-//   - Water at 1 bar on the hosts' PC-SAFT liquid kind, its association
-//     terms left out: there its vapour pressure at 300 K is some 7.7 bar, so
-//     the liquid kind has no root (go and the sequential pass once answered
-//     from the refused state with no error).
+//   - Nitrogen as a liquid at 300 K, on the Peng-Robinson and the
+//     Soave-Redlich-Kwong liquid kinds, alone and mixed with liquid water:
+//     far above its critical temperature, 126.19 K (Span et al., 2000),
+//     where no liquid exists and a cubic has one root (go and the
+//     sequential pass once answered from the refused state with no error).
 TEST_F(EveryRouteUnitTypeTest, AFeedItsModelRefusesFailsEveryRouteNamingTheFeed) {
   globalVerbosity = 0;
   struct Refused {
@@ -938,15 +937,18 @@ TEST_F(EveryRouteUnitTypeTest, AFeedItsModelRefusesFailsEveryRouteNamingTheFeed)
        fed("StreamPengRobinsonLiquid", nitrogen, 300.0),
        {1},
        "its model has no liquid density root at 300 K and 100000 Pa"},
-      {"Pump", fed("StreamPcsaftLiquid", water, 300.0), {1}},
+      {"Pump",
+       fed("StreamKwongRedlichSoaveLiquid", nitrogen, 300.0),
+       {1},
+       "its model has no liquid density root at 300 K and 100000 Pa"},
       {"Mixer",
        Fixture{.inlets = 2,
                .outlets = 1,
-               .streamType = "StreamPcsaftLiquid",
+               .streamType = "StreamPengRobinsonLiquid",
                .z = water,
                .T = 300.0,
                .P = 10e5,
-               .feeds = {{water, 300.0, 10e5, 1.0}, {water, 300.0, 1e5, 0.5}}},
+               .feeds = {{water, 300.0, 10e5, 1.0}, {nitrogen, 300.0, 1e5, 0.5}}},
        {2}},
   };
   for (const Refused& row : rows) {
