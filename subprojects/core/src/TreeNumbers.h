@@ -48,11 +48,13 @@ class TreeNumbers {
   void retake(Model& model) {
     std::size_t next = 0;
     if (retakeInPlace(model, next) && next == kept_.size()) return;
+    // Taken afresh, each part found at the place it had last time (a fresh
+    // stream built where the last one was) without the checked cast.
     index_.clear();
-    seen_.clear();
     std::size_t count = 0;
     takeInto(model, count);
     kept_.resize(count);
+    seen_.resize(count);
     sortIndex();
   }
 
@@ -103,18 +105,24 @@ class TreeNumbers {
 
  private:
   // Takes `model` and its parts into kept_ from place `count` on, each into
-  // the vector there where there is one.
+  // the vector there where there is one. A part is looked up at its place
+  // before that place is written: the places after `count` still hold the
+  // last take's.
   void takeInto(Model& model, std::size_t& count) {
     index_.emplace_back(&model, count);
     if (count == kept_.size()) kept_.emplace_back();
+    const Seen seen{static_cast<const Node*>(&model), &typeid(model)};
+    if (count == seen_.size())
+      seen_.push_back(seen);
+    else
+      seen_[count] = seen;
     auto& [owner, numbers] = kept_[count++];
     owner = &model;
     numbers.clear();
     numbers.reserve(ownNumberCount(model));
     forEachOwnNumber(model, [&](const Vurex::Value& v) { numbers.push_back(v.value()); });
-    seen_.push_back({static_cast<const Node*>(&model), &typeid(model)});
     for (const auto& [tag, child] : model.children())
-      takeInto(*my_cast<Model*>(child.get(), "TreeNumbers::take"), count);
+      takeInto(partAt(*child, count), count);
   }
   // Sorted by address, a model taken twice in the order taken.
   void sortIndex() {

@@ -31,11 +31,13 @@ struct Tree {
 
   Tree(int parts, int perPart) : root(makeRoot("R")) {
     items.push_back(&root->quantity("T", "Temperature", 0.0, "K"));
-    for (int j = 0; j < parts; ++j) {
-      TestModel& part = addModel(*root, "P" + std::to_string(j), 2, "StreamTest");
-      for (int k = 0; k < perPart; ++k)
-        items.push_back(&part.quantity("q" + std::to_string(k), "Item", 0.0, "K"));
-    }
+    for (int j = 0; j < parts; ++j)
+      addPart("P" + std::to_string(j), perPart);
+  }
+  void addPart(const std::string& tag, int perPart) {
+    TestModel& part = addModel(*root, tag, 2, "StreamTest");
+    for (int k = 0; k < perPart; ++k)
+      items.push_back(&part.quantity("q" + std::to_string(k), "Item", 0.0, "K"));
   }
   void set(const std::vector<double>& numbers) {
     for (std::size_t i = 0; i < items.size(); ++i)
@@ -85,6 +87,42 @@ TEST(TreeSnapshotTest, RetakenOverAnotherTreePutsBackThatTreesNumbersOnly) {
     snapshot.restore();
     EXPECT_EQ(first.numbers(), sequence(3000.0, n1));
     EXPECT_EQ(second.numbers(), sequence(-4.0, n2));
+  }
+}
+
+// The same tree grown by a part between two takes: the parts before it
+// keep their places, those after it move one on (the parts are in the
+// order of their tags).
+struct Growth {
+  int parts;
+  const char* addedTag;
+};
+
+const Growth growths[] = {
+    {3, "P1a"}, // in the middle
+    {3, "A"},   // before every part
+    {3, "Z"},   // after every part
+    {0, "P0"},  // to a root alone
+};
+
+TEST(TreeSnapshotTest, RetakenOverItsTreeGrownByAPartPutsBackEveryNumber) {
+  for (const Growth& row : growths) {
+    SCOPED_TRACE(testing::Message() << row.parts << " parts, then " << row.addedTag);
+    Tree tree(row.parts, 2);
+    Vurex::Core::TreeSnapshot snapshot(*tree.root);
+    tree.addPart(row.addedTag, 3);
+    const std::size_t n = tree.items.size();
+    tree.set(sequence(500.0, n));
+    snapshot.retake(*tree.root);
+    tree.set(sequence(-5.0, n));
+    snapshot.restore();
+    EXPECT_EQ(tree.numbers(), sequence(500.0, n));
+    // Retaken again in place, over the grown tree.
+    tree.set(sequence(700.0, n));
+    snapshot.retake(*tree.root);
+    tree.set(sequence(-7.0, n));
+    snapshot.restore();
+    EXPECT_EQ(tree.numbers(), sequence(700.0, n));
   }
 }
 
