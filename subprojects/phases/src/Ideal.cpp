@@ -151,6 +151,8 @@ class MixingSum {
     if (!(q.units() == units)) throw ErrorUnit(function, "incompatible units", q.units(), units);
     const MixingTerm mixing = mixingTerm(x.value(), q.value(), entropyOfMixing);
     storage_.value += mixing.summand;
+    // Without directions the chain rule reads no partials.
+    if (numdir == 0) return;
     storage_.partials.push_back(mixing.byFraction);
     storage_.inputs.push_back(&x.scalar());
     storage_.partials.push_back(x.value());
@@ -269,8 +271,8 @@ const Value& Ideal::enthalpyAs(PhaseType type, const Value& P, const Value& T, c
     for (std::size_t i = 0; i < count() && hasRoutes(type); ++i) {
       if (present(x, i)) {
         Value& hi = sum.valueOf(i);
-        hi = RouteReuse::valueOf(RouteReuse::Property::enthalpy, type, i, T, P,
-                                 [&] { return enthalpyRoute(type, i, T, P); });
+        RouteReuse::assign(hi, RouteReuse::Property::enthalpy, type, i, T, P,
+                           [&] { return enthalpyRoute(type, i, T, P); });
         VUREX_TRACE(verbosity_, 4, self, "x[" << i << "] = " << x[i] << route << hi);
         sum.add(x[i], hi, false, enthalpyUnits(), self);
       } else if (absentWithSlope(x, i)) {
@@ -323,8 +325,8 @@ const Value& Ideal::entropyAs(PhaseType type, const Value& P, const Value& T, co
       if (!present(x, i)) continue;
       Value& si = sum.valueOf(i);
       if (hasRoutes(type))
-        si = RouteReuse::valueOf(RouteReuse::Property::entropy, type, i, T, P,
-                                 [&] { return entropyRoute(type, i, T, P); });
+        RouteReuse::assign(si, RouteReuse::Property::entropy, type, i, T, P,
+                           [&] { return entropyRoute(type, i, T, P); });
       else
         si = Value(0.0, units::molarEntropy); // the mixing term still applies
       VUREX_TRACE(verbosity_, 4, self, "smol[" << i << "] = " << si);
@@ -346,8 +348,8 @@ const Value& Ideal::heatCapacityAs(PhaseType type, const Value& P, const Value& 
     for (std::size_t i = 0; i < count() && hasRoutes(type); ++i) {
       if (present(x, i)) {
         Value& cpi = sum.valueOf(i);
-        cpi = RouteReuse::valueOf(RouteReuse::Property::heatCapacity, type, i, T, P,
-                                  [&] { return heatCapacityRoute(type, i, T, P); });
+        RouteReuse::assign(cpi, RouteReuse::Property::heatCapacity, type, i, T, P,
+                           [&] { return heatCapacityRoute(type, i, T, P); });
         VUREX_TRACE(verbosity_, 3, self, "x[" << i << "] = " << x[i] << " cpmol = " << cpi);
         sum.add(x[i], cpi, false, entropyUnits(), self);
       } else if (absentWithSlope(x, i)) {

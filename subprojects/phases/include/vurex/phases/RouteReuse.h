@@ -27,18 +27,24 @@ class RouteReuse {
   RouteReuse& operator=(const RouteReuse&) = delete;
 
   // Component i's value of the route of `property` in a phase of type
-  // `type` at (T, P): the one kept there, or route()'s, then kept. Values
-  // are kept and read only while a scope is open and no derivatives are in
-  // force.
+  // `type` at (T, P) into `target`: the one kept there, or route()'s, then
+  // kept. Values are kept and read only while a scope is open and no
+  // derivatives are in force.
   template <class Route>
-  static Vurex::Value valueOf(Property property, Vurex::Utility::PhaseType type, std::size_t i,
-                              const Vurex::Value& T, const Vurex::Value& P, Route&& route) {
+  static void assign(Vurex::Value& target, Property property, Vurex::Utility::PhaseType type,
+                     std::size_t i, const Vurex::Value& T, const Vurex::Value& P, Route&& route) {
     Slot* slot = slotOf(property, type, i);
-    if (slot == nullptr) return route();
-    if (const Vurex::Value* q = read(*slot, T, P)) return *q;
-    Vurex::Value q = route();
+    if (slot == nullptr) {
+      target = route();
+      return;
+    }
+    if (const Vurex::Value* q = read(*slot, T, P)) {
+      target = *q;
+      return;
+    }
+    const Vurex::Value q = route();
     write(*slot, T, P, q);
-    return q;
+    target = q;
   }
 
  private:
