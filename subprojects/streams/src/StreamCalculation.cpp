@@ -346,8 +346,13 @@ Stream::FreshFlashEnd Stream::freshFlashCause_(bool rootAtEnd) {
     if (!end.failed) return end;
     end.cause = unanswered_;
     if (end.cause.empty() && rootAtEnd) {
+      // Where it ended, before the search for the root's end moves it: a
+      // root its phase cannot hold (a liquid on its model's vapour-like
+      // root) is what a unit's own solve that ended there names.
+      const std::string fault = FlashVerdict::rootFault(*this);
       std::string missing = whereTheRootEnds_();
       if (missing.empty()) missing = FlashVerdict::phaseWithoutRoot(*this);
+      if (missing.empty()) missing = fault;
       if (!missing.empty()) end.cause = FlashVerdict::failureMessage(missing);
     }
   } catch (const Error&) {

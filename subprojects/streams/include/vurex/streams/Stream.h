@@ -153,7 +153,8 @@ class Stream : public EdgeBase, public virtual FlashBase, public StreamInterface
   // bounds), else, where the set-point lies beyond what a stream of one
   // equation-of-state phase holds where its root of its kind ends, that
   // phase without its root just beyond (whereTheRootEnds_), else a phase
-  // whose model has no root of its kind where that flash ends. Where that
+  // whose model has no root of its kind where that flash ends, else one on
+  // a root of another kind there. Where that
   // flash fails naming none of these, the flash from the
   // state the stream stood on names the cause: the same findings, else a
   // phase without a root of its kind where the stream stood (a solve that
@@ -411,7 +412,8 @@ class Stream : public EdgeBase, public virtual FlashBase, public StreamInterface
   // the cause it finds (the fallback's finding that the set-points have no
   // answer, else, with `rootAtEnd`, where the phase's root of its kind ends
   // short of the set-point (whereTheRootEnds_), else a phase without a root
-  // of its kind where it ends; "" none). A flash that throws fails without
+  // of its kind where it ends, else one on a root it cannot hold there
+  // (FlashVerdict::rootFault); "" none). A flash that throws fails without
   // a cause.
   struct FreshFlashEnd {
     bool failed = true;
