@@ -1221,10 +1221,18 @@ void rootEndsAt(const char* type, const Fixture& fixture, double at, double duty
 //     20 bar from the vapour-pressure ancillary equation of Span and Wagner
 //     (1996), Tc 304.1282 K, pc 7.3773 MPa (solved the same way; it gives
 //     the triple point's 0.51796 MPa at 216.592 K).
+//   - Liquid water heated by 1.5 MJ/kg at its feed's pressure, 10 bar, on
+//     the Peng-Robinson and Soave-Redlich-Kwong liquid-only kinds: the
+//     liquid has no root of its kind above a temperature above water's
+//     saturation temperature, 453.036 K at 1 MPa by the saturation equation
+//     of IAPWS-IF97 (Wagner et al., 2000, eq. 31, in a short python script
+//     that gives the release's check values, 372.756 K at 0.1 MPa and
+//     453.036 K at 1 MPa). Its own solve once named a second root missing
+//     where its steps stopped, which no other route reached.
 //   The same duty on the model's two-phase kind converges in two phases
 //   within 2 K of the saturation temperature, so the state needs the
 //   second phase; the kind's own PT flash shows where its root ends
-//   (rootEndsAt).
+//   (rootEndsAt). Every route names the cause once.
 TEST_F(EveryRouteUnitTypeTest, AStateItsKindCannotHoldFailsOnEveryRouteNamingTheCause) {
   globalVerbosity = 0;
   struct Unheld {
@@ -1259,9 +1267,10 @@ TEST_F(EveryRouteUnitTypeTest, AStateItsKindCannotHoldFailsOnEveryRouteNamingThe
                            "IAPWS-95 \\(273.16 to";
   const char* noVapour = "its model has no vapor density root at (\\S+) K and \\S+ Pa";
   const char* noLiquid = "its model has no liquid density root at (\\S+) K and \\S+ Pa";
-  constexpr double tripleWater = 273.16;    // K
-  constexpr double saturationN2 = 115.599;  // K at 20 bar
-  constexpr double saturationCo2 = 253.648; // K at 20 bar
+  constexpr double tripleWater = 273.16;      // K
+  constexpr double saturationN2 = 115.599;    // K at 20 bar
+  constexpr double saturationCo2 = 253.648;   // K at 20 bar
+  constexpr double saturationWater = 453.036; // K at 10 bar
   const Unheld rows[] = {
       {"Pump", "StreamIapwsLiquid", nullptr, water, 300.0, 1e5, heldAt(100.0, 10e5), iapwsRange,
        tripleWater},
@@ -1275,6 +1284,10 @@ TEST_F(EveryRouteUnitTypeTest, AStateItsKindCannotHoldFailsOnEveryRouteNamingThe
        cooledBy(280e3, 20e5), noVapour, saturationN2, -1, 280e3},
       {"FlashDrum", "StreamPengRobinsonLiquid", "StreamPengRobinsonLiquidVapor", co2, 240.0, 20e5,
        cooledBy(-150e3, 20e5), noLiquid, saturationCo2, 1, -150e3},
+      {"FlashDrum", "StreamPengRobinsonLiquid", "StreamPengRobinsonLiquidVapor", water, 450.0, 10e5,
+       cooledBy(-1500e3, 10e5), noLiquid, saturationWater, 1, -1500e3},
+      {"FlashDrum", "StreamKwongRedlichSoaveLiquid", "StreamKwongRedlichSoaveLiquidVapor", water,
+       450.0, 10e5, cooledBy(-1500e3, 10e5), noLiquid, saturationWater, 1, -1500e3},
   };
   for (const Unheld& row : rows) {
     SCOPED_TRACE(std::string(row.type) + " on " + row.kind + " fed at " + std::to_string(row.T) +
@@ -1313,6 +1326,13 @@ TEST_F(EveryRouteUnitTypeTest, AStateItsKindCannotHoldFailsOnEveryRouteNamingThe
         continue;
       }
       EXPECT_LE(row.side * (row.bound - std::stod(m[1])), 0.0) << *named;
+      // Named once: not again where some route's steps stopped.
+      EXPECT_EQ(std::count_if(a.messages.begin(), a.messages.end(),
+                              [&](const auto& e) {
+                                return e.rfind("error U: ", 0) == 0 && std::regex_search(e, cause);
+                              }),
+                1)
+          << describe(a);
       // The same cause in the same words on every route.
       if (route == Route::go) {
         goCause = *named;

@@ -451,23 +451,28 @@ void FlashDrumBase::recordFlashVerdict_(const OwnSolve& solve) {
   const int code = solve.code;
   if (code != 0) addError(solver_.message(code));
   if (solver_.failed()) addError("Flash convergence failure in FlashDrumBase::go;");
-  if (code > 0 || solver_.failed()) {
-    const std::string missing = FlashVerdict::missingRoot(*myout_);
-    if (!missing.empty())
-      addError(FlashVerdict::failureMessage(missing) + " in stream " + myout_->fullTag());
-    recordUnreachableOutlet();
-    return;
+  const bool solverFailed = code > 0 || solver_.failed();
+  // Ended without a failure of the solver's own: the answer's fault.
+  std::string fault;
+  if (!solverFailed) {
+    fault = FlashVerdict::rootFault(*myout_);
+    if (fault.empty()) fault = FlashVerdict::judge(*myout_).reason;
+    if (fault.empty() && nreactionEquilibriums.value() > 0) {
+      // The outlet's flash stands: what misses is the drum's own.
+      addError(Vurex::Units::equilibriumFailure(equilibriumMiss_()));
+      return;
+    }
   }
-  // Ended without a failure of the solver's own: the cause is the answer's.
-  std::string fault = FlashVerdict::rootFault(*myout_);
-  if (fault.empty()) fault = FlashVerdict::judge(*myout_).reason;
-  if (fault.empty() && nreactionEquilibriums.value() > 0) {
-    // The outlet's flash stands: what misses is the drum's own.
-    addError(Vurex::Units::equilibriumFailure(equilibriumMiss_()));
-    return;
-  }
-  addError(FlashVerdict::failureMessage(fault) + " in stream " + myout_->fullTag());
-  recordUnreachableOutlet();
+  // A root missing where this solve stopped is a cause another route's
+  // steps need not reach: the cause every route names, from the set-point
+  // the balance gives, stands for it.
+  const std::string missing = FlashVerdict::missingRoot(*myout_);
+  const bool named = !recordUnreachableOutlet().empty();
+  const std::string& found = solverFailed ? missing : fault;
+  if ((named && found == missing) || (solverFailed && missing.empty())) return;
+  const std::string error = FlashVerdict::failureMessage(found) + " in stream " + myout_->fullTag();
+  // The answer's fault may be that cause itself (a root of another kind).
+  if (std::find(errors().begin(), errors().end(), error) == errors().end()) addError(error);
 }
 
 std::string FlashDrumBase::recordUnreachableOutlet() {

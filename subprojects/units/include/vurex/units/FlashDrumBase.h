@@ -34,9 +34,10 @@
 //      starts and fallbacks (an outlet it leaves in one phase where the
 //      other cannot be holds the other absent, as its one-phase kind would:
 //      Stream::holdLonePhase); an answer that still does not stand is an
-//      error naming the solver's result and the verdict's reason, and
-//      where the outlet's own flash finds that no state meets its
-//      set-points, another naming the cause (recordUnreachableOutlet);
+//      error naming the solver's result and, where the outlet's own flash
+//      finds that no state meets its set-points, another naming the cause
+//      (recordUnreachableOutlet), else one naming the verdict's reason or
+//      the root missing where the solve stopped;
 //   5. fills the results the option does not fix (alfa, T, duty, deltas)
 //      and checks the vapour fraction of a multi-phase outlet;
 //   6. among the checks of its answer (Connectivity::checkAnswer, whatever
