@@ -919,6 +919,11 @@ TEST_F(EveryRouteUnitTypeTest, AUnitInErrorReportsNoWarningOfItsStreamsOnAnyRout
 //     far above its critical temperature, 126.19 K (Span et al., 2000),
 //     where no liquid exists and a cubic has one root (go and the
 //     sequential pass once answered from the refused state with no error).
+// The same where the host was solved first with liquid water in place of
+// each refused feed, which is then moved to the refused state: every route
+// fails alike with the same errors, the outlets keeping the answer they
+// had (the solves from that answer once ended with the host's error alone,
+// no error of the unit naming its feed).
 TEST_F(EveryRouteUnitTypeTest, AFeedItsModelRefusesFailsEveryRouteNamingTheFeed) {
   globalVerbosity = 0;
   struct Refused {
@@ -983,6 +988,37 @@ TEST_F(EveryRouteUnitTypeTest, AFeedItsModelRefusesFailsEveryRouteNamingTheFeed)
       EXPECT_EQ(a.messages, expected);
       EXPECT_TRUE(a.hostErrors.empty()) << ::testing::PrintToString(a.hostErrors);
       EXPECT_TRUE(sameOutlets(a, unsolved)) << describe(a) << " against " << describe(unsolved);
+    }
+    // Each inlet's feed as the host makes it; water in place of a refused one.
+    std::vector<Feed> feeds;
+    for (int k = 1; k <= row.fixture.inlets; ++k)
+      feeds.push_back(static_cast<std::size_t>(k) <= row.fixture.feeds.size()
+                          ? row.fixture.feeds[k - 1]
+                          : Feed{row.fixture.z, row.fixture.T, row.fixture.P});
+    Fixture sound = row.fixture;
+    sound.feeds = feeds;
+    for (const int k : row.refused)
+      sound.feeds[k - 1].z = water;
+    for (Route route : routes) {
+      SCOPED_TRACE(std::string("moved to the refused feed, then ") + routeName(route));
+      Host host(NodeFactory::typeDescriptor(row.type), sound);
+      host.fs->calculate(0);
+      ASSERT_TRUE(host.fs->errors().empty()) << ::testing::PrintToString(host.fs->errors());
+      Answer answered;
+      for (int k = 1; k <= row.fixture.outlets; ++k)
+        answered.outlets.push_back(
+            outletOf(dynamic_cast<const Stream&>(host.fs->at("OUT" + std::to_string(k)))));
+      host.fs->resetErrors();
+      for (const int k : row.refused) {
+        const Feed& feed = feeds[k - 1];
+        unittest::feed(dynamic_cast<Stream&>(host.fs->at("IN" + std::to_string(k))), feed.z,
+                       feed.mdot, feed.T, feed.P);
+      }
+      const Answer a = solveHosted(host, row.fixture.outlets, route);
+      EXPECT_TRUE(a.failed) << describe(a);
+      EXPECT_EQ(a.messages, expected);
+      EXPECT_TRUE(a.hostErrors.empty()) << ::testing::PrintToString(a.hostErrors);
+      EXPECT_TRUE(sameOutlets(a, answered)) << describe(a) << " against " << describe(answered);
     }
   }
 }

@@ -470,7 +470,14 @@ void FlowSheet::calculate(int level) {
       // any answer: where the pre-computation is skipped, one pass gives
       // them their units' answers on the inlets as they stand.
       const bool fresh = NITER.value() != -1 && holdsUncalculatedUnit_();
-      if ((NITER.value() != -1 && !fresh) || precompute_(at, fresh)) evaluate(2, at);
+      // From the answer before no pass runs, but a unit fed a state its
+      // stream's model refuses is named as after the pass, and as its go
+      // names it: from the feed's errors as they stand, its inputs judged
+      // first, as there.
+      const bool fromAnswer = NITER.value() != -1 && !fresh;
+      const bool solve = fromAnswer ? !everyInputInRange(*this) || !unitRefusedAFeed(*this)
+                                    : precompute_(at, fresh);
+      if (solve) evaluate(2, at);
     } else {
       evaluate(1, at);
     }
