@@ -171,6 +171,28 @@ double splitGibbs(FugacityProbe& probe, const SidedModel& side, const std::vecto
   return g;
 }
 
+// The sides of a split of two liquids in a vapour-liquid stream: the
+// vapour's model holds the lighter liquid, on its liquid root.
+struct LiquidSides {
+  SidedModel sides[2];
+  explicit LiquidSides(const SidedModel (&vl)[2])
+      : sides{{vl[0].model, PhaseType::liquid}, vl[1]} {}
+};
+
+// Whether `candidate`, a split of z from K substituted on `sides`, is one
+// (converged, its fraction in [0, 1]) of Gibbs energy below `g`, which it
+// then takes.
+bool lowerSplit(FugacityProbe& probe, const SidedModel (&sides)[2], const std::vector<double>& z,
+                const std::vector<double>& K, FlashScratch::Seed& seed,
+                SubstitutionResult& candidate, double& g) {
+  substitutedSplit(probe, sides, z, K, seed, candidate);
+  if (!(candidate.converged && candidate.alfa >= 0.0 && candidate.alfa <= 1.0)) return false;
+  const double gCandidate = splitGibbs(probe, sides[1], z, normalised(candidate.x), seed.lnphi);
+  if (!(gCandidate < g)) return false;
+  g = gCandidate;
+  return true;
+}
+
 // A converged split whose tangent plane a liquid trial phase lies below is
 // not the split of least Gibbs energy: the feed's trials can all lead to
 // the vapour beside one liquid where a liquid of the other kind lowers the
@@ -180,32 +202,35 @@ double splitGibbs(FugacityProbe& probe, const SidedModel& side, const std::vecto
 // mostly a minor component, the liquid of the other kind is sought: Wilson's
 // liquid trial of the vapour (the least volatile components) beside a liquid
 // of the main component, the vapour's composition in the liquid's model
-// beside a liquid of a minor one. Its split with the vapour replaces the
-// split where it lowers the Gibbs energy, at most twice; what still lies
-// below is a third phase, which a split cannot hold. The plane is the
-// liquid's, so that a trial sliding onto the split's own liquid stops there.
-// The trial's distance that decided, in `third` (untested where none did).
+// beside a liquid of a minor one. The vapour beside that liquid replaces the
+// split where it lowers the Gibbs energy, at most twice; so does, beside a
+// liquid of a minor component, that liquid beside the main component's in
+// place of the vapour (liquid CO2 beside water above CO2's vapour pressure,
+// where its vapour is only metastable): two liquids, `liquids` then set.
+// What still lies below is a third phase, which a split cannot hold. The
+// plane is the liquid's, so that a trial sliding onto the split's own
+// liquid stops there. The trial's distance that decided, in `third`
+// (untested where none did).
 void lowestSplitBesideItsTrials(FugacityProbe& probe, const SidedModel (&sides)[2], double T,
                                 const TrialFindings& found, FlashScratch::Seed& seed,
                                 std::vector<TrialStart>& starts, SubstitutionResult& split,
-                                ThirdPhaseTest& third) {
+                                ThirdPhaseTest& third, bool& liquids) {
   const std::vector<double>& z = seed.z;
   third = {};
   if (!found.otherOfItsKind && !liquidOfAMinorComponent(z, split.x)) return;
-  std::vector<double>& lnphi = seed.lnphi;
-  SubstitutionResult& candidate = seed.fromBoth;
+  const LiquidSides twoLiquids(sides);
   for (int round = 0; round < 2 && split.converged; ++round) {
     const std::vector<double> x = normalised(split.x);
-    const double g = splitGibbs(probe, sides[1], z, x, lnphi);
+    double g = splitGibbs(probe, sides[1], z, x, seed.lnphi);
     if (!std::isfinite(g)) return;
     TangentPlane& plane = seed.plane;
-    plane.reset(probe, x, lnphi, &sides[1]);
+    plane.reset(probe, x, seed.lnphi, &sides[1]);
     // The vapour's trial starts: Wilson's liquid second, the vapour's
     // composition in the liquid's model fourth.
+    const bool minorLiquid = liquidOfAMinorComponent(z, x);
     trialStarts(normalised(split.y), probe.pressure(), T, false, 0, starts);
-    const TrialStart& start = starts[liquidOfAMinorComponent(z, x) ? 3 : 1];
     TangentPlane::Trial& trial = seed.trial;
-    plane.run(sides[1], start.W, true, false, trial);
+    plane.run(sides[1], starts[minorLiquid ? 3 : 1].W, true, false, trial);
     if (!trial.reached) return;
     third = {true, trial.tm, x};
     if (!(trial.tm < FlashTolerances::stabilityThreshold)) return;
@@ -213,10 +238,14 @@ void lowestSplitBesideItsTrials(FugacityProbe& probe, const SidedModel (&sides)[
     std::vector<double>& K = seed.K;
     for (std::size_t i = 0; i < z.size(); ++i)
       if (z[i] > 0.0) K[i] = split.y[i] / (w[i] > 0.0 ? w[i] : absentTrialShare);
-    substitutedSplit(probe, sides, z, K, seed, candidate);
-    if (!(candidate.converged && candidate.alfa >= 0.0 && candidate.alfa <= 1.0)) return;
-    if (!(splitGibbs(probe, sides[1], z, normalised(candidate.x), lnphi) < g)) return;
-    std::swap(split, candidate);
+    const bool besideVapour = lowerSplit(probe, sides, z, K, seed, seed.fromBoth, g);
+    for (std::size_t i = 0; minorLiquid && i < z.size(); ++i)
+      if (z[i] > 0.0) K[i] = (w[i] > 0.0 ? w[i] : absentTrialShare) / split.x[i];
+    const bool twoLiquidsLower =
+        minorLiquid && lowerSplit(probe, twoLiquids.sides, z, K, seed, seed.minimised, g);
+    if (!besideVapour && !twoLiquidsLower) return;
+    std::swap(split, twoLiquidsLower ? seed.minimised : seed.fromBoth);
+    liquids = twoLiquidsLower;
     third = {};
   }
 }
@@ -285,8 +314,10 @@ bool splitFromTrials(FugacityProbe& probe, const SidedModel (&sides)[2], double 
   // Near the critical point the substitution circles its answer: its
   // closest iterate starts the Newton steps that follow.
   if (!split.converged && !(split.change < substitutionSeedChange)) return false;
-  lowestSplitBesideItsTrials(probe, sides, T, found, seed, starts, split, third);
-  placeSplitPhases(probe, sides, seed.lnphi, split);
+  bool liquids = false;
+  lowestSplitBesideItsTrials(probe, sides, T, found, seed, starts, split, third, liquids);
+  const LiquidSides twoLiquids(sides);
+  placeSplitPhases(probe, liquids ? twoLiquids.sides : sides, seed.lnphi, split);
   K.assign(split.K.begin(), split.K.end());
   seed.composition0.assign(split.y.begin(), split.y.end());
   seed.composition1.assign(split.x.begin(), split.x.end());

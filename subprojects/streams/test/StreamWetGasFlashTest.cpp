@@ -41,6 +41,7 @@ class WetGasFlashTest : public StreamTwoTest {
 const std::vector<double> dryGas{0.1, 0.7, 0.0, 0.15, 0.05};
 const std::vector<double> dilutelyWetGas{0.1, 0.69, 0.01, 0.15, 0.05};
 const std::vector<double> wetMethane{0.0, 0.97, 0.03, 0.0, 0.0};
+const std::vector<double> wetCo2{0.998, 0.0, 0.002, 0.0, 0.0};
 
 std::unique_ptr<Stream> flashed(GridModel model, const std::vector<double>& z, double T, double P) {
   auto stream = makeGridStream(model);
@@ -88,7 +89,12 @@ TEST_F(WetGasFlashTest, PcsaftWithoutParametersRefusesNamingTheComponent) {
 // liquid's Poynting factor (+0.7 %, 18.07 cm3/mol over 10 bar) and water's
 // fugacity coefficient in the compressed methane, some percent below 1
 // (their attraction), raise it; the methane dissolved in the liquid (some
-// 2e-4 by Henry's law) lowers it by as little.
+// 2e-4 by Henry's law) lowers it by as little. CO2 with 0.2 % water at
+// 250-254 K splits off a liquid of nearly pure water (GERG-2004 has no ice);
+// the rest is a gas below CO2's vapour pressure and a liquid above it, where
+// its gas is only metastable: 1.7850 MPa at 250 K, 2.0217 MPa at 254 K
+// (the ancillary equation of Span and Wagner 1996, eq. 3.13, short python3
+// script). Every phase's density is a root of its model's own pressure.
 TEST_F(WetGasFlashTest, AnswersWithoutAnErrorAreStableSplitsOrPhases) {
   const GridModel gerg = GridModel::gerg2004;
   const GridModel pr = GridModel::pengRobinson;
@@ -100,6 +106,7 @@ TEST_F(WetGasFlashTest, AnswersWithoutAnErrorAreStableSplitsOrPhases) {
     double T, P;
     bool mustAnswer;
     double waterVapourPressure = 0.0; // Pa at T, IAPWS-95's; 0: none checked
+    double co2VapourPressure = 0.0;   // Pa at T; 0: none checked
   };
   const std::vector<double>& gas = naturalGas();
   const Row rows[] = {
@@ -112,6 +119,9 @@ TEST_F(WetGasFlashTest, AnswersWithoutAnErrorAreStableSplitsOrPhases) {
       {gerg, "methane with 3 % water", &wetMethane, 300.0, 10e5, true, 3536.8068},
       {gerg, "methane with 3 % water", &wetMethane, 300.0, 30e5, true},
       {gerg, "methane with 3 % water", &wetMethane, 300.0, 50e5, true},
+      {gerg, "CO2 with 0.2 % water", &wetCo2, 250.0, 16e5, true, 0.0, 1.7850e6},
+      {gerg, "CO2 with 0.2 % water", &wetCo2, 250.0, 20e5, true, 0.0, 1.7850e6},
+      {gerg, "CO2 with 0.2 % water", &wetCo2, 254.0, 26e5, true, 0.0, 2.0217e6},
       {pr, "wet gas", &wetGas(), 300.0, 3e5, true},
       {pr, "wet gas", &wetGas(), 330.0, 3e5, true},
       {pr, "wet gas", &wetGas(), 350.0, 3e5, true},
@@ -120,6 +130,8 @@ TEST_F(WetGasFlashTest, AnswersWithoutAnErrorAreStableSplitsOrPhases) {
   };
   // Water's content of the vapour over Raoult's, at most.
   constexpr double largestEnhancement = 1.08;
+  // CO2's critical density [kmol/m3] (Span and Wagner 1996).
+  constexpr double co2CriticalDensity = 10.6249;
   const auto vapourFraction = [](Stream& stream) { return answerOf(stream).alfa; };
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(gridModelName(row.model)) + ", " + row.feed + " at " +
@@ -140,10 +152,18 @@ TEST_F(WetGasFlashTest, AnswersWithoutAnErrorAreStableSplitsOrPhases) {
     const std::vector<double> comp[2] = {normalised(a.y), normalised(a.x)};
     const bool present[2] = {a.alfa > 1e-8, a.alfa < 1.0 - 1e-8};
     double beta[2] = {0.0, 0.0};
+    double rho[2] = {0.0, 0.0}; // kmol/m3
     std::vector<double> lnphi[2];
     for (int k = 0; k < 2; ++k) {
       if (!present[k]) continue;
       beta[k] = eosOf(phases[k])->beta().value();
+      // Each phase's density is a root of its model's own pressure.
+      Phase::EosInterface& eos = *eosOf(phases[k]);
+      std::vector<Value> xv = values(comp[k]);
+      eos.precompute(kelvin(a.T), Vector(xv));
+      EXPECT_NEAR(eos.eos(kelvin(a.T), Value(beta[k]), Value(1.0)).value() / a.P, 1.0, 1e-8)
+          << "phase " << k;
+      rho[k] = eos.rho_(Value(beta[k]), Value(1.0)).value();
       lnphi[k] = lnPhiAt(phases[k], a.T, a.P, comp[k], beta[k]);
     }
     if (present[0] && present[1]) {
@@ -174,7 +194,17 @@ TEST_F(WetGasFlashTest, AnswersWithoutAnErrorAreStableSplitsOrPhases) {
       EXPECT_GE(comp[0][water], raoult);
       EXPECT_LE(comp[0][water], largestEnhancement * raoult);
     }
-    if (isGerg) {
+    if (row.co2VapourPressure > 0.0) {
+      // Above CO2's vapour pressure its phase is a liquid (water's the
+      // other), below it a gas.
+      ASSERT_TRUE(present[0] && present[1]);
+      EXPECT_GT(comp[0][0], 0.99);
+      EXPECT_GT(comp[1][water], 0.99);
+      EXPECT_EQ(rho[0] > co2CriticalDensity, row.P > row.co2VapourPressure) << rho[0] << " kmol/m3";
+    }
+    // Peng-Robinson holds that water dissolved in one liquid of CO2: no
+    // reference for GERG-2004's two liquids.
+    if (isGerg && row.co2VapourPressure == 0.0) {
       auto reference = makeGridStream(pr);
       feed(*reference, *row.z, row.P, row.T);
       reference->calculate(1);
