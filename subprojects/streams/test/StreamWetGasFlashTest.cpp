@@ -94,7 +94,9 @@ TEST_F(WetGasFlashTest, PcsaftWithoutParametersRefusesNamingTheComponent) {
 // the rest is a gas below CO2's vapour pressure and a liquid above it, where
 // its gas is only metastable: 1.7850 MPa at 250 K, 2.0217 MPa at 254 K
 // (the ancillary equation of Span and Wagner 1996, eq. 3.13, short python3
-// script). Every phase's density is a root of its model's own pressure.
+// script); at 250 K and 2 MPa the split is the independent GERG-2004's
+// (gerg2004_split_reference.py). Every phase's density is a root of its
+// model's own pressure.
 TEST_F(WetGasFlashTest, AnswersWithoutAnErrorAreStableSplitsOrPhases) {
   const GridModel gerg = GridModel::gerg2004;
   const GridModel pr = GridModel::pengRobinson;
@@ -107,6 +109,9 @@ TEST_F(WetGasFlashTest, AnswersWithoutAnErrorAreStableSplitsOrPhases) {
     bool mustAnswer;
     double waterVapourPressure = 0.0; // Pa at T, IAPWS-95's; 0: none checked
     double co2VapourPressure = 0.0;   // Pa at T; 0: none checked
+    // Phase 0's fraction and molar density [kmol/m3] from
+    // gerg2004_split_reference.py; 0: none checked.
+    double fraction0 = 0.0, density0 = 0.0;
   };
   const std::vector<double>& gas = naturalGas();
   const Row rows[] = {
@@ -120,7 +125,8 @@ TEST_F(WetGasFlashTest, AnswersWithoutAnErrorAreStableSplitsOrPhases) {
       {gerg, "methane with 3 % water", &wetMethane, 300.0, 30e5, true},
       {gerg, "methane with 3 % water", &wetMethane, 300.0, 50e5, true},
       {gerg, "CO2 with 0.2 % water", &wetCo2, 250.0, 16e5, true, 0.0, 1.7850e6},
-      {gerg, "CO2 with 0.2 % water", &wetCo2, 250.0, 20e5, true, 0.0, 1.7850e6},
+      {gerg, "CO2 with 0.2 % water", &wetCo2, 250.0, 20e5, true, 0.0, 1.7850e6, 0.9986933287,
+       23.786328},
       {gerg, "CO2 with 0.2 % water", &wetCo2, 254.0, 26e5, true, 0.0, 2.0217e6},
       {pr, "wet gas", &wetGas(), 300.0, 3e5, true},
       {pr, "wet gas", &wetGas(), 330.0, 3e5, true},

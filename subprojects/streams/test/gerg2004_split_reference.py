@@ -6,7 +6,8 @@ components solved by Newton's method on the phases' mole fractions (a
 difference Jacobian), then the lever rule.
 
 Usage: gerg2004_split_reference.py   prints the split of CH4/n-butane 70/30
-at 320 K and 13 MPa.
+at 320 K and 13 MPa, and of CO2/water 99.8/0.2 at 250 K and 2 MPa into two
+liquids (the lighter one, of CO2, takes the vapour's place).
 """
 
 import os
@@ -63,6 +64,11 @@ def main():
     print("CH4/n-butane 70/30, 320 K, 13 MPa: x(CH4)", g(xi, 10), "y(CH4)", g(yi, 10),
           "vapour fraction", g(beta, 10), "rho liquid", g(rl, 8), "rho vapour", g(rv, 8),
           "mol/dm3")
+    # CO2 is fluid 2, water fluid 15.
+    xi, yi, beta, rl, rv = split(2, 15, "0.998", 250, 2e6, 8e-5, 0.9993, 55.0, 23.8)
+    print("CO2/water 99.8/0.2, 250 K, 2 MPa: x(CO2)", g(xi, 10), "y(CO2)", g(yi, 10),
+          "fraction of the CO2 liquid", g(beta, 10), "rho water liquid", g(rl, 8),
+          "rho CO2 liquid", g(rv, 8), "mol/dm3")
     return 0
 
 
