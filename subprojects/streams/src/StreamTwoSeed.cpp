@@ -193,6 +193,21 @@ bool lowerSplit(FugacityProbe& probe, const SidedModel (&sides)[2], const std::v
   return true;
 }
 
+// Whether no vapour forms beside the two liquids of `liquids`: a trial of
+// the vapour's model on its own side from `vapour`, the vapour they would
+// replace, stays above their plane or finds no root there. Where one forms,
+// three phases do, which no split of two holds.
+bool noVapourBeside(FugacityProbe& probe, const SidedModel (&sides)[2], FlashScratch::Seed& seed,
+                    const SubstitutionResult& liquids, const std::vector<double>& vapour) {
+  const std::vector<double> x = normalised(liquids.x);
+  if (!probe.lnPhi(sides[1], x, seed.lnphi)) return false;
+  TangentPlane& plane = seed.plane;
+  plane.reset(probe, x, seed.lnphi, &sides[1]);
+  TangentPlane::Trial& trial = seed.trial;
+  plane.run(sides[0], vapour, true, true, trial);
+  return !(trial.reached && trial.tm < FlashTolerances::stabilityThreshold);
+}
+
 // A converged split whose tangent plane a liquid trial phase lies below is
 // not the split of least Gibbs energy: the feed's trials can all lead to
 // the vapour beside one liquid where a liquid of the other kind lowers the
@@ -206,7 +221,8 @@ bool lowerSplit(FugacityProbe& probe, const SidedModel (&sides)[2], const std::v
 // split where it lowers the Gibbs energy, at most twice; so does, beside a
 // liquid of a minor component, that liquid beside the main component's in
 // place of the vapour (liquid CO2 beside water above CO2's vapour pressure,
-// where its vapour is only metastable): two liquids, `liquids` then set.
+// where its vapour is only metastable) where no vapour forms beside them:
+// two liquids, `liquids` then set.
 // What still lies below is a third phase, which a split cannot hold. The
 // plane is the liquid's, so that a trial sliding onto the split's own
 // liquid stops there. The trial's distance that decided, in `third`
@@ -242,7 +258,8 @@ void lowestSplitBesideItsTrials(FugacityProbe& probe, const SidedModel (&sides)[
     for (std::size_t i = 0; minorLiquid && i < z.size(); ++i)
       if (z[i] > 0.0) K[i] = (w[i] > 0.0 ? w[i] : absentTrialShare) / split.x[i];
     const bool twoLiquidsLower =
-        minorLiquid && lowerSplit(probe, twoLiquids.sides, z, K, seed, seed.minimised, g);
+        minorLiquid && lowerSplit(probe, twoLiquids.sides, z, K, seed, seed.minimised, g) &&
+        noVapourBeside(probe, sides, seed, seed.minimised, normalised(split.y));
     if (!besideVapour && !twoLiquidsLower) return;
     std::swap(split, twoLiquidsLower ? seed.minimised : seed.fromBoth);
     liquids = twoLiquidsLower;

@@ -1159,22 +1159,44 @@ TEST_F(FlashGridTableTest, Gerg2004NaturalGasRowsFromBothSidesPassEveryCheck) {
 // the check here, is that of gerg2004_third_phase_reference.py (the
 // independent GERG-2004 in 20 digits) at the answer's phase rounded to six
 // digits: 130 K, 0.5 MPa (a methane liquid beside a little vapour; a CO2
-// liquid at 33.13 kmol/m3) -0.844464; 135 K, 0.5 MPa -0.0080357, 140 K,
-// 1 MPa -0.40766 and 160 K, 1.5 MPa -0.0022539 (a vapour beside a CO2
-// liquid; a methane liquid); 135 K, 1 MPa (one liquid of the feed)
-// -0.43748. Each answer ends with an error or a warning saying so, and
-// PT, PH and PS pass every other check of the table or carry it.
+// liquid at 33.13 kmol/m3) -0.844464; 135 K, 0.5 MPa -0.0080357 and
+// 160 K, 1.5 MPa -0.0022539 (a vapour beside a CO2 liquid; a methane
+// liquid). Each answer ends with an error or a warning saying so. At
+// 135 K and 140 K, 1 MPa the two liquids alone are the answer: the script
+// finds their fugacities equal (to 5e-13 at the answer's compositions), the
+// densities there those of the answer, and a vapour trial against the
+// methane liquid stationary above its plane (tm 0.269733 and 0.129548): no
+// vapour forms. A vapour beside a CO2 liquid, or one liquid of the feed,
+// once stood there, unstable. PT, PH and PS pass every other check of the
+// table or carry it.
 TEST_F(FlashGridTableTest, ColdNaturalGasOfThreePhasesIsNoTwoPhaseAnswer) {
   struct ThreePhaseRow {
     GridPoint state;
     double distance; // of the reference script
   };
-  const ThreePhaseRow rows[] = {{{130.0, 5e5}, -0.844464},
-                                {{135.0, 5e5}, -0.0080357},
-                                {{135.0, 1e6}, -0.43748},
-                                {{140.0, 1e6}, -0.40766},
-                                {{160.0, 1.5e6}, -0.0022539}};
+  const ThreePhaseRow rows[] = {
+      {{130.0, 5e5}, -0.844464}, {{135.0, 5e5}, -0.0080357}, {{160.0, 1.5e6}, -0.0022539}};
+  struct TwoLiquidsRow {
+    GridPoint state;
+    double methaneLiquid, co2Liquid; // kmol/m3, of the reference script
+  };
+  const TwoLiquidsRow twoLiquids[] = {{{135.0, 1e6}, 24.177736, 32.781005},
+                                      {{140.0, 1e6}, 23.701161, 32.412706}};
   Grid grid{"cold natural gas of three phases", naturalGas(), {}};
+  for (const TwoLiquidsRow& row : twoLiquids) {
+    const GridPoint& state = row.state;
+    SCOPED_TRACE(std::to_string(state.T) + " K, " + std::to_string(state.P) + " Pa");
+    grid.points.push_back(state);
+    const auto stream = makeGridStream(GridModel::gerg2004);
+    feed(*stream, naturalGas(), state.P, state.T);
+    stream->calculate(1);
+    EXPECT_TRUE(stream->errors().empty());
+    EXPECT_EQ(threePhaseWarning(*stream), "");
+    const Phases p = phasesOf(*stream);
+    ASSERT_TRUE(p.present[0] && p.present[1]);
+    EXPECT_NEAR(p.rho[0] / row.methaneLiquid, 1.0, 1e-6);
+    EXPECT_NEAR(p.rho[1] / row.co2Liquid, 1.0, 1e-6);
+  }
   for (const ThreePhaseRow& row : rows) {
     const GridPoint& state = row.state;
     SCOPED_TRACE(std::to_string(state.T) + " K, " + std::to_string(state.P) + " Pa");

@@ -10,6 +10,9 @@ successive substitution, W_i = exp(d_i - ln phi_i(w)), each ln phi at the
 liquid density root nearest the last one. The distance is Michelsen's
 tm = 1 + sum W_i (ln W_i + ln phi_i(w) - d_i - 1), d_i = ln z_i + ln phi_i(z):
 below zero, the phase is unstable and a third phase forms beside the split.
+Where the answer is two liquids, one of methane and one of CO2, their
+fugacities are compared and a vapour trial runs against the methane liquid
+(each ln phi at the density root nearest the last one, from a vapour's).
 
 Usage: gerg2004_third_phase_reference.py   prints one line a state.
 """
@@ -61,9 +64,7 @@ def main():
     states = [
         (130, 5e5, "methane liquid", ("0.061074", "0.903731", "0.035195"), 24.9, co2_liquid, 32.0),
         (135, 5e5, "vapour", ("0.002459", "0.955087", "0.042454"), 0.5, methane_liquid, 25.0),
-        (140, 1e6, "vapour", ("0.003043", "0.954518", "0.042439"), 1.1, methane_liquid, 25.0),
         (160, 1.5e6, "vapour", ("0.015792", "0.942277", "0.041931"), 1.4, methane_liquid, 22.0),
-        (135, 1e6, "feed", ("0.06", "0.9", "0.04"), 24.4, co2_liquid, 32.0),
     ]
     for T, P, name, (co2, methane, nitrogen), rho_z, trial, rho_trial in states:
         z = {CO2: co2, METHANE: methane, NITROGEN: nitrogen}
@@ -71,6 +72,25 @@ def main():
         print("%g K, %g Pa, the %s: tm %s of a liquid at %s kmol/m3, x(CO2) %s x(CH4) %s" %
               (T, P, name, mp.nstr(tm, 6), mp.nstr(rho, 6), mp.nstr(w[CO2], 4),
                mp.nstr(w[METHANE], 4)))
+    # Two liquids: the methane liquid and the CO2 liquid of the answer (CO2,
+    # CH4, N2 fractions to 12 digits) with their density guesses.
+    vapour = {CO2: "0.003", METHANE: "0.955", NITROGEN: "0.042"}
+    liquids = [
+        (135, 1e6, ("0.0372227900422", "0.921815266028", "0.0409619439295"), 24.2,
+         ("0.996482215213", "0.00306799237157", "0.000449792415703"), 32.8),
+        (140, 1e6, ("0.0484426566404", "0.911070244057", "0.0404870993025"), 23.7,
+         ("0.993596654818", "0.00575099327574", "0.000652351905888"), 32.4),
+    ]
+    for T, P, methane, rho_methane, co2, rho_co2 in liquids:
+        a = {CO2: methane[0], METHANE: methane[1], NITROGEN: methane[2]}
+        b = {CO2: co2[0], METHANE: co2[1], NITROGEN: co2[2]}
+        sa = gerg.state(P, T, a, rho_methane)
+        sb = gerg.state(P, T, b, rho_co2)
+        gap = max(abs(mp.log(mp.mpf(a[i])) + sa["lnphi"][i] - mp.log(mp.mpf(b[i])) - sb["lnphi"][i])
+                  for i in a)
+        tm, rho, w = distance(T, P, a, rho_methane, vapour, "1.0")
+        print("%g K, %g Pa, two liquids: ln f apart by %s; tm %s of a vapour at %s kmol/m3" %
+              (T, P, mp.nstr(gap, 3), mp.nstr(tm, 6), mp.nstr(rho, 6)))
     return 0
 
 
