@@ -228,14 +228,15 @@ double lowestRoot(PressureCurve& curve, double target, double start, double crit
 
 // The highest stable root: down from the model's densest fluid until the
 // pressure falls to the target (on a rising branch) or a minimum above it.
-// A pressure beyond what that density reaches is sought from the densest
-// state tried.
+// A pressure beyond what that density reaches, or a falling pressure there
+// (a loop, whose liquid lies denser: GERG-2004's cold water), is sought
+// from the densest state tried.
 double highestRoot(PressureCurve& curve, double target, double densest, double critical,
                    bool rising) {
   double slope = 0.0;
   double beta = std::min(densest, curve.top());
   double p = curve.at(beta, slope);
-  if (!(p > target) && beta < curve.top()) {
+  if (!(p > target && slope > 0.0) && beta < curve.top()) {
     beta = curve.top();
     p = curve.at(beta, slope);
   }

@@ -434,7 +434,9 @@ TEST_F(Gerg2004Model, NaturalGasAgainstAnIndependentEvaluation) {
 // test/gerg2004_reference.py (state(P, T, x, guess) from the liquid
 // density), and the density against IAPWS-95 (python3-iapws, IAPWS95(T, P)
 // .rho / 18.015268) to 0.3 %, the uncertainty of GERG-2004's water equation
-// in the liquid; a CO2/water liquid has no such table.
+// in the liquid; a CO2/water liquid has no such table, nor water below its
+// triple point (240 K), where the pressure at the co-volume lies inside a
+// loop: the search starts denser.
 TEST_F(Gerg2004Model, LiquidWaterIsWithinReach) {
   struct Row {
     const char* name;
@@ -452,6 +454,8 @@ TEST_F(Gerg2004Model, LiquidWaterIsWithinReach) {
        54.072448646952766, -41715410.70103718, 54.072403},
       {"water, 450 K and 50 bar", {{water, "water"}}, {1.0}, 450.0, 5e6,
        49.532652198710942, -37538665.12979856, 49.568339},
+      {"water below its triple point, 240 K and 10 bar", {{water, "water"}}, {1.0}, 240.0, 1e6,
+       54.412732763059899, -47243595.400706265, 0.0},
       {"1 % CO2 in water, 300 K and 50 bar", {{carbonDioxide, "carbon dioxide"}, {water, "water"}},
        {0.01, 0.99}, 300.0, 5e6, 54.375404176905773, -43244810.409641379, 0.0},
   };

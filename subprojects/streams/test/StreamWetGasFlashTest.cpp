@@ -90,9 +90,11 @@ TEST_F(WetGasFlashTest, PcsaftWithoutParametersRefusesNamingTheComponent) {
 // fugacity coefficient in the compressed methane, some percent below 1
 // (their attraction), raise it; the methane dissolved in the liquid (some
 // 2e-4 by Henry's law) lowers it by as little. CO2 with 0.2 % water at
-// 250-254 K splits off a liquid of nearly pure water (GERG-2004 has no ice);
-// the rest is a gas below CO2's vapour pressure and a liquid above it, where
-// its gas is only metastable: 1.7850 MPa at 250 K, 2.0217 MPa at 254 K
+// 240-254 K splits off a liquid of nearly pure water (GERG-2004 has no ice;
+// its liquid water there lies denser than the cubic's co-volume, beyond a
+// loop of its pressure); the rest is a gas below CO2's vapour pressure and
+// a liquid above it, where its gas is only metastable: 1.2825 MPa at
+// 240 K, 1.3734 MPa at 242 K, 1.7850 MPa at 250 K, 2.0217 MPa at 254 K
 // (the ancillary equation of Span and Wagner 1996, eq. 3.13, short python3
 // script); at 250 K and 2 MPa the split is the independent GERG-2004's
 // (gerg2004_split_reference.py). Every phase's density is a root of its
@@ -124,6 +126,8 @@ TEST_F(WetGasFlashTest, AnswersWithoutAnErrorAreStableSplitsOrPhases) {
       {gerg, "methane with 3 % water", &wetMethane, 300.0, 10e5, true, 3536.8068},
       {gerg, "methane with 3 % water", &wetMethane, 300.0, 30e5, true},
       {gerg, "methane with 3 % water", &wetMethane, 300.0, 50e5, true},
+      {gerg, "CO2 with 0.2 % water", &wetCo2, 240.0, 10e5, true, 0.0, 1.2825e6},
+      {gerg, "CO2 with 0.2 % water", &wetCo2, 242.0, 24e5, true, 0.0, 1.3734e6},
       {gerg, "CO2 with 0.2 % water", &wetCo2, 250.0, 16e5, true, 0.0, 1.7850e6},
       {gerg, "CO2 with 0.2 % water", &wetCo2, 250.0, 20e5, true, 0.0, 1.7850e6, 0.9986933287,
        23.786328},
