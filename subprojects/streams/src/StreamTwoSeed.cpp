@@ -222,11 +222,10 @@ bool noVapourBeside(FugacityProbe& probe, const SidedModel (&sides)[2], FlashScr
 // liquid of a minor component, that liquid beside the main component's in
 // place of the vapour (liquid CO2 beside water above CO2's vapour pressure,
 // where its vapour is only metastable) where no vapour forms beside them:
-// two liquids, `liquids` then set.
-// What still lies below is a third phase, which a split cannot hold. The
-// plane is the liquid's, so that a trial sliding onto the split's own
-// liquid stops there. The trial's distance that decided, in `third`
-// (untested where none did).
+// two liquids, `liquids` then set. What still lies below is a third phase,
+// which a split cannot hold. The plane is the liquid's, so that a trial
+// sliding onto the split's own liquid stops there. The trial's distance
+// that decided, in `third` (untested where none did).
 void lowestSplitBesideItsTrials(FugacityProbe& probe, const SidedModel (&sides)[2], double T,
                                 const TrialFindings& found, FlashScratch::Seed& seed,
                                 std::vector<TrialStart>& starts, SubstitutionResult& split,
