@@ -28,6 +28,10 @@ bool Model::startFromOwnAnswer(bool) {
   return false;
 }
 
+void Model::takeCalculationStart(std::vector<double>&) {}
+
+void Model::restoreCalculationStart(const double*, std::size_t) {}
+
 std::string Model::startVerdict(const std::string& tag, double value, const char* why) {
   std::ostringstream text;
   text << tag << " = " << value << ": " << why;

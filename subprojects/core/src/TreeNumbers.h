@@ -61,7 +61,7 @@ class TreeNumbers {
   // Puts back the numbers of `model` and of all its parts; a part made
   // since they were taken is left as it is.
   void restore(Model& model) const {
-    if (const std::vector<double>* numbers = numbersOf(model)) restoreOwnNumbers(model, *numbers);
+    if (const std::vector<double>* numbers = numbersOf(model)) restoreHeld(model, *numbers);
     for (const auto& [tag, child] : model.children())
       restore(*my_cast<Model*>(child.get(), "TreeNumbers::restore"));
   }
@@ -71,7 +71,7 @@ class TreeNumbers {
   // reaction, a rating), whose state tells why it failed. The streams'
   // warnings go too (dropStreamWarnings).
   void restoreFailed(VertexBase& unit) const {
-    if (const std::vector<double>* numbers = numbersOf(unit)) restoreOwnNumbers(unit, *numbers);
+    if (const std::vector<double>* numbers = numbersOf(unit)) restoreHeld(unit, *numbers);
     for (const auto& [tag, child] : unit.children())
       if (dynamic_cast<VertexBase*>(child.get()) != nullptr ||
           dynamic_cast<EdgeBase*>(child.get()) != nullptr)
@@ -100,10 +100,33 @@ class TreeNumbers {
     for (EdgeBase* outlet : outletsOf(unit))
       drop(*outlet, drop);
   }
-  // Every model taken, with its numbers, in the order taken.
+  // Every model taken, with its numbers, in the order taken: its own
+  // numbers (ownNumbers) first, then what takeHeld adds.
   const std::vector<std::pair<Model*, std::vector<double>>>& kept() const { return kept_; }
 
  private:
+  // What a snapshot holds of a model, into `numbers`: its own numbers, its
+  // integer items (its count of calculations, which tells whether the next
+  // one starts afresh, and its solvers' iteration counts), then the start
+  // of its next calculation beyond its items (Model::takeCalculationStart).
+  // Put back together, the model's next calculation starts as it would have.
+  static void takeHeld(Model& model, std::vector<double>& numbers) {
+    numbers.clear();
+    numbers.reserve(ownNumberCount(model) + model.integers().size());
+    forEachOwnNumber(model, [&](const Vurex::Value& v) { numbers.push_back(v.value()); });
+    for (const auto& [tag, integer] : model.integers())
+      numbers.push_back(integer->value());
+    model.takeCalculationStart(numbers);
+  }
+  static void restoreHeld(Model& model, const std::vector<double>& numbers) {
+    restoreOwnNumbers(model, numbers);
+    std::size_t k = ownNumberCount(model);
+    for (const auto& [tag, integer] : model.integers()) {
+      if (k < numbers.size()) *integer = static_cast<int>(numbers[k]);
+      ++k;
+    }
+    if (k <= numbers.size()) model.restoreCalculationStart(numbers.data() + k, numbers.size() - k);
+  }
   // Takes `model` and its parts into kept_ from place `count` on, each into
   // the vector there where there is one. A part is looked up at its place
   // before that place is written: the places after `count` still hold the
@@ -118,9 +141,7 @@ class TreeNumbers {
       seen_[count] = seen;
     auto& [owner, numbers] = kept_[count++];
     owner = &model;
-    numbers.clear();
-    numbers.reserve(ownNumberCount(model));
-    forEachOwnNumber(model, [&](const Vurex::Value& v) { numbers.push_back(v.value()); });
+    takeHeld(model, numbers);
     for (const auto& [tag, child] : model.children())
       takeInto(partAt(*child, count), count);
   }
@@ -143,9 +164,7 @@ class TreeNumbers {
 
   bool retakeInPlace(Model& model, std::size_t& next) {
     if (next >= kept_.size() || kept_[next].first != &model) return false;
-    std::vector<double>& numbers = kept_[next++].second;
-    numbers.clear();
-    forEachOwnNumber(model, [&](const Vurex::Value& v) { numbers.push_back(v.value()); });
+    takeHeld(model, kept_[next++].second);
     for (const auto& [tag, child] : model.children())
       if (!retakeInPlace(partAt(*child, next), next)) return false;
     return true;

@@ -1,6 +1,8 @@
 // A snapshot retaken over another tree (as each fresh stream's calculate
 // retakes the thread's snapshot) puts back that tree's numbers, and no
-// longer the first tree's, whatever the two trees' shapes.
+// longer the first tree's, whatever the two trees' shapes. A snapshot puts
+// back each model's count of calculations and the start of its next
+// calculation beyond its items, as it puts back its quantities.
 
 #include "ModelTestSupport.h"
 
@@ -123,6 +125,45 @@ TEST(TreeSnapshotTest, RetakenOverItsTreeGrownByAPartPutsBackEveryNumber) {
     tree.set(sequence(-7.0, n));
     snapshot.restore();
     EXPECT_EQ(tree.numbers(), sequence(700.0, n));
+  }
+}
+
+// A model whose next calculation starts from a number that is none of its
+// items (as a stream's flash starts from its unknowns).
+class StartHolder : public TestModel {
+ public:
+  using TestModel::TestModel;
+  double start = 0.0;
+  void takeCalculationStart(std::vector<double>& numbers) override { numbers.push_back(start); }
+  void restoreCalculationStart(const double* numbers, std::size_t count) override {
+    if (count == 1) start = numbers[0];
+  }
+};
+
+TEST(TreeSnapshotTest, PutsBackTheCountOfCalculationsAndTheStartBeyondTheItems) {
+  enum class Taken { made, retakenInPlace, retakenAfterAnotherTree };
+  for (const Taken taken : {Taken::made, Taken::retakenInPlace, Taken::retakenAfterAnotherTree}) {
+    SCOPED_TRACE(static_cast<int>(taken));
+    const std::unique_ptr<TestModel> root = makeRoot("R");
+    auto held = std::make_unique<StartHolder>("S", "", root->newId(), root.get(), 2, "StreamTest");
+    StartHolder& part = *held;
+    root->addChild(std::move(held));
+    part.quantity("T", "Temperature", 300.0, "K");
+    part.calculate(0);
+    part.start = 7.0;
+    Tree other(1, 1);
+    Vurex::Core::TreeSnapshot snapshot(taken == Taken::retakenAfterAnotherTree ? *other.root
+                                                                               : *root);
+    if (taken != Taken::made) snapshot.retake(*root);
+    root->calculate(0);
+    part.calculate(0);
+    part.start = -1.0;
+    part.Q("T").set(400.0, "K");
+    snapshot.restore();
+    EXPECT_TRUE(root->isPristine());
+    EXPECT_EQ(part.calculations(), 1);
+    EXPECT_EQ(part.start, 7.0);
+    EXPECT_EQ(part.Q("T").value(), 300.0);
   }
 }
 

@@ -5,6 +5,7 @@
 #include "Invariant.h"
 #include "PhaseEquilibrium.h"
 
+#include "vurex/core/ObjectiveNleAd.h"
 #include "vurex/core/TreeSnapshot.h"
 #include "vurex/persistency/Cast.h"
 #include "vurex/phases/EosInterface.h"
@@ -182,6 +183,53 @@ bool Stream::holdsOneFluidComponent() const {
 
 int Stream::category() const {
   return 2;
+}
+
+namespace {
+
+// The equation of state of a phase's model, or null.
+Phase::EosInterface* equationOfStateOf(Phase::Mass& phase) {
+  Phase::Generic* generic = phase.asGeneric();
+  return generic == nullptr ? nullptr : generic->model().equationOfState();
+}
+
+} // namespace
+
+void Stream::takeCalculationStart(std::vector<double>& numbers) {
+  const ObjectiveNleAd* flash = objective();
+  if (flash == nullptr) return;
+  // Each unknown with its range: a rescue moves a density's bound beyond
+  // its kind's for the state it met.
+  for (unsigned i = 0; i < flash->size(); ++i) {
+    const Vurex::Value* unknown = flash->unknown(i);
+    numbers.push_back(unknown == nullptr ? 0.0 : unknown->value());
+    numbers.push_back(flash->scaler(i).xmin());
+    numbers.push_back(flash->scaler(i).xmax());
+  }
+  for (Phase::Mass* phase : phases_)
+    if (const Phase::EosInterface* eos = equationOfStateOf(*phase))
+      numbers.push_back(eos->takesOwnPressure() ? 1.0 : 0.0);
+}
+
+void Stream::restoreCalculationStart(const double* numbers, std::size_t count) {
+  ObjectiveNleAd* flash = objective();
+  if (flash == nullptr) return;
+  std::vector<Phase::EosInterface*> models;
+  for (Phase::Mass* phase : phases_)
+    if (Phase::EosInterface* eos = equationOfStateOf(*phase)) models.push_back(eos);
+  // Numbers of another layout are none of this flash's.
+  if (count != 3 * std::size_t{flash->size()} + models.size()) return;
+  for (unsigned i = 0; i < flash->size(); ++i, numbers += 3) {
+    Vurex::Value* unknown = flash->unknown(i);
+    if (unknown == nullptr) continue;
+    unknown->scalar() = numbers[0];
+    const Scaler& range = flash->scaler(i);
+    if (range.xmin() == numbers[1] && range.xmax() == numbers[2]) continue;
+    const Scaler held(range.mode(), numbers[1], numbers[2], range.ymin(), range.ymax());
+    flash->setScaler(i, unknown, held, flash->unknownName(i));
+  }
+  for (Phase::EosInterface* eos : models)
+    eos->takeOwnPressure(*numbers++ != 0.0);
 }
 
 std::string Stream::unsoundStart() const {

@@ -305,7 +305,6 @@ std::string Stream::unreachableState() {
   const Vurex::Core::TreeSnapshot numbers(*this);
   std::vector<std::string> errors = this->errors();
   std::vector<std::string> warnings = this->warnings();
-  const int calculated = calculations();
   std::string why;
   // A searched temperature starts where a new stream's does, not where some
   // route's solve stopped: every route that ends on the same set-points
@@ -329,9 +328,6 @@ std::string Stream::unreachableState() {
   if (why.empty() && !answered) why = causeFromWhereItStood_(temperatureGiven);
   numbers.restore();
   restoreMessages(std::move(errors), std::move(warnings));
-  setPristine();
-  while (calculations() < calculated)
-    incrementCalculations();
   return why.empty() ? why : why + " in stream " + fullTag();
 }
 

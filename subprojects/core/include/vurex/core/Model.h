@@ -67,6 +67,14 @@ class Model : public Object {
   // with false; whether the model has such a start (none by default). A
   // shared estimate can lie where a solve only creeps towards the answer.
   virtual bool startFromOwnAnswer(bool on);
+  // The state beyond its items that the model's next calculation starts
+  // from (a stream's flash unknowns and what its phase models chose while
+  // solving), appended to `numbers`; and put back from the `count` numbers
+  // it appended, where a snapshot of the tree is restored: the calculation
+  // after the restore then starts where it would have started then. None
+  // by default.
+  virtual void takeCalculationStart(std::vector<double>& numbers);
+  virtual void restoreCalculationStart(const double* numbers, std::size_t count);
 
   // --- calculation state ----------------------------------------------------------
   bool isPristine() const { return nCalculations_.value() == 0; }

@@ -162,9 +162,10 @@ class Stream : public EdgeBase, public virtual FlashBase, public StreamInterface
   // of PT and RT (FlashVerdict::phaseWithoutRoot), else the first range of
   // validity of a flowing phase's model that the state lies outside
   // (checkModelRange's words). Worded as the flash's failure, "in stream"
-  // and the stream's full tag. The stream's numbers and messages are put
-  // back: a unit whose solve failed records it beside its solver's own
-  // account.
+  // and the stream's full tag. The stream's numbers, the start of its next
+  // flash and its messages are put back: a unit whose solve failed records
+  // it beside its solver's own account, and the stream's next flash is the
+  // one it would have been.
   std::string unreachableState();
   // While it lives, the stream's flashes make an estimate (the start of a
   // tear, set before any calculation), which checkFinalState leaves alone:
@@ -213,6 +214,10 @@ class Stream : public EdgeBase, public virtual FlashBase, public StreamInterface
 
   // --- Model ----------------------------------------------------------------------------
   int category() const override; // 2: stream
+  // The values of the flash's unknowns, where a calculation that is not the
+  // stream's first starts its flash.
+  void takeCalculationStart(std::vector<double>& numbers) override;
+  void restoreCalculationStart(const double* numbers, std::size_t count) override;
   // "Tphase.mdot = <value>: a negative flow" for a negative total flow.
   std::string unsoundStart() const override;
   // go (1, level); what it raises becomes the stream's error, and the
