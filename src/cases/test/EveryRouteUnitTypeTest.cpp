@@ -1138,6 +1138,8 @@ TEST_F(EveryRouteUnitTypeTest, AStateNoModelReachesFailsOnEveryRouteNamingTheCau
                             "set-point enthalpy H = (\\S+) J/kmol lies below what the model "
                             "reaches between its temperature bounds: below (\\S+) J/kmol at the "
                             "lower temperature bound (\\S+) K in stream HOST:OUT1");
+  const std::regex outsideItsRange("^error U: OUT1: liquid at (\\S+) K and \\S+ Pa is outside "
+                                   "the range of validity of ");
   for (const Unreached& row : rows) {
     SCOPED_TRACE(std::string(row.kind) + " fed at " + std::to_string(row.T) + " K, " +
                  std::to_string(row.P) + " Pa");
@@ -1188,12 +1190,21 @@ TEST_F(EveryRouteUnitTypeTest, AStateNoModelReachesFailsOnEveryRouteNamingTheCau
       if (r == 0) goCause = *cause;
       EXPECT_EQ(*cause, goCause);
       // The solver's own account stays: the drum's on go and in the
-      // sequential pass, the simultaneous solve's on the others.
+      // sequential pass, the simultaneous solve's on the others. That is
+      // its convergence failure, or, where its Newton steps (not held to the
+      // flash's temperature bounds) met the set-point below the lower
+      // bound, the outlet's state there, outside its model's range.
       const std::string drumAccount = "error U: Flash convergence failure in FlashDrumBase::go;";
-      if (r < 2)
+      if (r < 2) {
         EXPECT_NE(std::find(a.messages.begin(), a.messages.end(), drumAccount), a.messages.end());
-      else
-        EXPECT_NE(a.why.find("simultaneous convergence failure"), std::string::npos) << a.why;
+      } else if (a.why.find("simultaneous convergence failure") == std::string::npos) {
+        std::smatch beyond;
+        const auto met = std::find_if(a.messages.begin(), a.messages.end(), [&](const auto& e) {
+          return std::regex_search(e, beyond, outsideItsRange);
+        });
+        ASSERT_NE(met, a.messages.end()) << a.why << describe(a);
+        EXPECT_LT(std::stod(beyond[1]), lowerBound) << *met;
+      }
       const double set = std::stod(m[1]);
       const double reached = std::stod(m[2]);
       const double at = std::stod(m[3]);

@@ -105,27 +105,21 @@ class TreeNumbers {
   const std::vector<std::pair<Model*, std::vector<double>>>& kept() const { return kept_; }
 
  private:
-  // What a snapshot holds of a model, into `numbers`: its own numbers, its
-  // integer items (its count of calculations, which tells whether the next
-  // one starts afresh, and its solvers' iteration counts), then the start
-  // of its next calculation beyond its items (Model::takeCalculationStart).
-  // Put back together, the model's next calculation starts as it would have.
+  // What a snapshot holds of a model, into `numbers`: its own numbers, then
+  // the start of its next calculation beyond its items
+  // (Model::takeCalculationStart). Put back together, the model's next
+  // calculation starts as it would have.
   static void takeHeld(Model& model, std::vector<double>& numbers) {
     numbers.clear();
-    numbers.reserve(ownNumberCount(model) + model.integers().size());
+    numbers.reserve(ownNumberCount(model));
     forEachOwnNumber(model, [&](const Vurex::Value& v) { numbers.push_back(v.value()); });
-    for (const auto& [tag, integer] : model.integers())
-      numbers.push_back(integer->value());
     model.takeCalculationStart(numbers);
   }
   static void restoreHeld(Model& model, const std::vector<double>& numbers) {
     restoreOwnNumbers(model, numbers);
-    std::size_t k = ownNumberCount(model);
-    for (const auto& [tag, integer] : model.integers()) {
-      if (k < numbers.size()) *integer = static_cast<int>(numbers[k]);
-      ++k;
-    }
-    if (k <= numbers.size()) model.restoreCalculationStart(numbers.data() + k, numbers.size() - k);
+    const std::size_t own = ownNumberCount(model);
+    if (own <= numbers.size())
+      model.restoreCalculationStart(numbers.data() + own, numbers.size() - own);
   }
   // Takes `model` and its parts into kept_ from place `count` on, each into
   // the vector there where there is one. A part is looked up at its place

@@ -1,8 +1,8 @@
 // A snapshot retaken over another tree (as each fresh stream's calculate
 // retakes the thread's snapshot) puts back that tree's numbers, and no
 // longer the first tree's, whatever the two trees' shapes. A snapshot puts
-// back each model's count of calculations and the start of its next
-// calculation beyond its items, as it puts back its quantities.
+// back the start of each model's next calculation beyond its items, as it
+// puts back its quantities.
 
 #include "ModelTestSupport.h"
 
@@ -140,7 +140,7 @@ class StartHolder : public TestModel {
   }
 };
 
-TEST(TreeSnapshotTest, PutsBackTheCountOfCalculationsAndTheStartBeyondTheItems) {
+TEST(TreeSnapshotTest, PutsBackTheStartOfTheNextCalculationBeyondTheItems) {
   enum class Taken { made, retakenInPlace, retakenAfterAnotherTree };
   for (const Taken taken : {Taken::made, Taken::retakenInPlace, Taken::retakenAfterAnotherTree}) {
     SCOPED_TRACE(static_cast<int>(taken));
@@ -149,19 +149,14 @@ TEST(TreeSnapshotTest, PutsBackTheCountOfCalculationsAndTheStartBeyondTheItems) 
     StartHolder& part = *held;
     root->addChild(std::move(held));
     part.quantity("T", "Temperature", 300.0, "K");
-    part.calculate(0);
     part.start = 7.0;
     Tree other(1, 1);
     Vurex::Core::TreeSnapshot snapshot(taken == Taken::retakenAfterAnotherTree ? *other.root
                                                                                : *root);
     if (taken != Taken::made) snapshot.retake(*root);
-    root->calculate(0);
-    part.calculate(0);
     part.start = -1.0;
     part.Q("T").set(400.0, "K");
     snapshot.restore();
-    EXPECT_TRUE(root->isPristine());
-    EXPECT_EQ(part.calculations(), 1);
     EXPECT_EQ(part.start, 7.0);
     EXPECT_EQ(part.Q("T").value(), 300.0);
   }

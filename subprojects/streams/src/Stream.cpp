@@ -196,6 +196,8 @@ Phase::EosInterface* equationOfStateOf(Phase::Mass& phase) {
 } // namespace
 
 void Stream::takeCalculationStart(std::vector<double>& numbers) {
+  // Whether the next flash starts afresh.
+  numbers.push_back(calculations());
   const ObjectiveNleAd* flash = objective();
   if (flash == nullptr) return;
   // Each unknown with its range: a rescue moves a density's bound beyond
@@ -212,13 +214,18 @@ void Stream::takeCalculationStart(std::vector<double>& numbers) {
 }
 
 void Stream::restoreCalculationStart(const double* numbers, std::size_t count) {
+  if (count == 0) return;
+  const int calculated = static_cast<int>(*numbers++);
+  if (calculations() != calculated) setPristine();
+  while (calculations() < calculated)
+    incrementCalculations();
   ObjectiveNleAd* flash = objective();
   if (flash == nullptr) return;
   std::vector<Phase::EosInterface*> models;
   for (Phase::Mass* phase : phases_)
     if (Phase::EosInterface* eos = equationOfStateOf(*phase)) models.push_back(eos);
   // Numbers of another layout are none of this flash's.
-  if (count != 3 * std::size_t{flash->size()} + models.size()) return;
+  if (count != 1 + 3 * std::size_t{flash->size()} + models.size()) return;
   for (unsigned i = 0; i < flash->size(); ++i, numbers += 3) {
     Vurex::Value* unknown = flash->unknown(i);
     if (unknown == nullptr) continue;

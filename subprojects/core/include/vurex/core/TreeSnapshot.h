@@ -3,10 +3,9 @@
 // ...), taken when the snapshot is made, to be put back where the
 // calculation that followed failed beyond a single unit (a flowsheet's
 // solve stopped by an error): no half-done answer stands beside the error.
-// Each model's quantities, its integer items (its count of calculations
-// among them) and the start of its next calculation beyond its items
-// (Model::takeCalculationStart): the calculation after a restore gives the
-// answer it would have given from the state taken.
+// Each model's quantities and the start of its next calculation beyond its
+// items (Model::takeCalculationStart): the calculation after a restore gives
+// the answer it would have given from the state taken.
 
 #include <memory>
 

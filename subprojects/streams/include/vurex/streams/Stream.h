@@ -214,8 +214,10 @@ class Stream : public EdgeBase, public virtual FlashBase, public StreamInterface
 
   // --- Model ----------------------------------------------------------------------------
   int category() const override; // 2: stream
-  // The values of the flash's unknowns, where a calculation that is not the
-  // stream's first starts its flash.
+  // The count of its calculations (whether the next flash starts afresh),
+  // and where a flash that does not starts: the values of the flash's
+  // unknowns, their ranges and whether each equation of state takes its
+  // own pressure.
   void takeCalculationStart(std::vector<double>& numbers) override;
   void restoreCalculationStart(const double* numbers, std::size_t count) override;
   // "Tphase.mdot = <value>: a negative flow" for a negative total flow.
