@@ -378,6 +378,8 @@ std::vector<Row> streamKinds() {
       valve("StreamPcsaftVapor", co2Methane, 300.0, 50e5, 10e5),
       pipe("StreamPcsaftVapor", methane, 300.0, 10e5),
       raise("Pump", "StreamPcsaftLiquid", co2, 250.0, 20e5, 100e5),
+      // Liquid water let down below its vapour pressure, a metastable liquid.
+      valve("StreamPcsaftLiquid", water, 300.0, 10e5, 1e5),
       // GERG-2004: methane at 30 MPa, the other components at zero fraction.
       valve("StreamGerg2004Vapor", methane, 300.0, 300e5, 100e5),
       pipe("StreamGerg2004Vapor", methane, 300.0, 300e5),
@@ -1395,5 +1397,112 @@ TEST_F(EveryRouteUnitTypeTest, AStateItsKindCannotHoldFailsOnEveryRouteNamingThe
     if (row.duty != 0.0) rootEndsAt(row.type, fixture, at, row.duty, row.side);
   }
 }
+} // namespace
+} // namespace everyrouteunittypetest
+
+namespace everyrouteunittypetest {
+namespace {
+
+// Water on the hosts' PC-SAFT kinds, its association terms left out: its
+// vapour pressure at 300 K is some 7.7 bar there (a short python3 script of
+// the pure-component equations of Gross and Sadowski, 2001, with the hosts'
+// m, sigma and epsilon / k: ln phi of its vapour and liquid roots meet at
+// 7.7 bar), so at 1 bar and below, at 300 K and hotter, water is a plain
+// vapour. The two-phase kind gives the vapour kind's state there (T, P, h,
+// s and density) on every route: a drum held at 300 K and 1, 0.1 and
+// 0.02 bar, and a compressor fed at 400 K and 1 bar. The two-phase flash
+// once failed on each (its density search left the liquid's root short of
+// the model's pressure, or its saturation search came to a temperature
+// where the liquid's scan found no root).
+TEST_F(EveryRouteUnitTypeTest, APureVapourOnTheTwoPhaseKindIsTheVapourKindsState) {
+  globalVerbosity = 0;
+  const std::vector<double> water{0, 0, 1, 0, 0};
+  struct Vapour {
+    const char* type;
+    double T, P; // the feed's
+    double Pout;
+  };
+  const Vapour rows[] = {
+      {"FlashDrum", 300.0, 1e5, 1e5},
+      {"FlashDrum", 300.0, 0.1e5, 0.1e5},
+      {"FlashDrum", 300.0, 0.02e5, 0.02e5},
+      {"Compressor", 400.0, 1e5, 5e5},
+  };
+  constexpr double alike = 1e-9;
+  // The outlet's T, P, h, s and density.
+  const auto state = [&](const char* kind, const Vapour& row, Route route) {
+    const Fixture f{
+        .streamType = kind, .z = water, .T = row.T, .P = row.P, .prepare = [row](VertexBase& unit) {
+          if (std::string(row.type) == "FlashDrum") {
+            unit.S("option") = std::string("PT");
+            unit.Q("T").set(row.T, "K");
+          }
+          unit.Q("P").set(row.Pout, "Pa");
+        }};
+    Host host(NodeFactory::typeDescriptor(row.type), f);
+    const Answer a = solveHosted(host, 1, route);
+    EXPECT_FALSE(a.failed) << kind << ": " << describe(a);
+    const auto& out = dynamic_cast<const Stream&>(host.fs->at("OUT1"));
+    const Outlet o = outletOf(out);
+    return std::vector<double>{o.T, o.P, o.h, o.s, out.Q("Tphase.rho").value()};
+  };
+  for (const Vapour& row : rows) {
+    SCOPED_TRACE(std::string(row.type) + " fed at " + std::to_string(row.T) + " K, " +
+                 std::to_string(row.P) + " Pa");
+    const std::vector<double> vapour = state("StreamPcsaftVapor", row, Route::go);
+    for (Route route : routes) {
+      SCOPED_TRACE(routeName(route));
+      const std::vector<double> twoPhase = state("StreamPcsaftLiquidVapor", row, route);
+      for (std::size_t k = 0; k < vapour.size(); ++k)
+        EXPECT_NEAR(twoPhase[k], vapour[k], alike * std::fabs(vapour[k])) << "quantity " << k;
+    }
+  }
+}
+
+// The liquid kind holds water as the model's liquid root where the vapour
+// is the stable phase too (below 7.7 bar at 300 K): a drum held at T and P
+// gives the root's density on every route, against a short python3 script
+// (subprojects/phases/test/pcsaft_water_reference.py)
+// of the pure-component equations of Gross and Sadowski (2001) with the
+// hosts' m, sigma and epsilon / k and the model's R = 8.31441 J/(mol K),
+// N_A = 6.022045e23 and M = 18.015324 kg/kmol (its root at 300 K, 1 bar
+// has the packing fraction 0.40402). The model's pressure falls deep below
+// zero short of that root, where the search once crawled.
+TEST_F(EveryRouteUnitTypeTest, APureLiquidOnTheLiquidKindIsTheModelsLiquidRoot) {
+  globalVerbosity = 0;
+  const std::vector<double> water{0, 0, 1, 0, 0};
+  struct Liquid {
+    double T, P; // K, Pa
+    double rho;  // kg/m3, the script's
+  };
+  const Liquid rows[] = {
+      {300.0, 1e5, 809.189064125751},   // metastable
+      {300.0, 0.1e5, 809.144405471287}, // metastable
+      {350.0, 1e5, 745.528641833484},   // metastable
+      {300.0, 10e5, 809.634459598156},  // stable
+  };
+  constexpr double agree = 1e-8;
+  for (const Liquid& row : rows) {
+    SCOPED_TRACE(std::to_string(row.T) + " K, " + std::to_string(row.P) + " Pa");
+    const Fixture f{.streamType = "StreamPcsaftLiquid",
+                    .z = water,
+                    .T = row.T,
+                    .P = row.P,
+                    .prepare = [row](VertexBase& unit) {
+                      unit.S("option") = std::string("PT");
+                      unit.Q("T").set(row.T, "K");
+                      unit.Q("P").set(row.P, "Pa");
+                    }};
+    for (Route route : routes) {
+      SCOPED_TRACE(routeName(route));
+      Host host(NodeFactory::typeDescriptor("FlashDrum"), f);
+      const Answer a = solveHosted(host, 1, route);
+      EXPECT_FALSE(a.failed) << describe(a);
+      const auto& out = dynamic_cast<const Stream&>(host.fs->at("OUT1"));
+      EXPECT_NEAR(out.Q("Tphase.rho").value(), row.rho, agree * row.rho);
+    }
+  }
+}
+
 } // namespace
 } // namespace everyrouteunittypetest

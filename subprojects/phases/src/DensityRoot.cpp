@@ -4,6 +4,7 @@
 #include "vurex/phases/DensityRoot.h"
 
 #include "vurex/core/BracketHalving.h"
+#include "vurex/core/Engineering.h"
 #include "vurex/core/GoldenSection.h"
 #include "vurex/core/IllinoisSecant.h"
 #include "vurex/utility/SmartEnum.h"
@@ -99,19 +100,33 @@ class PressureCurve {
   const double top_;
 };
 
+// p(beta) - target and its slope, for Newton's method in a bracket. A model
+// that holds a negative pressure at a small positive constant still gives
+// its own slope there: Newton's steps from such a point move by target /
+// slope, a crawl that ends far short of a liquid's root when the branch
+// rises from deep below zero. There the pressure is flat, its slope 0, and
+// the bracket is halved instead.
+double pressureResidual(PressureCurve& curve, double target, double beta, double& slope) {
+  const double p = curve.at(beta, slope);
+  if (p == heldNegativePressure()) slope = 0.0;
+  return p - target;
+}
+
 // The root of p(beta) = target between lo and hi, where p rises through the
 // target; with the pressures at both ends, Newton's method starts where
 // their chord meets the target.
 double refineRoot(PressureCurve& curve, double target, double lo, double hi) {
   return Vurex::Core::newtonInBracket(
-      lo, hi, [&](double beta, double& slope) { return curve.at(beta, slope) - target; },
+      lo, hi,
+      [&](double beta, double& slope) { return pressureResidual(curve, target, beta, slope); },
       bracketWidth, rootIterations);
 }
 double refineRoot(PressureCurve& curve, double target, double lo, double pLo, double hi,
                   double pHi) {
   const double start = lo + (target - pLo) / (pHi - pLo) * (hi - lo);
   return Vurex::Core::newtonInBracket(
-      lo, hi, start, [&](double beta, double& slope) { return curve.at(beta, slope) - target; },
+      lo, hi, start,
+      [&](double beta, double& slope) { return pressureResidual(curve, target, beta, slope); },
       bracketWidth, rootIterations);
 }
 
@@ -238,6 +253,13 @@ double highestRoot(PressureCurve& curve, double target, double densest, double c
   double p = curve.at(beta, slope);
   if (!(p > target && slope > 0.0) && beta < curve.top()) {
     beta = curve.top();
+    p = curve.at(beta, slope);
+  }
+  // Far below its critical temperature a model's pressure can pass a
+  // maximum short of its densest fluid and fall towards it: the liquid's
+  // branch rises below that maximum, where the scan starts.
+  while (!(slope > 0.0) && p > target && beta > 2.0 * liquidScanStep) {
+    beta -= liquidScanStep;
     p = curve.at(beta, slope);
   }
   if (!(p > target)) return notANumber;

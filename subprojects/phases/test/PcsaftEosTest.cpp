@@ -378,6 +378,33 @@ TEST_F(PcsaftEos, HighestDensityRoot) {
   }
 }
 
+// Water without its association terms (Gross and Sadowski's m, sigma and
+// epsilon / k) far below its critical temperature: its pressure falls from
+// deep below zero (held there at a small positive constant) to a liquid's
+// branch that rises through the target, and at 100 K it passes a maximum
+// short of close packing and falls again, above the target there. The
+// liquid's root is the one on the rising branch, at the packing fraction a
+// short python3 script (pcsaft_water_reference.py) of the pure-component equations of Gross and
+// Sadowski (2001) finds (bisection on P = Z rho k T, Z from a complex-step
+// derivative of a_res).
+TEST_F(PcsaftEos, LiquidRootOnTheRisingBranchFarBelowTheCriticalTemperature) {
+  useFluids({{.m = 1.0656, .sigma = 3.0007, .epsk = 366.51}});
+  const struct {
+    double T, P; // K, Pa
+    double eta;  // the script's
+  } rows[] = {{300.0, 1e5, 0.404020704964103}, {100.0, 1e5, 0.511406199352644}};
+  Composition x{1.0};
+  const int liquid = Vurex::Utility::PhaseType::liquid;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::to_string(row.T) + " K");
+    Probe eos;
+    eos.estimate(pascal(row.P), kelvin(row.T), x.view(), liquid);
+    const double root =
+        Phase::stableDensityRoot(eos, liquid, pascal(row.P), kelvin(row.T), x.view(), true);
+    EXPECT_NEAR(root, row.eta, 1e-8 * row.eta);
+  }
+}
+
 // Methane and ethane with their critical constants (K, Pa, acentric factor)
 // beside their PC-SAFT parameters.
 void useMethaneAndEthane() {

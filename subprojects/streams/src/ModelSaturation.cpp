@@ -113,8 +113,8 @@ double wilsonSaturationTemperature(const ComponentGeneric& c, double P) {
   const double Tc = c.Tc().value();
   const double lnPressure = std::log(c.Pc().value() / P);
   if (!(lnPressure > 0.0)) return Tc;
-  const double denominator = 1.0 - lnPressure / (5.373 * (1.0 + c.omega().value()));
-  return denominator > 0.1 ? Tc / denominator : 0.1 * Tc;
+  // ln K = ln (Pc / P) + 5.373 (1 + omega) (1 - Tc / T) = 0.
+  return Tc / (1.0 + lnPressure / (5.373 * (1.0 + c.omega().value())));
 }
 
 std::optional<double> mixtureSaturationPressure(const SidedModel (&sides)[2],

@@ -72,6 +72,11 @@ std::string outletPressureError(const Vurex::Value& P);
 Vurex::Value smoothPositive(const Vurex::Value& x);
 // The same on a bare scalar holding a pressure in Pa.
 GenericActive<double> smoothPositiveActive(const GenericActive<double>& x);
+// The constant a negative pressure is held at [Pa], 4 eps / 3: a search
+// along a model's plain pressure knows it by this value.
+inline double heldNegativePressure() {
+  return 4.0 * minimumPressure.value() / 3.0;
+}
 // The same on any number with the arithmetic of double whose value() is a
 // pressure in Pa (the solver scalar, a dual number).
 template <class Number>
@@ -80,7 +85,7 @@ Number smoothPositiveNumber(const Number& x) {
   if (x.value() < 0.0) {
     Number s = x - x.value(); // the derivatives of x at the value 0
     s /= 9.0;
-    s += 4.0 * eps / 3.0;
+    s += heldNegativePressure();
     return s;
   }
   if (x.value() < 2.0 * eps) return eps * (x - 4.0 * eps) / (x - 3.0 * eps);
