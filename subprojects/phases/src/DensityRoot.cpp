@@ -243,15 +243,18 @@ double lowestRoot(PressureCurve& curve, double target, double start, double crit
 
 // The highest stable root: down from the model's densest fluid until the
 // pressure falls to the target (on a rising branch) or a minimum above it.
-// A pressure beyond what that density reaches, or a falling pressure there
-// (a loop, whose liquid lies denser: GERG-2004's cold water), is sought
-// from the densest state tried.
+// A pressure beyond what that density reaches is sought from the top; so is
+// a pressure falling there in a model whose liquids lie denser than its
+// co-volume (its top raised past it): a loop, whose liquid lies denser
+// (GERG-2004's cold water). Elsewhere the densest fluid is the limit (close
+// packing), and a pressure falling there has passed a maximum.
 double highestRoot(PressureCurve& curve, double target, double densest, double critical,
                    bool rising) {
   double slope = 0.0;
   double beta = std::min(densest, curve.top());
   double p = curve.at(beta, slope);
-  if (!(p > target && slope > 0.0) && beta < curve.top()) {
+  const bool topRaised = curve.top() > highestReducedDensityShare;
+  if ((!(p > target) || (topRaised && !(slope > 0.0))) && beta < curve.top()) {
     beta = curve.top();
     p = curve.at(beta, slope);
   }
