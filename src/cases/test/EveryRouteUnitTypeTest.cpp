@@ -281,6 +281,7 @@ std::vector<Row> streamKinds() {
   const std::vector<double> methane{0, 1, 0, 0, 0};
   const std::vector<double> co2Methane{0.5, 0.5, 0, 0, 0};
   const std::vector<double> wetMethane{0, 0.97, 0.03, 0, 0};
+  const std::vector<double> wetCo2{0.998, 0, 0.002, 0, 0};
   const auto valve = [](const std::string& kind, const std::vector<double>& z, double T, double P,
                         double Pout) {
     return Row{
@@ -409,6 +410,11 @@ std::vector<Row> streamKinds() {
       // density: it splits, and the vapour kind holds it warned of.
       drumPT("StreamGerg2004LiquidVapor", wetMethane, 300.0, 30e5),
       drumPT("StreamGerg2004Vapor", wetMethane, 300.0, 30e5),
+      // CO2 with 0.2 % water at 250 K above CO2's vapour pressure: two
+      // liquids, the vapour's model holding the liquid CO2 on its liquid
+      // root; held there, and let down to it from 60 bar.
+      drumPT("StreamGerg2004LiquidVapor", wetCo2, 250.0, 20e5),
+      valve("StreamGerg2004LiquidVapor", wetCo2, 250.0, 60e5, 20e5),
       // CO2 far above its critical point, one dense phase on Peng-Robinson:
       // held there, and let down to 30 MPa.
       drumPT("StreamPengRobinsonLiquidVapor", co2, 500.0, 340e5),

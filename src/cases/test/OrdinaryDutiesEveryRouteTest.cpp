@@ -39,6 +39,12 @@
 //   - a compression stage on a wet gas, its condensate leaving as a
 //     liquid: every component balanced, the gas saturated with water at
 //     the IAPWS vapour pressure;
+//   - CO2 with 0.2 % water on the GERG-2004 two-phase kind, two liquids
+//     (the vapour's model holds the liquid CO2 on its liquid root): held at
+//     250 K and 20 bar, its CO2 liquid's fraction 0.9986933287, and let
+//     down from 250 K and 60 bar to 20 bar, isenthalpic, to 249.8895182 K
+//     with the CO2 liquid's fraction 0.9986899180, both from the independent
+//     GERG-2004 (streams/test/gerg2004_split_reference.py);
 //   - drums whose own solve stops short of their outlet's verdict: water
 //     held at 300 K and 1 bar on the IAPWS-95 liquid, against
 //     python3-iapws; CO2 gas held at 280 K and 1 bar on the Peng-Robinson
@@ -329,6 +335,32 @@ TEST_F(OrdinaryDutiesEveryRouteTest, ConvergeOnEveryRouteToAnAnswerCheckedOnItsO
     const double M = components[2]->mw().value();
     EXPECT_NEAR((specific(out, "h") - specific(in, "h")) * M / 18.01528, 831.137617, 1e-6 * 831.0);
   };
+  // CO2 with 0.2 % water in two liquids at the outlet, the lighter one of
+  // CO2 in the vapour's slot, far denser than CO2's critical 10.6 kmol/m3:
+  // its fraction within 1e-6 of the independent GERG-2004's (the models'
+  // gas constants differ by 9e-6 of themselves).
+  const std::vector<double> wetCo2{0.998, 0.0, 0.002, 0.0, 0.0};
+  const auto twoLiquids = [&](Host& host, double fraction) {
+    verdictPasses(host);
+    const Stream& out = streamOf(host, "OUT1");
+    EXPECT_NEAR(out.Q("Vphase.fraction").value(), fraction, 1e-6);
+    EXPECT_GT(out.Q("Vphase.rho").value() / components[0]->mw().value(), 20.0);
+  };
+  // Held at 250 K and 20 bar: the CO2 liquid's density the reference's
+  // 23.786328 kmol/m3 at its CO2 fraction 0.9993056632.
+  const auto wetCo2Held = [&](Host& host) {
+    twoLiquids(host, 0.9986933287);
+    heldBalance(host);
+    const double y = 0.9993056632;
+    const double M = y * components[0]->mw().value() + (1.0 - y) * components[2]->mw().value();
+    const double expected = 23.786328 * M;
+    EXPECT_NEAR(streamOf(host, "OUT1").Q("Vphase.rho").value(), expected, 1e-5 * expected);
+  };
+  const auto wetCo2LetDown = [&](Host& host) {
+    twoLiquids(host, 0.9986899180);
+    isenthalpic(host);
+    EXPECT_NEAR(streamOf(host, "OUT1").temperature.value(), 249.8895182, 1e-3);
+  };
   // clang-format off
   const Row rows[] = {
       {"GERG-2004 liquid water pumped from 1 to 10 bar at 300 K", "Pump",
@@ -372,6 +404,10 @@ TEST_F(OrdinaryDutiesEveryRouteTest, ConvergeOnEveryRouteToAnAnswerCheckedOnItsO
        one("StreamPengRobinsonLiquidVapor", co2, 290.0, 6e6, adiabaticTo(2e6)), prCo2Boils},
       {"GERG-2004 two-phase kind: liquid CO2 let down from 290 K and 60 bar to 20 bar", "FlashDrum",
        one("StreamGerg2004LiquidVapor", co2, 290.0, 6e6, adiabaticTo(2e6)), gergCo2Boils},
+      {"GERG-2004 two-phase kind: CO2 with 0.2 % water held at 250 K and 20 bar", "FlashDrum",
+       one("StreamGerg2004LiquidVapor", wetCo2, 250.0, 2e6, heldAt(250.0, 2e6)), wetCo2Held},
+      {"GERG-2004 two-phase kind: CO2 with 0.2 % water let down from 250 K and 60 bar to 20 bar", "FlashDrum",
+       one("StreamGerg2004LiquidVapor", wetCo2, 250.0, 6e6, adiabaticTo(2e6)), wetCo2LetDown},
       {"NRTL water throttled from 450 K and 10 bar to 1 bar", "FlashDrum",
        one("StreamNrtl1LiquidVapor", water, 450.0, 1e6, adiabaticTo(1e5)), boilsAtOneBar},
       {"PC-SAFT two-phase kind: CO2/CH4 throttled from 50 to 10 bar", "FlashDrum",

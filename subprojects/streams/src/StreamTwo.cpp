@@ -461,7 +461,11 @@ void StreamTwo<F>::setFlash(Stream::FlashMode fm) {
   // parameters are the case's to change): no test of then holds now.
   if (stabilityRecord_) stabilityRecord_->clear();
   seededThirdPhase_ = {};
-  releaseOwnPressures_();
+  // The phases' own pressures stay: a unit sets its outlet's set-points at
+  // every evaluation of its residuals, and a flowsheet at every pass, where
+  // the phase slots still hold the answer's roots (the vapour's model on
+  // its liquid root beside another liquid). A start from estimates, the
+  // temperature search and the seed put them back.
   StreamTwoFluids<F, Names>::setFlash(fm);
 }
 
@@ -560,6 +564,9 @@ void StreamTwo<F>::estimateEquilibrium(const Value& P, const Value& T) {
   static const std::string self = std::string(Names::className) + "::estimateEquilibrium";
   VUREX_TRACE(this->verbosity_, 3, self.c_str(), "Entered with P = " << P << " T = " << T);
   withCallerTrail(self.c_str(), [&] {
+    // Estimated densities are no answer's roots: both phases on their
+    // corrected pressures, as a fresh flash starts.
+    releaseOwnPressures_();
     const Vector z(this->Tphase->fracs());
     if (this->flashMode_ == FlashMode::PA || this->flashMode_ == FlashMode::SA) {
       this->alfa_ = this->phase0_->fraction;

@@ -7,7 +7,10 @@ difference Jacobian), then the lever rule.
 
 Usage: gerg2004_split_reference.py   prints the split of CH4/n-butane 70/30
 at 320 K and 13 MPa, and of CO2/water 99.8/0.2 at 250 K and 2 MPa into two
-liquids (the lighter one, of CO2, takes the vapour's place).
+liquids (the lighter one, of CO2, takes the vapour's place); and that
+CO2/water let down from 250 K and 6 MPa to 2 MPa at constant enthalpy
+(the residual enthalpies of both liquids plus the feed's ideal-gas
+enthalpy, the secant method on the outlet's temperature).
 """
 
 import os
@@ -57,6 +60,35 @@ def split(i, j, zi, T, P, xi0, yi0, rho_liquid, rho_vapour):
     return xi, yi, (mp.mpf(zi) - xi) / (yi - xi), guesses["L"], guesses["V"]
 
 
+def wet_co2_enthalpy(T, P):
+    """The molar enthalpy [J/kmol] of CO2/water 99.8/0.2 split into two
+    liquids at (T, P), and the CO2 liquid's fraction."""
+    xi, yi, beta, rl, rv = split(2, 15, "0.998", T, P, 8e-5, 0.9993, 55.0, 24.0)
+    T, P = mp.mpf(T), mp.mpf(P)
+    hl = gerg.state(P, T, {2: xi, 15: 1 - xi}, rl)["h"]
+    hv = gerg.state(P, T, {2: yi, 15: 1 - yi}, rv)["h"]
+    z = {2: mp.mpf("0.998"), 15: mp.mpf("0.002")}
+    # h0 = R T (1 - T d(alpha0)/dT) at any fixed density.
+    ideal = gerg.R * 1000 * T * (1 - T * mp.diff(lambda t: gerg.alpha0(mp.mpf(1), t, z), T))
+    return beta * hv + (1 - beta) * hl + ideal, beta
+
+
+def let_down(T_in, P_in, P_out):
+    """The outlet's temperature and CO2 liquid fraction of the wet CO2 let
+    down from (T_in, P_in) to P_out at constant enthalpy."""
+    h_in = wet_co2_enthalpy(T_in, P_in)[0]
+    T0, T1 = mp.mpf(T_in), mp.mpf(T_in) - mp.mpf("0.2")
+    f0 = wet_co2_enthalpy(T0, P_out)[0] - h_in
+    beta = None
+    for _ in range(20):
+        h1, beta = wet_co2_enthalpy(T1, P_out)
+        f1 = h1 - h_in
+        T0, T1, f0 = T1, T1 - f1 * (T1 - T0) / (f1 - f0), f1
+        if abs(T1 - T0) < mp.mpf("1e-10"):
+            break
+    return T1, wet_co2_enthalpy(T1, P_out)[1]
+
+
 def main():
     # Methane is fluid 0 of GERG-2004, n-butane fluid 5.
     xi, yi, beta, rl, rv = split(0, 5, "0.7", 320, 13e6, 0.603, 0.788, 9.0, 7.0)
@@ -69,6 +101,9 @@ def main():
     print("CO2/water 99.8/0.2, 250 K, 2 MPa: x(CO2)", g(xi, 10), "y(CO2)", g(yi, 10),
           "fraction of the CO2 liquid", g(beta, 10), "rho water liquid", g(rl, 8),
           "rho CO2 liquid", g(rv, 8), "mol/dm3")
+    T, beta = let_down(250, 6e6, 2e6)
+    print("CO2/water 99.8/0.2 let down from 250 K, 6 MPa to 2 MPa: T", g(T, 10),
+          "fraction of the CO2 liquid", g(beta, 10))
     return 0
 
 
