@@ -255,4 +255,22 @@ inline std::unique_ptr<Stream> makeGridStream(GridModel model) {
   return nullptr;
 }
 
+// A stream of registered type `type` holding 1 kmol/s of fractions z at T
+// [K] and P [Pa], set for a PT flash and not yet flashed.
+template <class StreamType = Stream>
+std::unique_ptr<StreamType> makeFedStream(const std::string& type, const char* description,
+                                          const std::vector<double>& z, double T, double P) {
+  std::unique_ptr<Node> node =
+      NodeFactory::create(type, Defaults("S", description), 0, nullptr, nullptr, nullptr);
+  std::unique_ptr<StreamType> stream(&dynamic_cast<StreamType&>(*node.release()));
+  Phase::Mass& total = *stream->totalPhase();
+  for (std::size_t i = 0; i < z.size(); ++i)
+    total.frac(static_cast<int>(i)) = Vurex::Value(z[i]);
+  total.totalFlow() = Vurex::Value(1.0, total.totalFlow().units());
+  stream->temperature = Vurex::Value(T, "K");
+  stream->pressure = Vurex::Value(P, "Pa");
+  stream->flashoption = std::string("PT");
+  return stream;
+}
+
 } // namespace flashtest

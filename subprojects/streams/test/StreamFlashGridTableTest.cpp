@@ -1183,13 +1183,18 @@ TEST_F(FlashGridTableTest, ColdNaturalGasOfThreePhasesIsNoTwoPhaseAnswer) {
   const TwoLiquidsRow twoLiquids[] = {{{135.0, 1e6}, 24.177736, 32.781005},
                                       {{140.0, 1e6}, 23.701161, 32.412706}};
   Grid grid{"cold natural gas of three phases", naturalGas(), {}};
+  // The gas flashed on GERG-2004 at `state`, which the grid keeps.
+  const auto flashedAt = [&](const GridPoint& state) {
+    grid.points.push_back(state);
+    auto stream = makeGridStream(GridModel::gerg2004);
+    feed(*stream, naturalGas(), state.P, state.T);
+    stream->calculate(1);
+    return stream;
+  };
   for (const TwoLiquidsRow& row : twoLiquids) {
     const GridPoint& state = row.state;
     SCOPED_TRACE(std::to_string(state.T) + " K, " + std::to_string(state.P) + " Pa");
-    grid.points.push_back(state);
-    const auto stream = makeGridStream(GridModel::gerg2004);
-    feed(*stream, naturalGas(), state.P, state.T);
-    stream->calculate(1);
+    const auto stream = flashedAt(state);
     EXPECT_TRUE(stream->errors().empty());
     EXPECT_EQ(threePhaseWarning(*stream), "");
     const Phases p = phasesOf(*stream);
@@ -1200,10 +1205,7 @@ TEST_F(FlashGridTableTest, ColdNaturalGasOfThreePhasesIsNoTwoPhaseAnswer) {
   for (const ThreePhaseRow& row : rows) {
     const GridPoint& state = row.state;
     SCOPED_TRACE(std::to_string(state.T) + " K, " + std::to_string(state.P) + " Pa");
-    grid.points.push_back(state);
-    const auto stream = makeGridStream(GridModel::gerg2004);
-    feed(*stream, naturalGas(), state.P, state.T);
-    stream->calculate(1);
+    const auto stream = flashedAt(state);
     if (!stream->errors().empty()) continue;
     EXPECT_NE(threePhaseWarning(*stream), "");
     const Phases p = phasesOf(*stream);

@@ -39,16 +39,7 @@ class PhaseStateTest : public flashtest::KernelComponentsTest {};
 // [K] and P [Pa], flashed at them.
 std::unique_ptr<StreamOne> flashed(const std::string& type, const std::vector<double>& z, double T,
                                    double P) {
-  std::unique_ptr<Node> node =
-      NodeFactory::create(type, Defaults("S", "pure"), 0, nullptr, nullptr, nullptr);
-  std::unique_ptr<StreamOne> stream(&dynamic_cast<StreamOne&>(*node.release()));
-  Phase::Mass& total = *stream->totalPhase();
-  for (std::size_t i = 0; i < z.size(); ++i)
-    total.frac(static_cast<int>(i)) = Value(z[i]);
-  total.totalFlow() = Value(1.0, total.totalFlow().units());
-  stream->temperature = Value(T, "K");
-  stream->pressure = Value(P, "Pa");
-  stream->flashoption = std::string("PT");
+  std::unique_ptr<StreamOne> stream = flashtest::makeFedStream<StreamOne>(type, "pure", z, T, P);
   stream->calculate(1);
   return stream;
 }

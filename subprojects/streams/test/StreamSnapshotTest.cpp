@@ -52,17 +52,7 @@ const std::vector<double> gas{0.1, 0.7, 0, 0.15, 0.05};
 
 // 1 kmol/s of fractions z at T [K] and P [Pa] in a stream of `type`.
 std::unique_ptr<Stream> fed(const char* type, const std::vector<double>& z, double T, double P) {
-  std::unique_ptr<Node> node =
-      NodeFactory::create(type, Defaults("S", "snapshot"), 0, nullptr, nullptr, nullptr);
-  std::unique_ptr<Stream> stream(&dynamic_cast<Stream&>(*node.release()));
-  Phase::Mass& total = *stream->totalPhase();
-  for (std::size_t i = 0; i < z.size(); ++i)
-    total.frac(static_cast<int>(i)) = Value(z[i]);
-  total.totalFlow() = Value(1.0, total.totalFlow().units());
-  stream->temperature = Value(T, "K");
-  stream->pressure = Value(P, "Pa");
-  stream->flashoption = std::string("PT");
-  return stream;
+  return flashtest::makeFedStream(type, "snapshot", z, T, P);
 }
 
 // Every number and integer of the tree under `node`, by path, as bits.

@@ -212,6 +212,10 @@ TEST_F(WetGasFlashTest, AnswersWithoutAnErrorAreStableSplitsOrPhases) {
       EXPECT_GT(comp[1][water], 0.99);
       EXPECT_EQ(rho[0] > co2CriticalDensity, row.P > row.co2VapourPressure) << rho[0] << " kmol/m3";
     }
+    if (row.fraction0 > 0.0) {
+      EXPECT_NEAR(a.alfa, row.fraction0, 1e-9);
+      EXPECT_NEAR(rho[0] / row.density0, 1.0, 1e-6);
+    }
     // Peng-Robinson holds that water dissolved in one liquid of CO2: no
     // reference for GERG-2004's two liquids.
     if (isGerg && row.co2VapourPressure == 0.0) {
