@@ -6,6 +6,7 @@
 // alkanes around their upper dew lines and critical points; and the stream
 // types that flash them.
 
+#include "FlashTestFixture.h"
 #include "StreamTwoTestSupport.h"
 
 #include "vurex/phases/PcsaftParameters.h"
@@ -214,6 +215,19 @@ inline void clearPcsaftParameters() {
   std::fill(std::begin(Phase::PcsaftParameters::epsk), std::end(Phase::PcsaftParameters::epsk),
             0.0);
 }
+
+// The kernel's five components with the grid streams' PC-SAFT parameters.
+class KernelPcsaftComponentsTest : public KernelComponentsTest {
+ protected:
+  void SetUp() override {
+    KernelComponentsTest::SetUp();
+    setPcsaftParameters();
+  }
+  void TearDown() override {
+    clearPcsaftParameters();
+    KernelComponentsTest::TearDown();
+  }
+};
 
 // The stream types of the grid.
 enum class GridModel { pengRobinson, redlichKwongSoave, ideal, pcsaft, gerg2004 };

@@ -217,17 +217,7 @@ TEST_F(CubicPhaseStateTest, NoBoundaryAboveTheCriticalTemperature) {
 // and the pressure the warning quotes is the reference's saturation
 // pressure at the stream's temperature: the reference's saturation
 // temperature at it is the stream's.
-class PcsaftPhaseStateTest : public flashtest::KernelComponentsTest {
- protected:
-  void SetUp() override {
-    KernelComponentsTest::SetUp();
-    flashtest::setPcsaftParameters();
-  }
-  void TearDown() override {
-    flashtest::clearPcsaftParameters();
-    KernelComponentsTest::TearDown();
-  }
-};
+class PcsaftPhaseStateTest : public flashtest::KernelPcsaftComponentsTest {};
 
 TEST_F(PcsaftPhaseStateTest, PureCo2IsJudgedByTheModelsOwnSaturation) {
   constexpr pcsaftreference::Fluid co2Fluid{"CO2", 2.0729, 2.7852, 169.21};

@@ -32,17 +32,7 @@ namespace {
 
 using Vurex::Value;
 
-class StreamSnapshotTest : public flashtest::KernelComponentsTest {
- protected:
-  void SetUp() override {
-    KernelComponentsTest::SetUp();
-    flashtest::setPcsaftParameters();
-  }
-  void TearDown() override {
-    flashtest::clearPcsaftParameters();
-    KernelComponentsTest::TearDown();
-  }
-};
+class StreamSnapshotTest : public flashtest::KernelPcsaftComponentsTest {};
 
 // CO2, CH4, H2O, N2, O2.
 const std::vector<double> nitrogen{0, 0, 0, 1, 0};
