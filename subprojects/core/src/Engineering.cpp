@@ -206,7 +206,7 @@ Value smoothPositive(const Value& x) {
   if (x.value() < 0.0) {
     GenericActive<double> s = x.scalar().derivativePart();
     s /= 9.0;
-    s += eps.value() * 4.0 / 3.0;
+    s += heldNegativePressure();
     return Value(std::move(s), eps.units());
   }
   return eps * (x - 4.0 * eps) / (x - 3.0 * eps);

@@ -64,6 +64,11 @@ bool pressureDrop(::Model& model, std::string option, Vurex::Value& deltaP,
 std::string outletPressureError(const Vurex::Value& P);
 
 // --- smooth positive clamp --------------------------------------------------------
+// The constant a negative pressure is held at [Pa], 4 eps / 3 with eps =
+// minimumPressure: a search along a model's plain pressure knows it by it.
+inline double heldNegativePressure() {
+  return 4.0 * minimumPressure.value() / 3.0;
+}
 // With eps = minimumPressure (1e-5 Pa): x for x >= 2 eps; below, the
 // hyperbola eps (x - 4 eps) / (x - 3 eps), which meets x with value and slope
 // at 2 eps and reaches 4 eps / 3 with slope 1/9 at 0; below 0 the constant
@@ -72,11 +77,6 @@ std::string outletPressureError(const Vurex::Value& P);
 Vurex::Value smoothPositive(const Vurex::Value& x);
 // The same on a bare scalar holding a pressure in Pa.
 GenericActive<double> smoothPositiveActive(const GenericActive<double>& x);
-// The constant a negative pressure is held at [Pa], 4 eps / 3: a search
-// along a model's plain pressure knows it by this value.
-inline double heldNegativePressure() {
-  return 4.0 * minimumPressure.value() / 3.0;
-}
 // The same on any number with the arithmetic of double whose value() is a
 // pressure in Pa (the solver scalar, a dual number).
 template <class Number>
