@@ -31,8 +31,8 @@ double SolverNleInterface::calculateF() {
 }
 
 SolverNleInterface::Settings SolverNleInterface::settings() const {
-  return {maxIterations_, stallWindow_, stepFactor_, residualTolerance(), merit_, held_, halvings_,
-          jacobianAtStart_};
+  return {maxIterations_, stallWindow_, stepFactor_, residualTolerance(),
+          merit_,         held_,        halvings_,   jacobianAtStart_};
 }
 
 void SolverNleInterface::apply(const Settings& settings) {
@@ -66,13 +66,29 @@ bool SolverNleInterface::failed() const {
   return !(s <= 0.001); // also true for NaN
 }
 
-ResidualMaximum largestMagnitudeOrNaN(const double* F, int n) {
+namespace {
+
+// The first largest of F[i] / scale(i) in magnitude, the first that is not
+// a number before all.
+template <class Scale>
+ResidualMaximum largestOrNaN(const double* F, int n, const Scale& scale) {
   ResidualMaximum largest;
   for (int i = 0; i < n; ++i) {
-    if (std::isnan(F[i])) return {i, F[i]};
-    if (std::fabs(F[i]) > std::fabs(largest.value)) largest = {i, F[i]};
+    const double scaled = F[i] / scale(i);
+    if (std::isnan(scaled)) return {i, scaled};
+    if (std::fabs(scaled) > std::fabs(largest.value)) largest = {i, scaled};
   }
   return largest;
+}
+
+} // namespace
+
+ResidualMaximum largestMagnitudeOrNaN(const double* F, int n) {
+  return largestOrNaN(F, n, [](int) { return 1.0; });
+}
+
+ResidualMaximum largestScaledMagnitudeOrNaN(const double* F, const double* scales, int n) {
+  return largestOrNaN(F, n, [scales](int i) { return scales[i]; });
 }
 
 ResidualMaximum SolverNleInterface::largestResidualOrNaN() const {

@@ -611,6 +611,31 @@ TEST(SolverNleInterface, LargestResidualOrNaNTakesTheFirstNaN) {
   }
 }
 
+// Each residual judged against its scale: an infinite scale hides a finite
+// residual, never one that is not a finite number (inf / inf is NaN).
+TEST(SolverNleInterface, LargestScaledResidualJudgesEachRowAgainstItsScale) {
+  const struct {
+    std::vector<double> residuals;
+    std::vector<double> scales;
+    int index;
+    double value; // the scaled residual; NaN where it is not a number
+  } cases[] = {
+      {{2, 100, -3}, {1, inf, 1}, 2, -3},  {{2, nan, 1}, {1, inf, 1}, 1, nan},
+      {{2, -inf, 1}, {1, inf, 1}, 1, nan}, {{2e5, 3}, {1e5, 1}, 1, 3},
+      {{-4e5, 3}, {1e5, 1}, 0, -4},        {{5, 7}, {inf, inf}, 0, 0.0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.residuals));
+    const ResidualMaximum largest = largestScaledMagnitudeOrNaN(
+        c.residuals.data(), c.scales.data(), static_cast<int>(c.residuals.size()));
+    EXPECT_EQ(largest.index, c.index);
+    if (std::isnan(c.value))
+      EXPECT_TRUE(std::isnan(largest.value));
+    else
+      EXPECT_EQ(largest.value, c.value);
+  }
+}
+
 TEST(SolverNleInterface, ResizeToThePresentSizeKeepsTheState) {
   FunctionObjective objective = constant({1, 2});
   SolverNleRecipesNumeric solver(2, &objective);

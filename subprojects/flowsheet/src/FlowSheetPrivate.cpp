@@ -210,7 +210,9 @@ void FlowSheet::Private::checkOutletHoldsCopy_(const Stream& internal, Stream& e
   // judges that flash at its answer; the composite names the cause first.
   if (std::fabs(external.totalPhase()->totalFlow().value()) <= Stream::zeroFlowFlash) return;
   if (external.objective() == nullptr) return;
-  const double largest = FlashVerdict::residualMaximum(external).magnitudeOrInfinity();
+  // Evaluated at the copy, judged on the rows that decide its answer.
+  FlashVerdict::residualMaximum(external);
+  const double largest = FlashVerdict::decidingResidual(external).magnitudeOrInfinity();
   if (largest < FlashTolerances::residualTolerance) return;
   std::ostringstream message;
   message << "outlet " << external.tag() << " cannot hold the state of " << internal.tag() << " at "

@@ -18,6 +18,7 @@
 #include "vurex/components/ListComponents.h"
 #include "vurex/core/EdgeBase.h"
 #include "vurex/core/InputRefusals.h"
+#include "vurex/core/SolverNleInterface.h"
 #include "vurex/core/TreeSnapshot.h"
 #include "vurex/flowsheet/CutPair.h"
 #include "vurex/flowsheet/FlowSheet.h"
@@ -933,8 +934,10 @@ void FlowSheet::residualScales_(std::vector<double>& scales, std::size_t offset)
   // a pressure tie of 1e5 Pa or an enthalpy tie of some 1e8 J/kmol cannot
   // come closer than the round-off of its terms. Embedded flowsheets scale
   // their own assignments alike; the units' and streams' residuals are
-  // relative or logarithmic already, but for those a unit gives a scale of
-  // its own (ObjectiveNleAd::residualScale).
+  // relative or logarithmic already, but for those a unit or a stream gives
+  // a scale of its own (ObjectiveNleAd::residualScale): a stream's K-value of
+  // a component it holds none of is judged as its own flash's verdict judges
+  // it (FlashVerdict::decidingResidual).
   std::size_t k = offset;
   for (const auto& assignment : ass_)
     scales.at(k++) = std::max(std::fabs(assignment->RHS.value() * assignment->weight.value()), 1.0);
@@ -954,19 +957,17 @@ FlowSheet::LargestResidual FlowSheet::largestScaledResidual_() const {
   // point it hands back; a point loaded otherwise is evaluated by
   // evaluateAt_, as loading the unknowns alone leaves the residuals as they
   // were.
-  LargestResidual largest;
   const std::size_t n = size();
+  if (n == 0) return {};
   std::vector<double> scales(n, 1.0);
   residualScales_(scales, 0);
-  for (std::size_t i = 0; i < n; ++i) {
-    const double scaled = std::fabs(residuals[i].value()) / scales[i];
-    // A residual that is not a number is the largest of all.
-    if (i > 0 && !std::isnan(scaled) && !(scaled > largest.value)) continue;
-    largest.value = scaled;
-    largest.equation = unknownName(static_cast<unsigned>(i));
-    if (std::isnan(scaled)) break;
-  }
-  return largest;
+  std::vector<double> values(n);
+  for (std::size_t i = 0; i < n; ++i)
+    values[i] = residuals[i].value();
+  // A residual that is not a number is the largest of all.
+  const ResidualMaximum largest =
+      largestScaledMagnitudeOrNaN(values.data(), scales.data(), static_cast<int>(n));
+  return {std::fabs(largest.value), unknownName(static_cast<unsigned>(largest.index))};
 }
 
 bool FlowSheet::settleVanishedPhases_(FlowSheet& flowsheet, bool settle) {

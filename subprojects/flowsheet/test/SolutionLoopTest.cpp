@@ -315,6 +315,67 @@ TEST_F(SolutionLoopTest, SimultaneousSolveEndingOnAnUnstableFeedNamesIt) {
   ParametersNrtl1::bTable().clear();
 }
 
+// A component a stream holds none of decides nothing about a simultaneous
+// answer: its K-value moves neither phase's amounts (x_k = z_k / (1 + alfa
+// (K_k - 1)) is 0 whatever K_k) nor any other row. A Peng-Robinson feed of
+// CO2, CH4, H2O and O2 without N2 at 330 K and 5 bar (two phases: the
+// water's partial pressure, 2 bar, lies far above its vapour pressure of
+// some 0.17 bar) is solved; then one K-value is moved off and the solve,
+// allowed no iteration, judges the point as it stands. An absent
+// component's row far off leaves the answer standing; a present one's is
+// named. A row that is not a finite number (ln 0) is a computation that
+// broke down, no residual that could be small or large: named whatever its
+// component.
+TEST_F(SolutionLoopTest, AComponentTheStreamHoldsNoneOfDecidesNoSimultaneousAnswer) {
+  struct Row {
+    const char* name;
+    const char* component; // whose K-value is moved
+    double factor;         // on it; 0 sets it to 0
+    bool stands;
+  };
+  const Row rows[] = {
+      {.name = "absent, a thousandfold", .component = "N2", .factor = 1e3, .stands = true},
+      {.name = "absent, a thousandth", .component = "N2", .factor = 1e-3, .stands = true},
+      {.name = "present, twofold", .component = "CO2", .factor = 2.0, .stands = false},
+      {.name = "absent, ln K not finite", .component = "N2", .factor = 0.0, .stands = false},
+      {.name = "present, ln K not finite", .component = "CO2", .factor = 0.0, .stands = false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    fs = makeRoot<ScriptedFlowSheet>("ScriptedFlowSheet", Defaults("FS", "scripted flowsheet"));
+    fs->addStream("StreamPengRobinsonLiquidVapor", Defaults("F", "feed"), "source", "out", "sink",
+                  "in");
+    feed(stream("F"), {0.1, 0.4, 0.4, 0.0, 0.1}, 1.0, 330.0, 5e5);
+    fs->setup();
+    printed([&] { fs->calculate(0); });
+    ASSERT_THAT(fs->errors(), ElementsAre());
+    const double alfa = stream("F").Fraction(Vurex::Utility::PhaseIndex::vapor, false).value();
+    ASSERT_GT(alfa, 0.0);
+    ASSERT_LT(alfa, 1.0);
+    const std::string moved = "kVL[" + std::string(row.component) + "]";
+    ObjectiveNleAd& flash = *stream("F").objective();
+    bool found = false;
+    for (unsigned i = 0; i < flash.size(); ++i) {
+      if (flash.unknownName(i) != moved) continue;
+      flash.setUnknownValue(i, flash.unknown(i)->value() * row.factor);
+      found = true;
+    }
+    ASSERT_TRUE(found) << moved;
+    fs->iterationLimit = 0;
+    printed([&] { fs->calculate(0); });
+    if (row.stands) {
+      EXPECT_THAT(fs->errors(), ElementsAre());
+      continue;
+    }
+    ASSERT_FALSE(fs->errors().empty());
+    const std::string head = "simultaneous convergence failure; largest residual ";
+    const std::string& error = fs->errors().front();
+    ASSERT_EQ(error.rfind(head, 0), 0u) << error;
+    const std::string tail = "/" + moved;
+    EXPECT_EQ(error.substr(error.size() - std::min(error.size(), tail.size())), tail) << error;
+  }
+}
+
 TEST_F(SolutionLoopTest, RecycleConvergesByTheSequentialLoopAlone) {
   fs->simultaneous = false;
   fs->passLimit = 50;

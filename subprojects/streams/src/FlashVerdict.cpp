@@ -3,6 +3,7 @@
 
 #include "vurex/streams/FlashVerdict.h"
 
+#include "vurex/core/ObjectiveNleAd.h"
 #include "vurex/core/SolverNleInterface.h"
 #include "vurex/phases/DensityRoot.h"
 #include "vurex/phases/EosInterface.h"
@@ -14,7 +15,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <sstream>
+#include <vector>
 
 using Vurex::Value;
 using Vurex::Utility::PhaseType;
@@ -206,6 +209,16 @@ ResidualMaximum FlashVerdict::residualMaximumAsEvaluated(Stream& stream) {
   return solver.largestResidualOrNaN();
 }
 
+ResidualMaximum FlashVerdict::decidingResidual(Stream& stream) {
+  SolverNleInterface& solver = stream.solver();
+  const int n = solver.size();
+  std::vector<double> scales(static_cast<std::size_t>(n), 1.0);
+  if (const ObjectiveNleAd* flash = stream.objective())
+    for (int i = 0; i < n && i < static_cast<int>(flash->size()); ++i)
+      scales[static_cast<std::size_t>(i)] = flash->residualScale(static_cast<unsigned>(i));
+  return largestScaledMagnitudeOrNaN(solver.F(), scales.data(), n);
+}
+
 std::string FlashVerdict::failureMessage(const std::string& reason) {
   return "Flash convergence failure in stream::calculate;" + reason;
 }
@@ -319,9 +332,10 @@ FlashVerdict FlashVerdict::judge(Stream& stream) {
     const bool keptAsEvaluated = stream.judgesFreshSeed() && holdsOnePhase(stream);
     if (movedModels || (!keptAsEvaluated && !solver.settleUnknowns())) solver.verifyResiduals();
   }
-  return verdictOn(stream, solver.largestResidualOrNaN(), std::move(fault));
+  return verdictOn(stream, decidingResidual(stream), std::move(fault));
 }
 
 FlashVerdict FlashVerdict::judgeAsEvaluated(Stream& stream) {
-  return verdictOn(stream, residualMaximumAsEvaluated(stream), {});
+  residualMaximumAsEvaluated(stream);
+  return verdictOn(stream, decidingResidual(stream), {});
 }

@@ -43,6 +43,11 @@ struct ResidualMaximum {
 // The largest of F[0..n) in magnitude, a value that is not a number being
 // the largest (the first one found); the first one on ties.
 ResidualMaximum largestMagnitudeOrNaN(const double* F, int n);
+// The same over F[i] / scales[i], the value so scaled: a row judged against
+// an infinite scale counts for nothing while its residual is finite, and as
+// not a number where it is not (a row that broke down decides whatever its
+// scale).
+ResidualMaximum largestScaledMagnitudeOrNaN(const double* F, const double* scales, int n);
 
 class SolverNleInterface : public Diagnostic {
  public:

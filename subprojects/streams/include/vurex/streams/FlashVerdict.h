@@ -2,7 +2,8 @@
 // FlashVerdict: whether a stream's flash answer is one, judged on the final
 // state whatever its solver returned. An answer is converged when
 //   - the largest residual of the flash objective, evaluated afresh at the
-//     unknowns' present values, is below the flash's TOLF (1e-8);
+//     unknowns' present values, is below the flash's TOLF (1e-8), among the
+//     rows that decide the answer (decidingResidual);
 //   - PH, RH, PS and SA meet their set-point on the scale of the state
 //     (FlashBase::setPointMiss) within residualTolerance;
 //   - every phase's fraction lies in [0, 1] within vanishedFraction;
@@ -72,4 +73,12 @@ struct FlashVerdict : FlashTolerances {
   // those, the unknowns taken where another evaluation would leave them
   // (their scaling's round trip) without it.
   static ResidualMaximum residualMaximumAsEvaluated(Stream& stream);
+  // The largest of the flash's residuals as last evaluated among the rows
+  // that decide its answer, each judged as the flash judges it
+  // (ObjectiveNleAd::residualScale): the K-value of a component the stream
+  // holds none of counts for nothing while its row is a finite number, and
+  // as not a number where it is not. What the verdict reads; the two above
+  // steer the stream's own searches over every row, as its Newton solves
+  // every row.
+  static ResidualMaximum decidingResidual(Stream& stream);
 };
