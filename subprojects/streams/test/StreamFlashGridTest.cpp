@@ -354,7 +354,9 @@ TEST_F(FlashGridTest, PcsaftPressureEntropyRoundTrips) {
 // Newton steps that polish a flash answer never leave it further from the
 // solution than they found it: from PT answers moved off their solution
 // (K-values, vapour fraction or a density scaled), the largest residual
-// after the polish is not above the one before.
+// after the polish is not above the one before, both as the verdict judges
+// it (the K-values of the three components the feed holds none of decide
+// nothing) and over every row, all of which the steps solve.
 TEST_F(FlashGridTest, PolishingNeverRaisesTheLargestResidual) {
   struct Row {
     const char* what;
@@ -395,9 +397,11 @@ TEST_F(FlashGridTest, PolishingNeverRaisesTheLargestResidual) {
     row.move(*stream);
     FlashVerdict verdict = FlashVerdict::judge(*stream);
     const double before = verdict.largestResidual;
+    const double beforeOnEveryRow = std::fabs(stream->solver().largestResidualOrNaN().value);
     stream->polish(verdict);
-    const double after = std::fabs(FlashVerdict::residualMaximum(*stream).value);
-    EXPECT_LE(after, before);
+    const double afterOnEveryRow = std::fabs(FlashVerdict::residualMaximum(*stream).value);
+    EXPECT_LE(std::fabs(FlashVerdict::decidingResidual(*stream).value), before);
+    EXPECT_LE(afterOnEveryRow, beforeOnEveryRow);
   }
 }
 
