@@ -5,6 +5,7 @@
 #include "vurex/components/ListComponents.h"
 
 #include <cstddef>
+#include <functional>
 #include <limits>
 #include <string>
 #include <utility>
@@ -43,8 +44,11 @@ void FlashVlTx::addUnknowns(Unknowns unknowns, Bounds lower, Bounds upper) {
 }
 
 double FlashVlTx::residualScale(unsigned i) const {
-  for (std::size_t k = 0; k < kVL_.size(); ++k)
-    if (unknown(i) == &kVL_[k] && !(xL_[k].value() + yV_[k].value() > 0.0))
-      return std::numeric_limits<double>::infinity();
+  const Vurex::Value* x = unknown(i);
+  const std::less<const Vurex::Value*> before;
+  if (!kVL_.empty() && !before(x, kVL_.data()) && before(x, kVL_.data() + kVL_.size())) {
+    const auto k = static_cast<std::size_t>(x - kVL_.data());
+    if (!(xL_[k].value() + yV_[k].value() > 0.0)) return std::numeric_limits<double>::infinity();
+  }
   return FlashVlT::residualScale(i);
 }
