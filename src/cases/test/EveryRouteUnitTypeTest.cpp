@@ -1473,7 +1473,11 @@ TEST_F(EveryRouteUnitTypeTest, APureVapourOnTheTwoPhaseKindIsTheVapourKindsState
 // hosts' m, sigma and epsilon / k and the model's R = 8.31441 J/(mol K),
 // N_A = 6.022045e23 and M = 18.015324 kg/kmol (its root at 300 K, 1 bar
 // has the packing fraction 0.40402). The model's pressure falls deep below
-// zero short of that root, where the search once crawled.
+// zero short of that root, where the search once crawled. From 50 to 70 K
+// it rises from there to a maximum short of close packing and falls deep
+// below zero again at close packing: the liquid is the root below that
+// maximum (packing fraction 0.524 at 60 K), not one the model has past
+// close packing (0.893 at 60 K), which the search once took.
 TEST_F(EveryRouteUnitTypeTest, APureLiquidOnTheLiquidKindIsTheModelsLiquidRoot) {
   globalVerbosity = 0;
   const std::vector<double> water{0, 0, 1, 0, 0};
@@ -1486,6 +1490,9 @@ TEST_F(EveryRouteUnitTypeTest, APureLiquidOnTheLiquidKindIsTheModelsLiquidRoot) 
       {300.0, 0.1e5, 809.144405471287}, // metastable
       {350.0, 1e5, 745.528641833484},   // metastable
       {300.0, 10e5, 809.634459598156},  // stable
+      {50.0, 1e5, 1036.60229818224},    // stable
+      {60.0, 1e5, 1039.40471465599},    // stable
+      {70.0, 1e5, 1036.66881829435},    // stable
   };
   constexpr double agree = 1e-8;
   for (const Liquid& row : rows) {

@@ -241,30 +241,49 @@ double lowestRoot(PressureCurve& curve, double target, double start, double crit
   return notANumber;
 }
 
-// The highest stable root: down from the model's densest fluid until the
-// pressure falls to the target (on a rising branch) or a minimum above it.
-// A pressure beyond what that density reaches is sought from the top; so is
-// a pressure falling there in a model whose liquids lie denser than its
-// co-volume (its top raised past it): a loop, whose liquid lies denser
-// (GERG-2004's cold water). Elsewhere the densest fluid is the limit (close
-// packing), and a pressure falling there has passed a maximum.
+// Where the liquid's scan starts, with the pressure and its slope there.
+struct ScanStart {
+  double beta;
+  double p;
+  double slope;
+};
+
+// Where the liquid's scan starts: the model's densest fluid; the top of its
+// range where the pressure there rises but stays below the target (beyond
+// what that density reaches); the top as well, in a model whose liquids lie
+// denser than its co-volume (its top raised past it), where the pressure
+// at the densest fluid does not rise above the target: a loop, whose liquid
+// lies denser (GERG-2004's cold water). Elsewhere the densest fluid is the
+// limit (close packing), and a pressure falling there has passed a maximum
+// short of it, still above the target or fallen deep below zero (water on
+// PC-SAFT far below its critical temperature): the scan starts below that
+// maximum, on the liquid's branch. What the model gives past close packing
+// there, rising again through the target, is no liquid.
+ScanStart liquidScanStart(PressureCurve& curve, double target, double densest) {
+  ScanStart start{std::min(densest, curve.top()), 0.0, 0.0};
+  start.p = curve.at(start.beta, start.slope);
+  const bool topRaised = curve.top() > highestReducedDensityShare;
+  const bool falling = !(start.slope > 0.0);
+  const bool beyondReach = !(start.p > target);
+  const bool fromTop = topRaised ? beyondReach || falling : beyondReach && !falling;
+  if (fromTop && start.beta < curve.top()) {
+    start.beta = curve.top();
+    start.p = curve.at(start.beta, start.slope);
+  }
+  while (!(start.slope > 0.0) && (start.p > target || !topRaised) &&
+         start.beta > 2.0 * liquidScanStep) {
+    start.beta -= liquidScanStep;
+    start.p = curve.at(start.beta, start.slope);
+  }
+  return start;
+}
+
+// The highest stable root: down from where the liquid's scan starts
+// (liquidScanStart) until the pressure falls to the target (on a rising
+// branch) or a minimum above it.
 double highestRoot(PressureCurve& curve, double target, double densest, double critical,
                    bool rising) {
-  double slope = 0.0;
-  double beta = std::min(densest, curve.top());
-  double p = curve.at(beta, slope);
-  const bool topRaised = curve.top() > highestReducedDensityShare;
-  if ((!(p > target) || (topRaised && !(slope > 0.0))) && beta < curve.top()) {
-    beta = curve.top();
-    p = curve.at(beta, slope);
-  }
-  // Far below its critical temperature a model's pressure can pass a
-  // maximum short of its densest fluid and fall towards it: the liquid's
-  // branch rises below that maximum, where the scan starts.
-  while (!(slope > 0.0) && p > target && beta > 2.0 * liquidScanStep) {
-    beta -= liquidScanStep;
-    p = curve.at(beta, slope);
-  }
+  auto [beta, p, slope] = liquidScanStart(curve, target, densest);
   if (!(p > target)) return notANumber;
   if (rising) {
     ScanPoints points;

@@ -22,6 +22,7 @@
 
 #include <cmath>
 #include <initializer_list>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -381,27 +382,39 @@ TEST_F(PcsaftEos, HighestDensityRoot) {
 // Water without its association terms (Gross and Sadowski's m, sigma and
 // epsilon / k) far below its critical temperature: its pressure falls from
 // deep below zero (held there at a small positive constant) to a liquid's
-// branch that rises through the target, and at 100 K it passes a maximum
-// short of close packing and falls again, above the target there. The
-// liquid's root is the one on the rising branch, at the packing fraction a
-// short python3 script (pcsaft_water_reference.py) of the pure-component equations of Gross and
-// Sadowski (2001) finds (bisection on P = Z rho k T, Z from a complex-step
-// derivative of a_res).
+// branch that rises through the target, and from 100 K down it passes a
+// maximum short of close packing and falls again: above the target there
+// at 80 K and up, deep below zero from 70 K down (the model rises again
+// past close packing, through the target at a packing fraction of 0.89,
+// which is no liquid). The liquid's root is the one on the rising branch,
+// at the packing fraction a short python3 script (pcsaft_water_reference.py)
+// of the pure-component equations of Gross and Sadowski (2001) finds
+// (bisection on P = Z rho k T, Z from a complex-step derivative of a_res);
+// above the maximum (1.17e9 Pa at 60 K, the script's) the script finds no
+// root up to close packing, and there is no liquid (NaN).
 TEST_F(PcsaftEos, LiquidRootOnTheRisingBranchFarBelowTheCriticalTemperature) {
   useFluids({{.m = 1.0656, .sigma = 3.0007, .epsk = 366.51}});
+  constexpr double none = std::numeric_limits<double>::quiet_NaN();
   const struct {
     double T, P; // K, Pa
     double eta;  // the script's
-  } rows[] = {{300.0, 1e5, 0.404020704964103}, {100.0, 1e5, 0.511406199352644}};
+  } rows[] = {{300.0, 1e5, 0.404020704964103}, {100.0, 1e5, 0.511406199352644},
+              {90.0, 1e5, 0.515709704670997},  {80.0, 1e5, 0.519492235006844},
+              {70.0, 1e5, 0.52239919663035},   {60.0, 1e5, 0.523777898638252},
+              {50.0, 1e5, 0.522365704046222},  {40.0, 1e5, 0.515583474760037},
+              {60.0, 1e9, 0.616392957993229},  {60.0, 2e9, none}};
   Composition x{1.0};
   const int liquid = Vurex::Utility::PhaseType::liquid;
   for (const auto& row : rows) {
-    SCOPED_TRACE(std::to_string(row.T) + " K");
+    SCOPED_TRACE(std::to_string(row.T) + " K, " + std::to_string(row.P) + " Pa");
     Probe eos;
     eos.estimate(pascal(row.P), kelvin(row.T), x.view(), liquid);
     const double root =
         Phase::stableDensityRoot(eos, liquid, pascal(row.P), kelvin(row.T), x.view(), true);
-    EXPECT_NEAR(root, row.eta, 1e-8 * row.eta);
+    if (std::isnan(row.eta))
+      EXPECT_TRUE(std::isnan(root)) << root;
+    else
+      EXPECT_NEAR(root, row.eta, 1e-8 * row.eta);
   }
 }
 
