@@ -299,6 +299,11 @@ bool TangentPlane::endedAtFeed(const Trial& trial) {
   return squaredFromFeed(z_, w_) < trivialTrial;
 }
 
+bool TangentPlane::ofItsSidesKind(const SidedModel& side, const Trial& trial) {
+  normaliseInto(trial.W, w_);
+  return probe_->lnPhi(side, w_, lnphi_, true);
+}
+
 void TangentPlane::shareTrivialSolution(const SidedModel& side) {
   sharedModel_ = side.model;
   sharedType_ = side.phaseType;

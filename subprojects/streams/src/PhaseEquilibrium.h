@@ -129,6 +129,10 @@ class TangentPlane {
   // stationary point of its model on the root it found, the reference's
   // trivial solution there.
   bool endedAtFeed(const Trial& trial);
+  // Whether the phase of `trial`, a run of the model of `side`, has a
+  // density root of that side's kind (a liquid's, a vapour's) where it
+  // stopped: a run on any root takes its own kind's where there is one.
+  bool ofItsSidesKind(const SidedModel& side, const Trial& trial);
   // Names the model of `side`, whose run from z on any root ended there
   // (endedAtFeed), as sharing the reference's trivial solution: its later
   // runs on any root stop on their way to it as the reference's own do,

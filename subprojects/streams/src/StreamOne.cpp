@@ -140,7 +140,8 @@ class AnswerKept {
 // (below its pseudo-critical temperature: a liquid above it is a dense
 // fluid) or the tangent-plane test finds a trial phase below the feed's
 // plane; the bubble or dew pressure then from a saturation solve, started
-// at P, where it converges.
+// at P, where it converges. A liquid's trial phase that is a liquid as well
+// is a second liquid forming, not a vapour: it has no bubble point to give.
 StreamOne::ModelJudgement judgeMixture(const SidedModel (&sides)[2], int present,
                                        const std::vector<double>& z, double T, double P) {
   using namespace Vurex::Streams;
@@ -163,6 +164,14 @@ StreamOne::ModelJudgement judgeMixture(const SidedModel (&sides)[2], int present
     if (index == starts.size()) return judgement;
     judgement.beyond = true;
     judgement.cause = "unstable by its model's stability test";
+    // A trial runs on its side's own kind of root where it has one there.
+    const int side = starts[index].side;
+    const bool liquidTrial = (side == 1) == plane.ofItsSidesKind(sides[side], trial);
+    judgement.secondLiquid = liquid && liquidTrial;
+    if (judgement.secondLiquid) {
+      judgement.cause = "by its model's stability test";
+      return judgement;
+    }
   }
   judgement.boundary = mixtureSaturationPressure(sides, z, T, liquid, P);
   return judgement;
@@ -224,6 +233,10 @@ std::string StreamOne::phaseStateWarning_() {
   // A model that tells its own phase boundary judges the state by it.
   if (const std::optional<ModelJudgement> judgement = judgeByModel_(T, P, liquid)) {
     if (!judgement->beyond) return {};
+    if (judgement->secondLiquid) {
+      text << "is unstable: a second liquid phase forms (" << judgement->cause << ")";
+      return text.str();
+    }
     text << point << " (";
     if (judgement->boundary) {
       text << boundary << *judgement->boundary << " Pa)";

@@ -60,6 +60,15 @@ double quotedPressure(const std::string& message) {
   return std::strtod(match[1].str().c_str(), nullptr);
 }
 
+// The reference of `cubic` over the component list's critical constants.
+cubicreference::CubicSaturation listReference(cubicreference::Cubic cubic) {
+  std::vector<cubicreference::Critical> critical;
+  for (int i = 0; i < NCOMPONENTS; ++i)
+    critical.push_back(
+        {components[i]->Tc().value(), components[i]->Pc().value(), components[i]->omega().value()});
+  return {cubic, critical};
+}
+
 constexpr const char* aboveBubble = "is above its bubble point";
 constexpr const char* belowDew = "is below its dew point";
 
@@ -113,15 +122,6 @@ class CubicPhaseStateTest : public flashtest::ComponentsTest {
     ComponentsTest::SetUp();
     flashtest::fillLightAlkaneComponents();
   }
-
-  // The reference of `cubic` over the list's critical constants.
-  static cubicreference::CubicSaturation reference(cubicreference::Cubic cubic) {
-    std::vector<cubicreference::Critical> critical;
-    for (int i = 0; i < NCOMPONENTS; ++i)
-      critical.push_back({components[i]->Tc().value(), components[i]->Pc().value(),
-                          components[i]->omega().value()});
-    return {cubic, critical};
-  }
 };
 
 constexpr std::size_t propane = 2;
@@ -174,7 +174,7 @@ TEST_F(CubicPhaseStateTest, StatesAreJudgedByTheModelsOwnSaturation) {
   for (const Cubic cubic : {Cubic::pengRobinson, Cubic::soaveRedlichKwong}) {
     const bool pr = cubic == Cubic::pengRobinson;
     SCOPED_TRACE(pr ? "Peng-Robinson" : "Soave-Redlich-Kwong");
-    const cubicreference::CubicSaturation model = reference(cubic);
+    const cubicreference::CubicSaturation model = listReference(cubic);
     for (const Row& row : rows) {
       SCOPED_TRACE(row.name);
       const std::vector<double> z = row.fluid == Fluid::co2       ? pureFractions(co2)
@@ -299,6 +299,64 @@ TEST_F(PhaseStateTest, Gerg2004IsJudgedByTheModelsOwnSaturation) {
     if (!warnsAs(*stream, !row.warns ? "" : row.share > 1.0 ? belowDew : aboveBubble)) continue;
     const std::string& message = stream->phaseStateMessage();
     EXPECT_NEAR(quotedPressure(message), row.measured, row.tolerance * row.measured) << message;
+  }
+}
+
+// A liquid whose model's stability test finds a phase below its plane is
+// told what forms. Liquid CO2 at 250 K: its vapour pressure there is 1.785
+// MPa (Span and Wagner's tables; GERG-2004's CO2 equation follows theirs
+// to within 0.1 %). At 60 bar, over three times that, a nearly pure CO2
+// liquid forms no vapour: the water it holds beyond its solubility (a few
+// tenths of a mole per cent at room temperature, less when colder) forms a
+// second liquid, and the warning says so with no bubble point. At 15 bar,
+// below it, the liquid boils, and the warning gives the bubble pressure:
+// pure CO2's vapour pressure; with 0.2 % water Raoult's 0.998 times it
+// (water's own, under 100 Pa at 250 K, adds under a fifth of a pascal),
+// which the model's small non-ideality moves by far less than 0.1 %. The
+// cubics share the judgement: Peng-Robinson's liquid CO2 with 1 % water
+// at 60 bar (beyond the solubility), and its wet CO2's bubble pressure at
+// 15 bar as the reference written from the published equations gives it
+// (vurex/test/CubicSaturationReference.h, over the kernel's critical
+// constants, no interaction parameter).
+TEST_F(PhaseStateTest, ALiquidIsToldWhatFormsBesideIt) {
+  constexpr const char* secondLiquid = "is unstable: a second liquid phase forms";
+  const std::vector<double> co2{1.0, 0.0, 0.0, 0.0, 0.0};
+  const std::vector<double> wetCo2{0.998, 0.0, 0.002, 0.0, 0.0};
+  const std::vector<double> wetterCo2{0.99, 0.0, 0.01, 0.0, 0.0};
+  const cubicreference::CubicSaturation pengRobinson =
+      listReference(cubicreference::Cubic::pengRobinson);
+  constexpr double spanWagner = 1.785e6; // Pa, CO2's vapour pressure at 250 K
+  struct Row {
+    const char* name;
+    const char* type;
+    const std::vector<double>* z;
+    double P;         // Pa, at 250 K
+    const char* says; // what the warning says
+    double bubble;    // Pa, the quoted bubble pressure (0: none)
+    double tolerance; // of it, relative
+  };
+  const double prBubble = pengRobinson.mixturePressure(wetCo2, 250.0, true, 1.5e6).value_or(0.0);
+  // clang-format off
+  const Row rows[] = {
+      {"GERG-2004 CO2 with 0.2 % water at 60 bar", "StreamGerg2004Liquid",     &wetCo2,    60e5, secondLiquid, 0.0,                 0.0},
+      {"GERG-2004 CO2 at 15 bar",                  "StreamGerg2004Liquid",     &co2,       15e5, aboveBubble,  spanWagner,          1e-3},
+      {"GERG-2004 CO2 with 0.2 % water at 15 bar", "StreamGerg2004Liquid",     &wetCo2,    15e5, aboveBubble,  0.998 * spanWagner,  1e-3},
+      {"PR CO2 with 1 % water at 60 bar",          "StreamPengRobinsonLiquid", &wetterCo2, 60e5, secondLiquid, 0.0,                 0.0},
+      {"PR CO2 with 0.2 % water at 15 bar",        "StreamPengRobinsonLiquid", &wetCo2,    15e5, aboveBubble,  prBubble,            1e-5},
+  };
+  // clang-format on
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::unique_ptr<StreamOne> stream = flashed(row.type, *row.z, 250.0, row.P);
+    ASSERT_TRUE(stream->errors().empty()) << stream->errors().front();
+    if (!warnsAs(*stream, row.says)) continue;
+    const std::string& message = stream->phaseStateMessage();
+    if (row.bubble == 0.0) {
+      EXPECT_EQ(message.find("bubble"), std::string::npos) << message;
+      continue;
+    }
+    ASSERT_GT(row.bubble, 0.0);
+    EXPECT_NEAR(quotedPressure(message), row.bubble, row.tolerance * row.bubble) << message;
   }
 }
 

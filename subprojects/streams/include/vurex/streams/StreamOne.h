@@ -41,11 +41,14 @@ class StreamOne : public StreamOneFluid<StreamOne> {
   // What the phase's own model tells of its state where it can: whether the
   // state lies beyond the model's phase boundary, the bubble (liquid) or
   // dew (vapour) pressure [Pa] there where the model gives one, and
-  // otherwise what shows it beyond.
+  // otherwise what shows it beyond; for a liquid, whether what forms is a
+  // second liquid (no bubble point: its stability test found a liquid
+  // trial phase below the feed's plane, as water beside liquid CO2).
   struct ModelJudgement {
     bool beyond = false;
     std::optional<double> boundary;
     const char* cause = "";
+    bool secondLiquid = false;
   };
 
   // --- construction ---------------------------------------------------------------
