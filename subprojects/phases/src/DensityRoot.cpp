@@ -79,7 +79,7 @@ constexpr int loopSearchSteps = 20;
 class PressureCurve {
  public:
   PressureCurve(EosInterface& eos, const Value& T)
-      : eos_(eos), T_(T), one_(1.0), top_(highestReducedDensityShare * eos.betaLiquidMax()) {}
+      : eos_(eos), T_(T), one_(1.0), top_(highestTried(eos)) {}
   // The highest reduced density a scan tries.
   double top() const { return top_; }
   // P [Pa] at beta, and dP/dbeta into slope.
@@ -94,6 +94,15 @@ class PressureCurve {
   }
 
  private:
+  // The top of the model's range where it is raised past the co-volume (a
+  // model whose liquids lie denser); else no higher than the model's
+  // densest fluid: past close packing a model's pressure may rise again
+  // through any target, and no root there is a fluid's.
+  static double highestTried(EosInterface& eos) {
+    const double top = highestReducedDensityShare * eos.betaLiquidMax();
+    return eos.betaLiquidMax() > 1.0 ? top : std::min(top, eos.densestFluid());
+  }
+
   EosInterface& eos_;
   const Value& T_;
   const Value one_;
@@ -248,25 +257,22 @@ struct ScanStart {
   double slope;
 };
 
-// Where the liquid's scan starts: the model's densest fluid; the top of its
-// range where the pressure there rises but stays below the target (beyond
-// what that density reaches); the top as well, in a model whose liquids lie
-// denser than its co-volume (its top raised past it), where the pressure
-// at the densest fluid does not rise above the target: a loop, whose liquid
-// lies denser (GERG-2004's cold water). Elsewhere the densest fluid is the
-// limit (close packing), and a pressure falling there has passed a maximum
-// short of it, still above the target or fallen deep below zero (water on
-// PC-SAFT far below its critical temperature): the scan starts below that
-// maximum, on the liquid's branch. What the model gives past close packing
-// there, rising again through the target, is no liquid.
+// Where the liquid's scan starts: the model's densest fluid, or the top of
+// its range in a model whose liquids lie denser than its co-volume (its top
+// raised past it) where the pressure at the densest fluid does not rise
+// above the target: beyond what that density reaches, or a loop whose
+// liquid lies denser (GERG-2004's cold water). Elsewhere the densest fluid
+// is the limit (close packing), and what the model gives past it is no
+// liquid: a pressure rising there but still below the target has no liquid
+// root; a pressure falling there has passed a maximum short of it, still
+// above the target or fallen deep below zero (water on PC-SAFT far below
+// its critical temperature), and the scan starts below that maximum, on
+// the liquid's branch.
 ScanStart liquidScanStart(PressureCurve& curve, double target, double densest) {
   ScanStart start{std::min(densest, curve.top()), 0.0, 0.0};
   start.p = curve.at(start.beta, start.slope);
   const bool topRaised = curve.top() > highestReducedDensityShare;
-  const bool falling = !(start.slope > 0.0);
-  const bool beyondReach = !(start.p > target);
-  const bool fromTop = topRaised ? beyondReach || falling : beyondReach && !falling;
-  if (fromTop && start.beta < curve.top()) {
+  if (topRaised && !(start.p > target && start.slope > 0.0) && start.beta < curve.top()) {
     start.beta = curve.top();
     start.p = curve.at(start.beta, start.slope);
   }

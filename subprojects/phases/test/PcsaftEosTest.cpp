@@ -347,8 +347,9 @@ TEST_F(PcsaftEos, PlainPressureForADensitySearch) {
 
 // The liquid's root, sought from closest packing down: the pressure there is
 // the target, and none lies higher up to the densest state tried (a scan of
-// a fine grid). A pressure beyond what closest packing reaches still finds
-// its root above it.
+// a fine grid). A pressure beyond what closest packing reaches has no root:
+// the pressure stays below it on the whole grid up to close packing, and
+// what the model gives past it is no fluid's.
 TEST_F(PcsaftEos, HighestDensityRoot) {
   useFluids({methane, ethane});
   const struct {
@@ -367,9 +368,17 @@ TEST_F(PcsaftEos, HighestDensityRoot) {
     eos.estimate(pascal(row.P), kelvin(row.T), x.view(), liquid);
     const double root =
         Phase::stableDensityRoot(eos, liquid, pascal(row.P), kelvin(row.T), x.view());
-    ASSERT_FALSE(std::isnan(root));
-    EXPECT_EQ(root > eos.densestFluid(), row.beyondClosePacking);
     double P = 0.0, slope = 0.0;
+    if (row.beyondClosePacking) {
+      EXPECT_TRUE(std::isnan(root)) << root;
+      for (double eta = 1e-3; eta < eos.densestFluid(); eta += 1e-3) {
+        ASSERT_TRUE(eos.plainPressure(row.T, eta, P, slope));
+        ASSERT_LT(P, row.P) << eta;
+      }
+      continue;
+    }
+    ASSERT_FALSE(std::isnan(root));
+    EXPECT_LT(root, eos.densestFluid());
     ASSERT_TRUE(eos.plainPressure(row.T, root, P, slope));
     EXPECT_NEAR(P, row.P, 1e-9 * row.P);
     for (double eta = root + 1e-3; eta < 0.999; eta += 1e-3) {
