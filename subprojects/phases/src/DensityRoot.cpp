@@ -79,9 +79,13 @@ constexpr int loopSearchSteps = 20;
 class PressureCurve {
  public:
   PressureCurve(EosInterface& eos, const Value& T)
-      : eos_(eos), T_(T), one_(1.0), top_(highestTried(eos)) {}
+      : eos_(eos), T_(T), one_(1.0), raised_(eos.betaLiquidMax() > 1.0),
+        top_(highestTried(eos, raised_)) {}
   // The highest reduced density a scan tries.
   double top() const { return top_; }
+  // Whether that is the top of a range raised past the co-volume (a model
+  // whose liquids lie denser than it).
+  bool topRaised() const { return raised_; }
   // P [Pa] at beta, and dP/dbeta into slope.
   double at(double beta, double& slope) {
     double p = 0.0;
@@ -94,18 +98,18 @@ class PressureCurve {
   }
 
  private:
-  // The top of the model's range where it is raised past the co-volume (a
-  // model whose liquids lie denser); else no higher than the model's
-  // densest fluid: past close packing a model's pressure may rise again
-  // through any target, and no root there is a fluid's.
-  static double highestTried(EosInterface& eos) {
+  // The top of the model's range where it is raised; else no higher than
+  // the model's densest fluid: past close packing a model's pressure may
+  // rise again through any target, and no root there is a fluid's.
+  static double highestTried(EosInterface& eos, bool raised) {
     const double top = highestReducedDensityShare * eos.betaLiquidMax();
-    return eos.betaLiquidMax() > 1.0 ? top : std::min(top, eos.densestFluid());
+    return raised ? top : std::min(top, eos.densestFluid());
   }
 
   EosInterface& eos_;
   const Value& T_;
   const Value one_;
+  const bool raised_;
   const double top_;
 };
 
@@ -271,7 +275,7 @@ struct ScanStart {
 ScanStart liquidScanStart(PressureCurve& curve, double target, double densest) {
   ScanStart start{std::min(densest, curve.top()), 0.0, 0.0};
   start.p = curve.at(start.beta, start.slope);
-  const bool topRaised = curve.top() > highestReducedDensityShare;
+  const bool topRaised = curve.topRaised();
   if (topRaised && !(start.p > target && start.slope > 0.0) && start.beta < curve.top()) {
     start.beta = curve.top();
     start.p = curve.at(start.beta, start.slope);
