@@ -31,18 +31,22 @@ bool negligible(const X& x) {
 }
 
 // DIPPR equation 107, cp = A + B (x / sinh x)^2 + D (y / cosh y)^2 with
-// x = C / t, y = E / t: a function of t alone, evaluated with its slope.
-Slope heatCapacity(const Parameters& c, const Slope& t) {
+// x = C / t, y = E / t: a function of t alone, written once for plain
+// numbers and for a number with its slope.
+template <class X>
+X heatCapacity(const Parameters& c, const X& t) {
+  using std::cosh;
+  using std::sinh;
   const double A = c[0], B = c[1], C = c[2], D = c[3], E = c[4];
-  Slope cp{A, 0.0};
-  const Slope x = C / t;
+  X cp = constant<X>(A);
+  const X x = C / t;
   if (!negligible(x)) {
-    const Slope sx = x / sinh(x);
+    const X sx = x / sinh(x);
     cp += B * sx * sx;
   }
-  const Slope y = E / t;
+  const X y = E / t;
   if (!negligible(y)) {
-    const Slope cy = y / cosh(y);
+    const X cy = y / cosh(y);
     cp += D * cy * cy;
   }
   return cp;
@@ -96,7 +100,8 @@ Value RouteHeatVaporDippr::cpv(const Value& T, const Value&) const {
   return withCallerTrail(self, [&] {
     const Active& tau = scalarIn(T, kelvin());
     if (cpig_[1] == 0.0) return make(cpig_[0], joulePerKmolKelvin());
-    return make(chained(tau, heatCapacity(cpig_, variable(tau.value()))), joulePerKmolKelvin());
+    const Active cp = ofTemperature(tau, [&](const auto& t) { return heatCapacity(cpig_, t); });
+    return make(cp, joulePerKmolKelvin());
   });
 }
 
@@ -105,12 +110,12 @@ Value RouteHeatVaporDippr::hv(const Value& T, const Value&) const {
   VUREX_TRACE(verbosity_ - 10, 2, self, "Entered with T = " << T);
   return withCallerTrail(self, [&] {
     const Active& tau = scalarIn(T, kelvin());
-    // A function of T alone: evaluated with its slope, which then scales T's
-    // derivatives once.
+    // A function of T alone: evaluated with its slope where derivatives are
+    // in force, which then scales T's derivatives once.
     const Active integral =
-        cpig_[1] == 0.0
-            ? cpig_[0] * (tau - t0)
-            : chained(tau, enthalpyIntegral(cpig_, variable(tau.value())) - enthalpyAtReference_);
+        cpig_[1] == 0.0 ? cpig_[0] * (tau - t0) : ofTemperature(tau, [&](const auto& t) {
+          return enthalpyIntegral(cpig_, t) - enthalpyAtReference_;
+        });
     VUREX_TRACE(verbosity_ - 10, 3, self, "Done, hv - dh0 = " << integral.value() << " J/kmol");
     return idealGasEnthalpy(*component_, integral);
   });
@@ -122,9 +127,9 @@ Value RouteHeatVaporDippr::sv(const Value& T, const Value& P) const {
     const Active& tau = positiveKelvin(T, self);
     const Active& p = positivePascal(P, self);
     const Active integral =
-        cpig_[1] == 0.0
-            ? cpig_[0] * log(tau / t0)
-            : chained(tau, entropyIntegral(cpig_, variable(tau.value())) - entropyAtReference_);
+        cpig_[1] == 0.0 ? cpig_[0] * log(tau / t0) : ofTemperature(tau, [&](const auto& t) {
+          return entropyIntegral(cpig_, t) - entropyAtReference_;
+        });
     return idealGasEntropy(*component_, integral, p);
   });
 }

@@ -10,6 +10,7 @@
 #include "vurex/value/Value.h"
 
 #include <cmath>
+#include <type_traits>
 
 namespace routes {
 
@@ -66,6 +67,14 @@ struct Slope {
 inline Slope variable(double x) {
   return {x, 1.0};
 }
+// The constant c as a number of type X (double or Slope, of slope 0).
+template <class X>
+X constant(double c) {
+  if constexpr (std::is_same_v<X, Slope>)
+    return {c, 0.0};
+  else
+    return c;
+}
 inline Slope operator+(const Slope& a, const Slope& b) {
   return {a.value + b.value, a.slope + b.slope};
 }
@@ -113,6 +122,17 @@ inline Slope cosh(const Slope& a) {
 // The scalar of f(x) for the scalar x: the value f.value, the derivatives
 // those of x times f.slope.
 Active chained(const Active& x, const Slope& f);
+
+// The scalar of f(t) for a correlation f of the temperature alone, written
+// once over its number type, at the scalar tau of the temperature in K:
+// where no derivatives are in force, f on the plain number, whose slope
+// nothing would read; elsewhere f over Slope, chained to tau. Its value
+// comes out of the same floating-point steps either way.
+template <class F>
+Active ofTemperature(const Active& tau, const F& f) {
+  if (getNumdir() == 0) return Active(f(tau.value()));
+  return chained(tau, f(variable(tau.value())));
+}
 
 // ---- the ideal gas from its reference state, where its enthalpy is the
 // owner's dh0 and its Gibbs energy dg0.
