@@ -264,6 +264,7 @@ const Value& Ideal::enthalpyAs(PhaseType type, const Value& P, const Value& T, c
               "Entered with Pres = " << P << " Temp = " << T << " phaseType = " << nameOf(type));
   withCallerTrail(self, [&] {
     MixingSum sum;
+    const RouteReuse::Row kept(RouteReuse::Property::enthalpy, type, T, P);
     // The other phase types have no routes: 0 J/kmol.
     const char* route = type == PhaseType::vapor    ? " components[i]->hv = "
                         : type == PhaseType::liquid ? " components[i]->hl = "
@@ -271,8 +272,7 @@ const Value& Ideal::enthalpyAs(PhaseType type, const Value& P, const Value& T, c
     for (std::size_t i = 0; i < count() && hasRoutes(type); ++i) {
       if (present(x, i)) {
         Value& hi = sum.valueOf(i);
-        RouteReuse::assign(hi, RouteReuse::Property::enthalpy, type, i, T, P,
-                           [&] { return enthalpyRoute(type, i, T, P); });
+        kept.assign(hi, i, [&] { return enthalpyRoute(type, i, T, P); });
         VUREX_TRACE(verbosity_, 4, self, "x[" << i << "] = " << x[i] << route << hi);
         sum.add(x[i], hi, false, enthalpyUnits(), self);
       } else if (absentWithSlope(x, i)) {
@@ -319,14 +319,14 @@ const Value& Ideal::entropyAs(PhaseType type, const Value& P, const Value& T, co
   VUREX_TRACE(verbosity_, 3, self, "Entered");
   withCallerTrail(self, [&] {
     MixingSum sum;
+    const RouteReuse::Row kept(RouteReuse::Property::entropy, type, T, P);
     // An absent component stays out, slope included: that of x ln x is
     // unbounded at x = 0, and no finite number stands for it in a Jacobian.
     for (std::size_t i = 0; i < count(); ++i) {
       if (!present(x, i)) continue;
       Value& si = sum.valueOf(i);
       if (hasRoutes(type))
-        RouteReuse::assign(si, RouteReuse::Property::entropy, type, i, T, P,
-                           [&] { return entropyRoute(type, i, T, P); });
+        kept.assign(si, i, [&] { return entropyRoute(type, i, T, P); });
       else
         si = Value(0.0, units::molarEntropy); // the mixing term still applies
       VUREX_TRACE(verbosity_, 4, self, "smol[" << i << "] = " << si);
@@ -344,12 +344,12 @@ const Value& Ideal::heatCapacityAs(PhaseType type, const Value& P, const Value& 
   VUREX_TRACE(verbosity_, 3, self, "Entered");
   withCallerTrail(self, [&] {
     MixingSum sum;
+    const RouteReuse::Row kept(RouteReuse::Property::heatCapacity, type, T, P);
     // The other phase types have no routes: 0 J/(kmol*K).
     for (std::size_t i = 0; i < count() && hasRoutes(type); ++i) {
       if (present(x, i)) {
         Value& cpi = sum.valueOf(i);
-        RouteReuse::assign(cpi, RouteReuse::Property::heatCapacity, type, i, T, P,
-                           [&] { return heatCapacityRoute(type, i, T, P); });
+        kept.assign(cpi, i, [&] { return heatCapacityRoute(type, i, T, P); });
         VUREX_TRACE(verbosity_, 3, self, "x[" << i << "] = " << x[i] << " cpmol = " << cpi);
         sum.add(x[i], cpi, false, entropyUnits(), self);
       } else if (absentWithSlope(x, i)) {

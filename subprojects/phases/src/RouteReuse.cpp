@@ -3,7 +3,6 @@
 #include "vurex/components/ListComponents.h"
 #include "vurex/utility/KeptByKey.h"
 
-#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -12,26 +11,10 @@ using Vurex::Utility::PhaseType;
 
 namespace Phase {
 
-namespace {
-
-// What a route's value depends on beyond what its slot stands for (the
-// property, phase type and component): the component list, the outermost
-// scope it was worked out in (each starts with none kept), T and P with
-// their units.
-struct SlotKey {
-  std::uint64_t revision = 0;
-  unsigned long scope = 0;
-  double T = 0.0, P = 0.0;
-  InternedUnits unitsOfT, unitsOfP;
-  bool operator==(const SlotKey&) const = default;
-};
-
-} // namespace
-
 // The value is built afresh each time: a value takes no other units by
 // assignment.
 struct RouteReuse::Slot {
-  Vurex::Utility::KeptByKey<SlotKey, std::optional<Value>> kept;
+  Vurex::Utility::KeptByKey<Key, std::optional<Value>> kept;
 };
 
 namespace {
@@ -64,34 +47,31 @@ RouteReuse::~RouteReuse() {
   --store.depth;
 }
 
-RouteReuse::Slot* RouteReuse::slotOf(Property property, PhaseType type, std::size_t i) {
+RouteReuse::Row::Row(Property property, PhaseType type, const Value& T, const Value& P) {
   Store& s = store;
-  if (s.depth == 0 || getNumdir() != 0) return nullptr;
+  if (s.depth == 0 || getNumdir() != 0) return;
   const int t = static_cast<int>(type) - static_cast<int>(PhaseType::vapor);
-  if (t < 0 || t >= static_cast<int>(typeCount)) return nullptr;
-  const std::size_t n = static_cast<std::size_t>(NCOMPONENTS);
+  if (t < 0 || t >= static_cast<int>(typeCount)) return;
   // The component list grew inside the scope: no place for it.
-  if (i >= n || s.slots.size() != slotCount()) return nullptr;
+  if (s.slots.size() != slotCount()) return;
+  count_ = static_cast<std::size_t>(NCOMPONENTS);
   const std::size_t route = static_cast<std::size_t>(property) * typeCount;
-  return &s.slots[(route + static_cast<std::size_t>(t)) * n + i];
+  slots_ = &s.slots[(route + static_cast<std::size_t>(t)) * count_];
+  key_ = {components.revision(), s.scope, T.value(), P.value(), T.units(), P.units()};
 }
 
-namespace {
-
-SlotKey keyOf(const Value& T, const Value& P) {
-  return {components.revision(), store.scope, T.value(), P.value(), T.units(), P.units()};
+RouteReuse::Slot* RouteReuse::Row::slotOf(std::size_t i) const {
+  return slots_ != nullptr && i < count_ ? slots_ + i : nullptr;
 }
 
-} // namespace
-
-const Value* RouteReuse::read(Slot& slot, const Value& T, const Value& P) {
-  const std::optional<Value>* q = slot.kept.find(keyOf(T, P));
+const Value* RouteReuse::Row::read(Slot& slot) const {
+  const std::optional<Value>* q = slot.kept.find(key_);
   return q == nullptr ? nullptr : &**q;
 }
 
-void RouteReuse::write(Slot& slot, const Value& T, const Value& P, const Value& q) {
+void RouteReuse::Row::write(Slot& slot, const Value& q) const {
   // Called where read found none.
-  slot.kept.keep(keyOf(T, P), [&](std::optional<Value>& kept) { kept.emplace(q); });
+  slot.kept.keep(key_, [&](std::optional<Value>& kept) { kept.emplace(q); });
 }
 
 } // namespace Phase
