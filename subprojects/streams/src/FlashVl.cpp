@@ -10,6 +10,7 @@
 #include "vurex/utility/CallerTrail.h"
 #include "vurex/utility/Diagnostic.h"
 #include "vurex/utility/SmartEnum.h"
+#include "vurex/value/Formula.h"
 
 #include <algorithm>
 #include <cmath>
@@ -88,6 +89,68 @@ void FlashVl::fillkvl(const Value&, const Value&, bool) {}
 
 // ---- split ------------------------------------------------------------------------------------
 
+namespace {
+
+double numberOf(double v) {
+  return v;
+}
+double numberOf(const Value& v) {
+  return v.value();
+}
+
+// The split of each component at alfa: x_i = z_i / den and y_i = K_i x_i,
+// den the split denominator; a component without a positive K-value stays in
+// phase 1 (y_i = 0, x_i = z_i / (1 - alfa + epsilon)); an absent one is in
+// neither. The sums of x and y, with `sums` those of K_i z_i and z_i / K_i,
+// and den of the last component with a positive K-value beside them.
+// Written once over the number type N: Value, or double where no
+// derivatives are in force (the numbers of the same steps).
+template <class N, class Z, class Ks, class Out>
+struct SplitOfComponents {
+  const Z& z;
+  const Ks& K;
+  Out &x, &y;
+  N &den, &kz, &zk, &xSum, &ySum;
+
+  void operator()(const N& alfa, bool sums) {
+    for (std::size_t i = 0; i < x.size(); ++i) {
+      if (!(numberOf(z[i]) > 0.0)) {
+        x[i] = N(0.0);
+        y[i] = N(0.0);
+        continue;
+      }
+      if (numberOf(K[i]) > 0.0) {
+        den = splitDenominator(alfa, K[i]);
+        x[i] = z[i] / den;
+        y[i] = K[i] * x[i];
+        if (sums) {
+          kz += K[i] * z[i];
+          zk += z[i] / K[i];
+        }
+      } else {
+        y[i] = N(0.0);
+        x[i] = z[i] / ((1.0 - alfa) + epsilon);
+        if (sums) {
+          kz += K[i] * z[i];
+          zk += z[i] / (K[i] + epsilon);
+        }
+      }
+      xSum += x[i];
+      ySum += y[i];
+    }
+  }
+};
+
+// Whether every value of v is a plain fraction: no units.
+template <class Values>
+bool adimensional(const Values& v) {
+  for (std::size_t i = 0; i < v.size(); ++i)
+    if (!v[i].units().isAdimensional()) return false;
+  return true;
+}
+
+} // namespace
+
 void FlashVl::calculateSplit(const Vector& z, bool splitResidual) {
   kz_.clear();
   zk_.clear();
@@ -97,37 +160,39 @@ void FlashVl::calculateSplit(const Vector& z, bool splitResidual) {
   alfaClipped_ = alfa_;
   hardclipalfa(alfaClipped_);
   const bool sums = splitResidual && flashMode_ != FlashMode::PA;
-  for (std::size_t i = 0; i < componentCount(); ++i) {
-    const Value& zi = z[i];
-    const Value& K = kVL_[i];
-    Value& x = xL_[i];
-    Value& y = yV_[i];
-    if (!(zi.value() > 0.0)) {
-      x = adimensionalZero;
-      y = adimensionalZero;
-      continue;
-    }
-    if (K.value() > 0.0) {
-      den_ = splitDenominator(alfa_, K);
-      x = zi / den_;
-      y = K * x;
-      if (sums) {
-        kz_ += K * zi;
-        zk_ += zi / K;
-      }
-    } else {
-      // A component that stays in phase 1.
-      y = adimensionalZero;
-      x = zi / ((1.0 - alfa_) + epsilon);
-      if (sums) {
-        kz_ += K * zi;
-        zk_ += zi / (K + epsilon);
-      }
-    }
-    xSum_ += x;
-    ySum_ += y;
+  if (!splitOnNumbers_(z, sums)) {
+    using Split = SplitOfComponents<Value, Vector, std::vector<Value>, std::vector<Value>>;
+    Split{z, kVL_, xL_, yV_, den_, kz_, zk_, xSum_, ySum_}(alfa_, sums);
   }
   if (sums) tangentOutsideRange_(z);
+}
+
+// The split on plain numbers, in place on the values' numbers, where no
+// derivatives are in force and every number of it is a fraction without
+// units, as the split's results are; false, with nothing changed, elsewhere.
+bool FlashVl::splitOnNumbers_(const Vector& z, bool sums) {
+  const std::size_t n = componentCount();
+  if (getNumdir() != 0 || z.size() != n || kVL_.size() != n || xL_.size() != n || yV_.size() != n ||
+      !adimensional(z) || !adimensional(kVL_) || !adimensional(xL_) || !adimensional(yV_))
+    return false;
+  for (const Value* v : {&alfa_, &den_, &kz_, &zk_, &xSum_, &ySum_})
+    if (!v->units().isAdimensional()) return false;
+  using Z = const Vurex::NumbersOf<const Vector>;
+  using Ks = const Vurex::NumbersOf<const std::vector<Value>>;
+  using Out = Vurex::NumbersOf<std::vector<Value>>;
+  Z zs(z);
+  Ks Kvalues(kVL_);
+  Out xs(xL_), ys(yV_);
+  double den = den_.value(), kz = kz_.value(), zk = zk_.value(), xSum = xSum_.value(),
+         ySum = ySum_.value();
+  SplitOfComponents<double, Z, Ks, Out>{zs, Kvalues, xs, ys, den, kz, zk, xSum, ySum}(alfa_.value(),
+                                                                                      sums);
+  den_.scalar() = den;
+  kz_.scalar() = kz;
+  zk_.scalar() = zk;
+  xSum_.scalar() = xSum;
+  ySum_.scalar() = ySum;
+  return true;
 }
 
 bool FlashVl::outsideRange_() const {

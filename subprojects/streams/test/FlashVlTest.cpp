@@ -118,6 +118,29 @@ TEST_F(FlashVlTest, SplitAndResidualFollowTheRachfordRiceEquation) {
   }
 }
 
+// Where no derivatives are in force the split is worked out on plain
+// numbers; with a direction in force on values. Both must give the same
+// numbers to the bit on every row of the table above.
+TEST_F(FlashVlTest, SplitOnPlainNumbersIsTheSplitOnValues) {
+  for (const SplitCase& c : splitCases) {
+    SCOPED_TRACE(c.name);
+    const auto numbers = [&](bool derivatives) {
+      VlFlash flash;
+      std::vector<Value> z = composition(c.z[0], c.z[1]);
+      if (derivatives) pushActiveState(1);
+      split(flash, z, c.K, c.alfa, c.mode);
+      if (derivatives) popActiveState();
+      return std::vector<double>{
+          flash.xL()[0].value(), flash.xL()[1].value(), flash.yV()[0].value(),
+          flash.yV()[1].value(), flash.xSum().value(),  flash.ySum().value(),
+          flash.kz().value(),    flash.zk().value(),    flash.den().value()};
+    };
+    const std::vector<double> plain = numbers(false), onValues = numbers(true);
+    for (std::size_t k = 0; k < plain.size(); ++k)
+      EXPECT_EQ(plain[k], onValues[k]) << "number " << k;
+  }
+}
+
 TEST_F(FlashVlTest, DenominatorsAreTheLastComponentsAndTheCorrectionsHaveTheirSize) {
   VlFlash flash;
   std::vector<Value> z = composition(0.5, 0.5);

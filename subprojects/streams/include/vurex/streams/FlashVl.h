@@ -139,6 +139,10 @@ class FlashVl : public Flash {
   std::vector<Vurex::Value> yV_;
 
  private:
+  // calculateSplit's loop over the components on plain numbers, where no
+  // derivatives are in force and its numbers are fractions without units;
+  // false, with nothing changed, elsewhere.
+  bool splitOnNumbers_(const Vector& z, bool sums);
   // Outside [alfamin_, alfamax_] (not in mode PA): the sum of (y_i - x_i) at
   // the nearer bound and its slope in alfa, from z and kVL_.
   void tangentOutsideRange_(const Vector& z);
