@@ -19,6 +19,7 @@
 #include "vurex/streams/FlashVerdict.h"
 #include "vurex/utility/CallerTrail.h"
 #include "vurex/utility/Diagnostic.h"
+#include "vurex/value/Formula.h"
 
 #include <algorithm>
 #include <cmath>
@@ -37,6 +38,13 @@ using Vurex::Utility::PhaseType;
 using Vurex::Utility::withCallerTrail;
 
 namespace {
+
+// The row of a component of a phase held absent: ln K at the ln K it is held
+// at, written once over the number type (vurex/value/Formula.h).
+const auto heldLnKResidual = [](const auto& K, const auto& heldLnK) {
+  using std::log;
+  return log(K) - heldLnK;
+};
 
 // Double-precision epsilon: a composition closer to 1 makes up its phase alone.
 constexpr double epsilon = std::numeric_limits<double>::epsilon();
@@ -159,7 +167,8 @@ int StreamTwo<F>::calculateResidualsEquilibrium(std::vector<Value>& residuals, i
         residuals[first] = absentPhase_ == 1 ? this->alfa_ - 1.0 : Value(this->alfa_);
         for (std::size_t k = 0; k < componentCount(); ++k) {
           if (components[static_cast<int>(k)]->isSolid()) continue;
-          residuals[first + 1 + k] = log(this->kVL_[k]) - absentLnK_[k];
+          Vurex::evaluateInto(residuals[first + 1 + k], heldLnKResidual, this->kVL_[k],
+                              Value(absentLnK_[k]));
         }
       }
       return NCOMPONENTS + 1;

@@ -15,6 +15,7 @@
 #include "vurex/utility/Diagnostic.h"
 #include "vurex/utility/Error.h"
 #include "vurex/utility/SmartEnum.h"
+#include "vurex/value/Formula.h"
 
 #include <cmath>
 #include <cstddef>
@@ -29,6 +30,14 @@ namespace {
 
 // The K-value written for a solid component, which stays out of phase 0.
 constexpr double solidKValue = 1e-100;
+
+// The row of a fluid component: ln K where its fugacities in the two phases
+// are equal, ln K = ln phi_1 - ln phi_0, written once over the number type
+// (vurex/value/Formula.h).
+const auto equalFugacities = [](const auto& K, const auto& lnPhi0, const auto& lnPhi1) {
+  using std::log;
+  return log(K) + lnPhi0 - lnPhi1;
+};
 
 } // namespace
 
@@ -224,7 +233,7 @@ void StreamTwoFluids<F, Names>::kValueResiduals_(std::vector<Value>& residuals, 
     } else if (this->isIdeal_) {
       r = log(K) - log(components[i]->kvli(this->T_, this->P_));
     } else {
-      r = log(K) + model0.fugacity_(i) - model1.fugacity_(i);
+      Vurex::evaluateInto(r, equalFugacities, K, model0.fugacity_(i), model1.fugacity_(i));
     }
   }
 }
