@@ -404,7 +404,10 @@ bool sameWithinRounding(double a, double b) {
 }
 
 void StabilityRecord::keep(std::size_t start, const TangentPlane::Trial& trial, bool ownSideOnly) {
-  if (known_.size() <= start) known_.resize(start + 1, 0);
+  // Grown a place at a time, as the trials are kept in order: a resize by
+  // one would take the general insertion's path for every trial.
+  while (known_.size() <= start)
+    known_.push_back(0);
   const bool sameRun = !ownSideOnly || (trial.reached && trial.closed);
   known_[start] = sameRun && trial.lowestTm >= stabilityThreshold + stableMargin ? 1 : 0;
 }
