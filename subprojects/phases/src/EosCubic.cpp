@@ -556,6 +556,9 @@ const Interface::State& Interface::stateAt(double T, double beta, Depth depth) {
 
 Value Interface::toValue(const Partials& p, const Value& T, const Value& beta,
                          InternedUnits units) {
+  // Without directions the chain rule carries the value alone: no inputs to
+  // gather.
+  if (getNumdir() == 0) return Value(p.value, units);
   const GenericActive<double>* inputs[variables] = {&T.scalar(),     &beta.scalar(),
                                                     &sumScalars_[0], &sumScalars_[1],
                                                     &sumScalars_[2], &sumScalars_[3]};
