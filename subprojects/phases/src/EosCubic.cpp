@@ -12,6 +12,7 @@
 #include "vurex/utility/SmartEnum.h"
 #include "vurex/utility/SpareStorage.h"
 #include "vurex/value/Dual.h"
+#include "vurex/value/Formula.h"
 #include "vurex/value/Hyperdual.h"
 
 #include <algorithm>
@@ -35,6 +36,16 @@ namespace {
 const std::string& phaseTypeName(int phaseType) {
   return Vurex::Utility::PhaseType::entry(phaseType).first;
 }
+
+// The molar density s beta / B of the amounts s at the reduced density beta,
+// B the covolume sum, in place (the steps of s * beta / B without their
+// temporaries); written once over the number type (vurex/value/Formula.h).
+const auto molarDensity = [](const auto& s, const auto& beta, const auto& B) {
+  auto rho = s;
+  rho *= beta;
+  rho /= B;
+  return rho;
+};
 
 std::size_t at(int i) {
   return static_cast<std::size_t>(i);
@@ -596,10 +607,8 @@ void Interface::estimate(const Value& P, const Value& T, const Vector& x, int ph
 Value Interface::rho_(const Value& beta, const Value& s) {
   constexpr const char* self = "Phase::EosCubic::Interface::rho_";
   return withCallerTrail(self, [&] {
-    // In place: the steps of s * beta / B_ without its temporaries.
-    Value rho = s;
-    rho *= beta;
-    rho /= B_;
+    Value rho;
+    Vurex::evaluateInto(rho, molarDensity, s, beta, B_);
     VUREX_TRACE(verbosity_, 4, self,
                 "sumx = " << s << " beta = " << beta << " B_ = " << B_ << " rho = " << rho);
     return rho;
@@ -894,9 +903,7 @@ void Interface::preparefugacity_eos(const Value& P, const Value& T, const Vector
 bool Interface::plainLnPhi(double P, double T, double sumx, int phaseType, double* lnphi) {
   if (getNumdir() != 0) return false;
   const double beta = beta_.value();
-  double rho = sumx;
-  rho *= beta;
-  rho /= sums_[1];
+  const double rho = molarDensity(sumx, beta, sums_[1]);
   const double common = commonLnPhi(
       P, T, rho, gasConstant.value(), phaseType == Vurex::Utility::PhaseType::liquid,
       [](double p) { return smoothPositiveNumber(Dual<double, 0>(p)).value(); },

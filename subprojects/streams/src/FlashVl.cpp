@@ -91,6 +91,10 @@ void FlashVl::fillkvl(const Value&, const Value&, bool) {}
 
 namespace {
 
+// The other phase's share of the whole, 1 - a, written once over the number
+// type (vurex/value/Formula.h).
+const auto complement = [](const auto& a) { return 1.0 - a; };
+
 double numberOf(double v) {
   return v;
 }
@@ -393,7 +397,7 @@ Value& FlashVl::Fraction(PhaseIndex index, bool clipped) {
   Value& phase0 = clipped ? alfaClipped_ : alfa_;
   if (index == phaseIndexV_) return phase0;
   if (index == phaseIndexL_) {
-    fractionL_ = 1.0 - phase0;
+    Vurex::evaluateInto(fractionL_, complement, phase0);
     return fractionL_;
   }
   none_ = adimensionalZero;
