@@ -31,7 +31,7 @@
 
 #include "vurex/flowsheet/FlowSheet.h"
 #include "vurex/streams/Stream.h"
-#include "vurex/test/CubicSaturationReference.h"
+#include "vurex/test/ListCubicReference.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -87,15 +87,6 @@ std::vector<std::string> warningsTraced(const std::string& trace) {
     start = end + 1;
   }
   return found;
-}
-
-// The reference over the critical constants of the components in the list.
-cubicreference::CubicSaturation cubicReference(cubicreference::Cubic cubic) {
-  std::vector<cubicreference::Critical> critical;
-  for (int i = 0; i < NCOMPONENTS; ++i)
-    critical.push_back(
-        {components[i]->Tc().value(), components[i]->Pc().value(), components[i]->omega().value()});
-  return {cubic, critical};
 }
 
 enum class Kind { warning, error };
@@ -303,11 +294,12 @@ TEST_F(AnswerChecksEveryRouteTest, TheSameMessageOnGoAndThroughTheFlowsheet) {
   // The reference's saturation of component i, or of the mixture z from a
   // start, at a temperature.
   const auto pureSaturation = [](Cubic cubic, std::size_t i) {
-    return [cubic, i](double T) { return cubicReference(cubic).purePressure(i, T).value_or(0.0); };
+    return
+        [cubic, i](double T) { return listCubicReference(cubic).purePressure(i, T).value_or(0.0); };
   };
   const auto mixtureSaturation = [](Cubic cubic, std::vector<double> z, bool bubble, double start) {
     return [cubic, z, bubble, start](double T) {
-      return cubicReference(cubic).mixturePressure(z, T, bubble, start).value_or(0.0);
+      return listCubicReference(cubic).mixturePressure(z, T, bubble, start).value_or(0.0);
     };
   };
   // The error of a one-phase outlet whose model has no root of its kind at

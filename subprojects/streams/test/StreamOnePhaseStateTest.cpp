@@ -14,7 +14,7 @@
 
 #include "vurex/persistency/NodeFactory.h"
 #include "vurex/streams/StreamOne.h"
-#include "vurex/test/CubicSaturationReference.h"
+#include "vurex/test/ListCubicReference.h"
 
 #include <gtest/gtest.h>
 
@@ -58,15 +58,6 @@ double quotedPressure(const std::string& message) {
   std::smatch match;
   if (!std::regex_search(message, match, quoted)) return 0.0;
   return std::strtod(match[1].str().c_str(), nullptr);
-}
-
-// The reference of `cubic` over the component list's critical constants.
-cubicreference::CubicSaturation listReference(cubicreference::Cubic cubic) {
-  std::vector<cubicreference::Critical> critical;
-  for (int i = 0; i < NCOMPONENTS; ++i)
-    critical.push_back(
-        {components[i]->Tc().value(), components[i]->Pc().value(), components[i]->omega().value()});
-  return {cubic, critical};
 }
 
 constexpr const char* aboveBubble = "is above its bubble point";
@@ -174,7 +165,7 @@ TEST_F(CubicPhaseStateTest, StatesAreJudgedByTheModelsOwnSaturation) {
   for (const Cubic cubic : {Cubic::pengRobinson, Cubic::soaveRedlichKwong}) {
     const bool pr = cubic == Cubic::pengRobinson;
     SCOPED_TRACE(pr ? "Peng-Robinson" : "Soave-Redlich-Kwong");
-    const cubicreference::CubicSaturation model = listReference(cubic);
+    const cubicreference::CubicSaturation model = listCubicReference(cubic);
     for (const Row& row : rows) {
       SCOPED_TRACE(row.name);
       const std::vector<double> z = row.fluid == Fluid::co2       ? pureFractions(co2)
@@ -324,7 +315,7 @@ TEST_F(PhaseStateTest, ALiquidIsToldWhatFormsBesideIt) {
   const std::vector<double> wetCo2{0.998, 0.0, 0.002, 0.0, 0.0};
   const std::vector<double> wetterCo2{0.99, 0.0, 0.01, 0.0, 0.0};
   const cubicreference::CubicSaturation pengRobinson =
-      listReference(cubicreference::Cubic::pengRobinson);
+      listCubicReference(cubicreference::Cubic::pengRobinson);
   constexpr double spanWagner = 1.785e6; // Pa, CO2's vapour pressure at 250 K
   struct Row {
     const char* name;
