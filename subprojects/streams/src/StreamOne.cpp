@@ -177,6 +177,24 @@ StreamOne::ModelJudgement judgeMixture(const SidedModel (&sides)[2], int present
   return judgement;
 }
 
+// A pure fluid below its model's pseudo-critical temperature whose
+// saturation search found no line in the program's pressure range (water's
+// vapour pressure far below its triple point lies under the lowest
+// pressure), by its two roots at its own state: the one of the lower
+// fugacity is the stable one (OneComponentSaturation::at), as the
+// stability test of a mixture finds it. Where the state has not both
+// roots, distinct, nothing shows it beyond.
+StreamOne::ModelJudgement judgeByRoots(Vurex::Streams::OneComponentSaturation& saturation, double T,
+                                       double P, bool liquid) {
+  StreamOne::ModelJudgement judgement;
+  const Vurex::Streams::OneComponentSaturation::Side side = saturation.at(T, P);
+  if (!side.genuine) return judgement;
+  // The side's sign is that of Psat(T) - P.
+  judgement.beyond = liquid ? side.sign > 0 : side.sign < 0;
+  judgement.cause = "unstable by its model's stability test";
+  return judgement;
+}
+
 } // namespace
 
 std::optional<StreamOne::ModelJudgement> StreamOne::judgeByModel_(double T, double P, bool liquid) {
@@ -204,7 +222,9 @@ std::optional<StreamOne::ModelJudgement> StreamOne::judgeByModel_(double T, doub
   const int only = Vurex::Streams::onlyFluidComponent(fluid_->x);
   if (only >= 0) {
     Vurex::Streams::OneComponentSaturation saturation(sides, static_cast<std::size_t>(only));
-    return bySaturation(saturation.pressure(T));
+    if (const std::optional<double> found = saturation.pressure(T)) return bySaturation(found);
+    if (!(T < eos->pseudoCriticalTemperature())) return bySaturation(std::nullopt);
+    return judgeByRoots(saturation, T, P, liquid);
   }
   std::vector<double> z;
   double sum = 0.0;

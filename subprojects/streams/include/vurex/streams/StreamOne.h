@@ -103,7 +103,9 @@ class StreamOne : public StreamOneFluid<StreamOne> {
   // none where the model cannot tell (ideal and activity correlations):
   // water by IAPWS-95's saturation pressure below its critical temperature;
   // an equation of state a pure fluid by its saturation pressure at T (none
-  // at or above its critical temperature), a mixture by its root of the
+  // at or above its critical temperature; below it, where the search finds
+  // none in the program's pressure range, by which of its two roots at the
+  // state has the lower fugacity), a mixture by its root of the
   // phase's kind and the tangent-plane stability test. The model's density
   // and preparation are put back to the answer afterwards.
   std::optional<ModelJudgement> judgeByModel_(double T, double P, bool liquid);
