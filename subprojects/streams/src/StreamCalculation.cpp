@@ -260,17 +260,30 @@ void Stream::reportFlash_(int code, bool firstAttemptPassed, const FlashVerdict&
   if (code == noAnswerCode) unanswered_ = solverMessage(code);
   if (!verdict.converged) {
     if (code != noAnswerCode) addError(verdict.message());
-    // Why no attempt could converge, as a flowsheet's failed solve names it:
-    // a phase whose model has no root of its kind at the stream's state.
-    // The verdict's own message may be that one already: each is said once.
-    if (const std::string missing = FlashVerdict::missingRoot(*this); !missing.empty()) {
-      const std::string why = FlashVerdict::failureMessage(missing);
-      if (std::find(errors().begin(), errors().end(), why) == errors().end()) addError(why);
-    }
+    nameFailureCause_();
   } else {
     if (!zeroFlow) checkFinalState();
     incrementCalculations();
   }
+}
+
+void Stream::nameFailureCause_() {
+  // Why no attempt could converge, as a flowsheet's failed solve names it:
+  // a phase whose model has no root of its kind at the stream's state.
+  // The verdict's own message may be that one already: each is said once.
+  const auto name = [this](const std::string& reason) {
+    const std::string why = FlashVerdict::failureMessage(reason);
+    if (std::find(errors().begin(), errors().end(), why) == errors().end()) addError(why);
+  };
+  const std::string missing = FlashVerdict::missingRoot(*this);
+  if (!missing.empty()) name(missing);
+  // A state outside a model's range: where the model means nothing there
+  // that is the cause whatever else is found; otherwise where nothing else
+  // is (a flow of its own: an estimate's state is no final one).
+  if (!hasFinalState_()) return;
+  const ModelRangeFinding outside = modelRangeFinding_();
+  if (!outside.message.empty() && (outside.meaningless || missing.empty()))
+    name(" " + outside.message);
 }
 
 bool Stream::hasFinalState_() const {
@@ -417,6 +430,19 @@ std::string Stream::causeFromWhereItStood_(bool temperatureGiven) {
   return why;
 }
 
+namespace {
+
+// The flash's temperature range as every model's range of validity: its
+// steps keep the temperature inside it (Flash::clip_) and its searches stay
+// there, so an answer below it is none the flash stands behind, whatever
+// the model and the stream kind.
+Phase::ValidityRange flashValidityRange() {
+  const Vurex::Core::SearchRange range = Vurex::Streams::temperatureRange();
+  return {.source = "the flash", .Tmin = range.lo, .Tmax = range.hi, .meaninglessBelow = true};
+}
+
+} // namespace
+
 Stream::ModelRangeFinding Stream::modelRangeFinding_() const {
   const double T = temperature.value();
   const double P = pressure.value();
@@ -424,7 +450,12 @@ Stream::ModelRangeFinding Stream::modelRangeFinding_() const {
   for (Phase::Mass* phase : phases_) {
     Phase::Generic* generic = phase->asGeneric();
     if (generic == nullptr || !(phase->totalFlow().value() > 0.0)) continue;
-    for (const Phase::ValidityRange& range : generic->validityRanges()) {
+    // The flash's own range first: where the state lies below it, that is
+    // what every other range's message would follow from.
+    std::vector<Phase::ValidityRange> ranges{flashValidityRange()};
+    for (const Phase::ValidityRange& range : generic->validityRanges())
+      ranges.push_back(range);
+    for (const Phase::ValidityRange& range : ranges) {
       const std::string outside = range.outside(T, P);
       if (outside.empty()) continue;
       // A state that means nothing comes first: it is the unit's error.

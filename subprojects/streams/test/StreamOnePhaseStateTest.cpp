@@ -13,11 +13,13 @@
 #include "PcsaftPureReference.h"
 
 #include "vurex/persistency/NodeFactory.h"
+#include "vurex/streams/Stream.h"
 #include "vurex/streams/StreamOne.h"
 #include "vurex/test/ListCubicReference.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -385,6 +387,92 @@ TEST_F(PhaseStateTest, Gerg2004LiquidWaterAgainstIapws95) {
     }
     const double rise = row.h - rows[0].h;
     EXPECT_NEAR(h - h0, rise, 2e-2 * rise);
+  }
+}
+
+// Water far below its triple point on the kernel's PC-SAFT water (no
+// association terms: m 1.0656, sigma 3.0007 A, epsilon / k 366.51 K) at
+// 1 bar, on every stream kind. Its vapour pressure, from the independent
+// phases/test/pcsaft_water_reference.py (`pcsaft_water_reference.py T 1`:
+// the liquid's ln phi at 1 Pa, whose fugacity, the Poynting factor at
+// these pressures being 1 within 1e-7, is the vapour pressure), is
+// exp(-8.2455341) = 2.6267e-4 Pa at 90 K and exp(-12.269543) = 4.69e-6 Pa
+// at 80 K, below the lowest pressure of the program (1e-5 Pa): no
+// saturation search reaches it, yet the vapour at 1 bar is far below its
+// dew point and its warning says so by the model's stability. The liquid is
+// the stable phase at both, silent. At 40 K, below the flash's temperature
+// range (50 to 1500 K), every kind names that range: as the cause of a
+// failed flash, or beside an answer, which then means nothing and is the
+// error of any unit that made it (Stream::meaninglessState). Peng-Robinson
+// and IAPWS-95 rows beside them: IAPWS-95 below its published range
+// (from 273.16 K) names that one.
+TEST_F(PcsaftPhaseStateTest, ColdWaterNamesWhatItIs) {
+  constexpr const char* flashRange = "outside the range of validity of the flash (50 to 1500 K)";
+  constexpr const char* iapwsRange = "outside the range of validity of IAPWS-95 (273.16 to";
+  constexpr const char* byStability = "is below its dew point (unstable by its model's stability";
+  struct Row {
+    const char* type;
+    double T;         // K, at 1 bar
+    const char* says; // among the errors or warnings ("": no error, no state warning)
+    double dew;       // Pa, the quoted dew pressure (0: none quoted)
+  };
+  // clang-format off
+  const Row rows[] = {
+      {"StreamPcsaftVapor",             40.0, flashRange,  0.0},
+      {"StreamPcsaftLiquid",            40.0, flashRange,  0.0},
+      {"StreamPcsaftLiquidVapor",       40.0, flashRange,  0.0},
+      {"StreamPcsaftVapor",             80.0, byStability, 0.0},
+      {"StreamPcsaftLiquid",            80.0, "",          0.0},
+      {"StreamPcsaftLiquidVapor",       80.0, "",          0.0},
+      {"StreamPcsaftVapor",             90.0, belowDew,    2.6267e-4},
+      {"StreamPcsaftLiquid",            90.0, "",          0.0},
+      {"StreamPcsaftLiquidVapor",       90.0, "",          0.0},
+      {"StreamPengRobinsonLiquid",      40.0, flashRange,  0.0},
+      {"StreamPengRobinsonLiquidVapor", 40.0, flashRange,  0.0},
+      {"StreamPengRobinsonVapor",       40.0, flashRange,  0.0},
+      {"StreamIapwsLiquid",             40.0, flashRange,  0.0},
+      {"StreamIapwsLiquidVapor",        40.0, flashRange,  0.0},
+      {"StreamIapwsLiquid",             80.0, iapwsRange,  0.0},
+      {"StreamIapwsVapor",              90.0, iapwsRange,  0.0},
+  };
+  // clang-format on
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.type) + " at " + std::to_string(row.T) + " K");
+    std::vector<double> z(5, 0.0);
+    z[waterIndex] = 1.0;
+    const std::unique_ptr<Stream> stream =
+        flashtest::makeFedStream<Stream>(row.type, "pure", z, row.T, 1e5);
+    stream->calculate(1);
+    std::vector<std::string> messages = stream->errors();
+    for (const std::string& warning : stream->warnings())
+      messages.push_back(warning);
+    if (*row.says == '\0') {
+      EXPECT_TRUE(stream->errors().empty()) << stream->errors().front();
+      EXPECT_EQ(stream->phaseStateMessage(), "");
+      continue;
+    }
+    const auto named = std::find_if(messages.begin(), messages.end(), [&](const std::string& m) {
+      return m.find(row.says) != std::string::npos;
+    });
+    if (named == messages.end()) {
+      ADD_FAILURE() << "no message says: " << row.says;
+      continue;
+    }
+    // An answer below the flash's range is no answer for a unit to give.
+    if (row.says == flashRange && stream->errors().empty()) {
+      EXPECT_NE(stream->meaninglessState().find(flashRange), std::string::npos);
+    }
+    if (row.says == belowDew || row.says == byStability) {
+      EXPECT_TRUE(stream->errors().empty()) << stream->errors().front();
+    }
+    const double quoted = quotedPressure(*named);
+    if (row.dew == 0.0) {
+      EXPECT_EQ(quoted, 0.0) << *named;
+      continue;
+    }
+    // The reference's and the model's liquid pressures at 1e-4 Pa rest on a
+    // compressibility near 1e-11: within 2 % of each other.
+    EXPECT_NEAR(quoted, row.dew, 2e-2 * row.dew) << *named;
   }
 }
 

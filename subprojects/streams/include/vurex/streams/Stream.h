@@ -132,8 +132,9 @@ class Stream : public EdgeBase, public virtual FlashBase, public StreamInterface
   const std::string& phaseStateMessage() const { return phaseStateMessage_; }
   // Records, in place of the one this check recorded before, the warning of
   // a state outside the range of validity of the model of a phase that
-  // flows (Phase::Generic::Interface::validityRanges), naming the state, the
-  // model and the range; drops it when the state lies inside again.
+  // flows (Phase::Generic::Interface::validityRanges) or outside the
+  // flash's temperature range, which is every model's, naming the state,
+  // the model and the range; drops it when the state lies inside again.
   void checkModelRange();
   // The warning checkModelRange recorded last ("" none).
   const std::string& modelRangeMessage() const { return modelRangeMessage_; }
@@ -415,6 +416,11 @@ class Stream : public EdgeBase, public virtual FlashBase, public StreamInterface
     bool meaningless = false;
   };
   ModelRangeFinding modelRangeFinding_() const;
+  // Records, after a flash that failed its verdict, the error naming why
+  // where one is found: a phase's missing root of its kind
+  // (FlashVerdict::missingRoot), a state where the model means nothing,
+  // else one outside a model's range of validity.
+  void nameFailureCause_();
   // How the stream's flash from a fresh start ends: whether it failed, and
   // the cause it finds (the fallback's finding that the set-points have no
   // answer, else, with `rootAtEnd`, where the phase's root of its kind ends
