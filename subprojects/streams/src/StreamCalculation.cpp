@@ -275,14 +275,11 @@ void Stream::nameFailureCause_() {
     const std::string why = FlashVerdict::failureMessage(reason);
     if (std::find(errors().begin(), errors().end(), why) == errors().end()) addError(why);
   };
-  const std::string missing = FlashVerdict::missingRoot(*this);
-  if (!missing.empty()) name(missing);
-  // A state outside a model's range: where the model means nothing there
-  // that is the cause whatever else is found; otherwise where nothing else
-  // is (a flow of its own: an estimate's state is no final one).
+  if (const std::string missing = FlashVerdict::missingRoot(*this); !missing.empty()) name(missing);
+  // A state outside a model's range is named beside it (a flow of its own:
+  // an estimate's state is no final one).
   if (!hasFinalState_()) return;
-  const ModelRangeFinding outside = modelRangeFinding_();
-  if (!outside.message.empty() && (outside.meaningless || missing.empty()))
+  if (const ModelRangeFinding outside = modelRangeFinding_(); !outside.message.empty())
     name(" " + outside.message);
 }
 
@@ -434,11 +431,12 @@ namespace {
 
 // The flash's temperature range as every model's range of validity: its
 // steps keep the temperature inside it (Flash::clip_) and its searches stay
-// there, so an answer below it is none the flash stands behind, whatever
-// the model and the stream kind.
+// there, so a state outside is named whatever the model and the stream
+// kind. As a vapour-pressure correlation's range, it is a warning beside an
+// answer; a model's own range, where it has one, is named in its place.
 Phase::ValidityRange flashValidityRange() {
   const Vurex::Core::SearchRange range = Vurex::Streams::temperatureRange();
-  return {.source = "the flash", .Tmin = range.lo, .Tmax = range.hi, .meaninglessBelow = true};
+  return {.source = "the flash", .Tmin = range.lo, .Tmax = range.hi};
 }
 
 } // namespace
@@ -450,11 +448,8 @@ Stream::ModelRangeFinding Stream::modelRangeFinding_() const {
   for (Phase::Mass* phase : phases_) {
     Phase::Generic* generic = phase->asGeneric();
     if (generic == nullptr || !(phase->totalFlow().value() > 0.0)) continue;
-    // The flash's own range first: where the state lies below it, that is
-    // what every other range's message would follow from.
-    std::vector<Phase::ValidityRange> ranges{flashValidityRange()};
-    for (const Phase::ValidityRange& range : generic->validityRanges())
-      ranges.push_back(range);
+    std::vector<Phase::ValidityRange> ranges = generic->validityRanges();
+    ranges.push_back(flashValidityRange());
     for (const Phase::ValidityRange& range : ranges) {
       const std::string outside = range.outside(T, P);
       if (outside.empty()) continue;

@@ -401,11 +401,11 @@ TEST_F(PhaseStateTest, Gerg2004LiquidWaterAgainstIapws95) {
 // saturation search reaches it, yet the vapour at 1 bar is far below its
 // dew point and its warning says so by the model's stability. The liquid is
 // the stable phase at both, silent. At 40 K, below the flash's temperature
-// range (50 to 1500 K), every kind names that range: as the cause of a
-// failed flash, or beside an answer, which then means nothing and is the
-// error of any unit that made it (Stream::meaninglessState). Peng-Robinson
-// and IAPWS-95 rows beside them: IAPWS-95 below its published range
-// (from 273.16 K) names that one.
+// range (50 to 1500 K), every kind names that range: beside the cause of a
+// failed flash, or as a warning beside an answer, as a liquid below its
+// vapour-pressure correlation's range is warned. Peng-Robinson and
+// IAPWS-95 rows beside them: IAPWS-95 below its published range (from
+// 273.16 K) names that one in its place.
 TEST_F(PcsaftPhaseStateTest, ColdWaterNamesWhatItIs) {
   constexpr const char* flashRange = "outside the range of validity of the flash (50 to 1500 K)";
   constexpr const char* iapwsRange = "outside the range of validity of IAPWS-95 (273.16 to";
@@ -430,8 +430,8 @@ TEST_F(PcsaftPhaseStateTest, ColdWaterNamesWhatItIs) {
       {"StreamPengRobinsonLiquid",      40.0, flashRange,  0.0},
       {"StreamPengRobinsonLiquidVapor", 40.0, flashRange,  0.0},
       {"StreamPengRobinsonVapor",       40.0, flashRange,  0.0},
-      {"StreamIapwsLiquid",             40.0, flashRange,  0.0},
-      {"StreamIapwsLiquidVapor",        40.0, flashRange,  0.0},
+      {"StreamIapwsLiquid",             40.0, iapwsRange,  0.0},
+      {"StreamIapwsLiquidVapor",        40.0, iapwsRange,  0.0},
       {"StreamIapwsLiquid",             80.0, iapwsRange,  0.0},
       {"StreamIapwsVapor",              90.0, iapwsRange,  0.0},
   };
@@ -458,9 +458,9 @@ TEST_F(PcsaftPhaseStateTest, ColdWaterNamesWhatItIs) {
       ADD_FAILURE() << "no message says: " << row.says;
       continue;
     }
-    // An answer below the flash's range is no answer for a unit to give.
-    if (row.says == flashRange && stream->errors().empty()) {
-      EXPECT_NE(stream->meaninglessState().find(flashRange), std::string::npos);
+    // Beside an answer, the range is its warning.
+    if (row.says != belowDew && row.says != byStability && stream->errors().empty()) {
+      EXPECT_NE(stream->modelRangeMessage().find(row.says), std::string::npos);
     }
     if (row.says == belowDew || row.says == byStability) {
       EXPECT_TRUE(stream->errors().empty()) << stream->errors().front();

@@ -418,8 +418,8 @@ class Stream : public EdgeBase, public virtual FlashBase, public StreamInterface
   ModelRangeFinding modelRangeFinding_() const;
   // Records, after a flash that failed its verdict, the error naming why
   // where one is found: a phase's missing root of its kind
-  // (FlashVerdict::missingRoot), a state where the model means nothing,
-  // else one outside a model's range of validity.
+  // (FlashVerdict::missingRoot), a state outside a model's range of
+  // validity or the flash's temperature range.
   void nameFailureCause_();
   // How the stream's flash from a fresh start ends: whether it failed, and
   // the cause it finds (the fallback's finding that the set-points have no
