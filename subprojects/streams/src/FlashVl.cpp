@@ -18,6 +18,7 @@
 #include <limits>
 
 using Vurex::Value;
+using Vurex::Streams::numberOf;
 using Vurex::Streams::splitDenominator;
 using Vurex::Utility::FlashMode;
 using Vurex::Utility::withCallerTrail;
@@ -94,13 +95,6 @@ namespace {
 // The other phase's share of the whole, 1 - a, written once over the number
 // type (vurex/value/Formula.h).
 const auto complement = [](const auto& a) { return 1.0 - a; };
-
-double numberOf(double v) {
-  return v;
-}
-double numberOf(const Value& v) {
-  return v.value();
-}
 
 // The split of each component at alfa: x_i = z_i / den and y_i = K_i x_i,
 // den the split denominator; a component without a positive K-value stays in

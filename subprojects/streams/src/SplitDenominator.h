@@ -9,6 +9,16 @@
 
 namespace Vurex::Streams {
 
+// The plain number of a number of the split: a double itself, else its
+// value().
+template <class Number>
+[[gnu::always_inline]] inline double numberOf(const Number& x) {
+  if constexpr (std::is_arithmetic_v<Number>)
+    return x;
+  else
+    return x.value();
+}
+
 // Written so that no difference of nearly equal terms appears: the first
 // form for alfa near 1 or K < 1, the second for alfa near 0. Between the
 // poles of the split (alfa may lie outside [0, 1] there) the denominator is
@@ -17,15 +27,7 @@ namespace Vurex::Streams {
 template <class Number>
 [[gnu::always_inline]] inline Number splitDenominator(const Number& alfa, const Number& K) {
   using std::fabs;
-  double alfaValue, KValue;
-  if constexpr (std::is_arithmetic_v<Number>) {
-    alfaValue = alfa;
-    KValue = K;
-  } else {
-    alfaValue = alfa.value();
-    KValue = K.value();
-  }
-  if (alfaValue > 0.5 || KValue < 1.0) return fabs((1.0 - alfa) + alfa * K);
+  if (numberOf(alfa) > 0.5 || numberOf(K) < 1.0) return fabs((1.0 - alfa) + alfa * K);
   return 1.0 + alfa * (K - 1.0);
 }
 
