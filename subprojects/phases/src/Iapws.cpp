@@ -322,7 +322,17 @@ void Iapws::estimate(const Value& P, const Value& T, int phaseType) {
 }
 
 std::vector<ValidityRange> Iapws::validityRanges(const Vector&) const {
-  return {{.source = "IAPWS-95", .Tmin = 273.16, .Tmax = 1273.0, .Pmax = 1e9}};
+  // Below the triple point the formulation's published extrapolation still
+  // holds the supercooled liquid down to its homogeneous nucleation (about
+  // 235 K at 0.1 MPa, lower under pressure) and the gas at low pressure down
+  // to 200 K. Below that its terms in up to the 50th power of Tc / T swamp
+  // the rest: what it gives there is no water's.
+  constexpr double extrapolationFloor = 200.0; // K
+  return {{.source = "IAPWS-95",
+           .Tmin = 273.16,
+           .Tmax = 1273.0,
+           .Pmax = 1e9,
+           .meaninglessBelow = extrapolationFloor}};
 }
 
 } // namespace Phase

@@ -550,7 +550,7 @@ std::vector<ValidityRange> Ideal::validityRanges(const Vector& x) const {
                         .sourceDetail = "'s ideal-gas heat capacity",
                         .Tmin = Tmin,
                         .Tmax = Tmax,
-                        .meaninglessBelow = true});
+                        .meaninglessBelow = Tmin});
     if (onCorrelations && !c.isSolid() && c.saturationRange(Tmin, Tmax))
       ranges.push_back({.source = c.name(), .sourceDetail = "'s vapour pressure", .Tmin = Tmin});
   }

@@ -259,15 +259,14 @@ void Stream::reportFlash_(int code, bool firstAttemptPassed, const FlashVerdict&
   // the verdict on the state the attempts left would repeat it.
   if (code == noAnswerCode) unanswered_ = solverMessage(code);
   if (!verdict.converged) {
-    if (code != noAnswerCode) addError(verdict.message());
-    nameFailureCause_();
+    nameFailureCause_(code != noAnswerCode ? verdict.message() : std::string());
   } else {
     if (!zeroFlow) checkFinalState();
     incrementCalculations();
   }
 }
 
-void Stream::nameFailureCause_() {
+void Stream::nameFailureCause_(const std::string& verdictMessage) {
   // Why no attempt could converge, as a flowsheet's failed solve names it:
   // a phase whose model has no root of its kind at the stream's state.
   // The verdict's own message may be that one already: each is said once.
@@ -275,12 +274,14 @@ void Stream::nameFailureCause_() {
     const std::string why = FlashVerdict::failureMessage(reason);
     if (std::find(errors().begin(), errors().end(), why) == errors().end()) addError(why);
   };
+  // A state outside a model's range (a flow of its own: an estimate's state
+  // is no final one) is the cause. The verdict's residuals there are the
+  // model's extrapolation's, no finding (IAPWS-95's far below its triple
+  // point reach 1e36): the range is said in their place.
+  const std::string outside = hasFinalState_() ? modelRangeFinding_().message : std::string();
+  if (outside.empty() && !verdictMessage.empty()) addError(verdictMessage);
   if (const std::string missing = FlashVerdict::missingRoot(*this); !missing.empty()) name(missing);
-  // A state outside a model's range is named beside it (a flow of its own:
-  // an estimate's state is no final one).
-  if (!hasFinalState_()) return;
-  if (const ModelRangeFinding outside = modelRangeFinding_(); !outside.message.empty())
-    name(" " + outside.message);
+  if (!outside.empty()) name(" " + outside);
 }
 
 bool Stream::hasFinalState_() const {

@@ -13,6 +13,7 @@
 #include "PcsaftPureReference.h"
 
 #include "vurex/persistency/NodeFactory.h"
+#include "vurex/phases/Iapws.h"
 #include "vurex/streams/Stream.h"
 #include "vurex/streams/StreamOne.h"
 #include "vurex/test/ListCubicReference.h"
@@ -20,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -102,6 +104,94 @@ TEST_F(PhaseStateTest, WaterIsJudgedByItsModelsSaturation) {
     if (!warnsAs(*stream, row.says)) continue;
     const std::string& message = stream->phaseStateMessage();
     EXPECT_NEAR(quotedPressure(message), row.saturation, row.tolerance * row.saturation) << message;
+  }
+}
+
+// Water below its triple point (273.16 K), outside IAPWS-95's range: where
+// the formulation's extrapolation holds an answer (the supercooled liquid,
+// the gas up to its sublimation pressure) the range is its warning;
+// elsewhere the range is the error, beside no residual of the extrapolation
+// (overflowing to 1e36 for the vapour at 40 K) and no number that is not
+// finite. Below 200 K nothing of it holds: the state means nothing, answered
+// or not.
+//
+// The supercooled liquid's densities at 0.1 MPa are Hare and Sorensen's
+// measurements (J. Chem. Phys. 87, 4840 (1987): 998.117 kg/m3 at -10 C,
+// 993.547 at -20 C), which the extrapolation meets within 1e-4; the
+// vapour's at low pressure the ideal gas's, P / (R T) with IAPWS-95's
+// R = 461.51805 J/(kg K), from which water's second virial coefficient moves
+// it by some 1e-5.
+TEST_F(PhaseStateTest, WaterBelowItsTriplePointAnswersOrNamesTheRange) {
+  constexpr const char* iapwsRange = "outside the range of validity of IAPWS-95 (273.16 to";
+  constexpr double floorT = 200.0; // K, below which the formulation means nothing
+  struct Row {
+    const char* type;
+    double T;         // K
+    double P;         // Pa
+    bool answers;     // else an error names the range
+    double rho;       // kg/m3 of the answer (0: not checked)
+    double tolerance; // relative
+  };
+  constexpr double gasConstant = 461.51805; // J/(kg K)
+  // clang-format off
+  const Row rows[] = {
+      {"StreamIapwsLiquid",       263.15, 1e5,  true,  998.117,                         1e-4},
+      {"StreamIapwsLiquid",       253.15, 1e5,  true,  993.547,                         1e-4},
+      {"StreamIapwsLiquid",       270.0,  1e8,  true,  0.0,                             0.0},
+      {"StreamIapwsLiquid",       230.0,  1e5,  false, 0.0,                             0.0},
+      {"StreamIapwsLiquid",       210.0,  0.1,  false, 0.0,                             0.0},
+      {"StreamIapwsLiquid",       200.0,  1e5,  false, 0.0,                             0.0},
+      {"StreamIapwsLiquid",       150.0,  10.0, false, 0.0,                             0.0},
+      {"StreamIapwsLiquid",        80.0,  1e5,  false, 0.0,                             0.0},
+      {"StreamIapwsLiquid",        40.0,  1e5,  false, 0.0,                             0.0},
+      {"StreamIapwsVapor",        250.0,  10.0, true,  10.0 / (gasConstant * 250.0),   1e-4},
+      {"StreamIapwsVapor",        200.0,  0.1,  true,  0.1 / (gasConstant * 200.0),    1e-4},
+      {"StreamIapwsVapor",        150.0,  0.1,  true,  0.0,                             0.0},
+      {"StreamIapwsVapor",        250.0,  1e5,  false, 0.0,                             0.0},
+      {"StreamIapwsVapor",        150.0,  1e5,  false, 0.0,                             0.0},
+      {"StreamIapwsVapor",         90.0,  10.0, false, 0.0,                             0.0},
+      {"StreamIapwsVapor",         40.0,  1e5,  false, 0.0,                             0.0},
+      {"StreamIapwsVapor",         40.0,  1e7,  false, 0.0,                             0.0},
+      {"StreamIapwsLiquidVapor",  263.15, 1e5,  true,  0.0,                             0.0},
+      {"StreamIapwsLiquidVapor",  250.0,  10.0, true,  0.0,                             0.0},
+      {"StreamIapwsLiquidVapor",  200.0,  1e5,  false, 0.0,                             0.0},
+      {"StreamIapwsLiquidVapor",   40.0,  1e5,  false, 0.0,                             0.0},
+  };
+  // clang-format on
+  static const std::regex number("[-+]?([0-9]+[.]?[0-9]*|[.][0-9]+)(e[-+]?[0-9]+)?");
+  static const std::regex nonFinite("\\b(nan|inf)\\b", std::regex::icase);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.type) + " at " + std::to_string(row.T) + " K and " +
+                 std::to_string(row.P) + " Pa");
+    std::vector<double> z(5, 0.0);
+    z[waterIndex] = 1.0;
+    const std::unique_ptr<Stream> stream =
+        flashtest::makeFedStream<Stream>(row.type, "pure", z, row.T, row.P);
+    stream->calculate(1);
+    EXPECT_EQ(stream->meaninglessState().empty(), row.T >= floorT) << stream->meaninglessState();
+    std::vector<std::string> messages = stream->errors();
+    for (const std::string& warning : stream->warnings())
+      messages.push_back(warning);
+    for (const std::string& message : messages) {
+      EXPECT_EQ(message.find("residual"), std::string::npos) << message;
+      EXPECT_FALSE(std::regex_search(message, nonFinite)) << message;
+      for (std::sregex_iterator it(message.begin(), message.end(), number), end; it != end; ++it)
+        EXPECT_LE(std::fabs(std::strtod(it->str().c_str(), nullptr)), 1e9) << message;
+    }
+    if (!row.answers) {
+      const auto named =
+          std::find_if(stream->errors().begin(), stream->errors().end(), [&](const std::string& m) {
+            return m.find(iapwsRange) != std::string::npos;
+          });
+      EXPECT_NE(named, stream->errors().end()) << "no error names the range";
+      continue;
+    }
+    ASSERT_TRUE(stream->errors().empty()) << stream->errors().front();
+    EXPECT_NE(stream->modelRangeMessage().find(iapwsRange), std::string::npos);
+    if (row.rho == 0.0) continue;
+    auto& water = dynamic_cast<Phase::Iapws&>(dynamic_cast<StreamOne&>(*stream).phase().model());
+    EXPECT_NEAR(water.delta().value() * Phase::Iapws::criticalMassDensity(), row.rho,
+                row.tolerance * row.rho);
   }
 }
 

@@ -120,7 +120,8 @@ class Iapws : public Ideal, public MechanicalStability {
   Vurex::Value formationEntropy(const Vector& x) override;
   Iapws* waterModel() override { return this; }
   // The published range of validity: 273.16 to 1273 K at up to 1000 MPa
-  // (above the melting curve, which is not checked).
+  // (above the melting curve, which is not checked); a state below 200 K,
+  // where no extrapolation of it holds, means nothing.
   std::vector<ValidityRange> validityRanges(const Vector& x) const override;
   // IAPWS-95's pressure at delta and T against P, as the density's relative
   // distance to its root: |p - P| / (delta dp/ddelta), which is |p - P| / P

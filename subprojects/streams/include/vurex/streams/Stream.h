@@ -416,11 +416,12 @@ class Stream : public EdgeBase, public virtual FlashBase, public StreamInterface
     bool meaningless = false;
   };
   ModelRangeFinding modelRangeFinding_() const;
-  // Records, after a flash that failed its verdict, the error naming why
-  // where one is found: a phase's missing root of its kind
-  // (FlashVerdict::missingRoot), a state outside a model's range of
-  // validity or the flash's temperature range.
-  void nameFailureCause_();
+  // Records, after a flash that failed its verdict, the verdict's
+  // `verdictMessage` ("" none) and the error naming why where one is found:
+  // a phase's missing root of its kind (FlashVerdict::missingRoot), a state
+  // outside a model's range of validity or the flash's temperature range,
+  // which replaces the verdict's message.
+  void nameFailureCause_(const std::string& verdictMessage);
   // How the stream's flash from a fresh start ends: whether it failed, and
   // the cause it finds (the fallback's finding that the set-points have no
   // answer, else, with `rootAtEnd`, where the phase's root of its kind ends
