@@ -10,20 +10,25 @@
 // are evaluated afresh (a rejected line-search trial may have left others in
 // the solver) and the solve counts as converged, code 0, when each residual
 // is within TOLF of its own scale: residual 0 of `firstScale` (the magnitude
-// of the terms it is made of, at least 1), every other residual of 1 (they are
-// relative or logarithmic). The last residuals, where the unit solves
-// equilibrium rates, are the equilibria of its reactions: each is met within
-// its own tolerance (equilibriumMiss), as a drum's are (a component nearly
-// used up keeps its logarithm's round-off above TOLF). Any other code is
-// returned as it is.
+// of the terms it is made of, at least 1), every other residual of the scale
+// a simultaneous answer judges it by (ObjectiveNleAd::residualScale): 1 for
+// the relative or logarithmic ones, none for an outlet's K-value of a
+// component the outlet holds none of, which decides nothing there (as in the
+// outlet's own flash verdict) unless it is no finite number. The last
+// residuals, where the unit solves equilibrium rates, are the equilibria of
+// its reactions: each is met within its own tolerance (equilibriumMiss), as
+// a drum's are (a component nearly used up keeps its logarithm's round-off
+// above TOLF). Any other code is returned as it is.
 
 #include "EquilibriumReactions.h"
 
+#include "vurex/core/ObjectiveNleAd.h"
 #include "vurex/core/ObjectiveNleInterface.h"
+#include "vurex/core/SolverNleInterface.h"
 #include "vurex/core/SolverNleRecipes.h"
 
 #include <algorithm>
-#include <cmath>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -40,12 +45,17 @@ inline bool residualsMet(SolverNleRecipes& solver, const double& firstScale,
   objective.scalex(solver.x());
   solver.calculateF();
   objective.unscalex(solver.x());
-  const double* F = solver.F();
   const int firstEquilibrium = solver.size() - countOf(equilibria);
+  const auto* rows = dynamic_cast<const ObjectiveNleAd*>(&objective);
+  std::vector<double> scales(static_cast<std::size_t>(std::max(firstEquilibrium, 0)), 1.0);
   for (int i = 0; i < firstEquilibrium; ++i) {
-    const double scale = i == 0 ? std::max(firstScale, 1.0) : 1.0;
-    if (!(std::fabs(F[i]) <= solver.TOLF() * scale)) return false;
+    scales[static_cast<std::size_t>(i)] =
+        i == 0 ? std::max(firstScale, 1.0)
+               : (rows != nullptr ? rows->residualScale(static_cast<unsigned>(i)) : 1.0);
   }
+  const ResidualMaximum largest =
+      largestScaledMagnitudeOrNaN(solver.F(), scales.data(), firstEquilibrium);
+  if (!(largest.magnitudeOrInfinity() <= solver.TOLF())) return false;
   return !withEquilibria || equilibriumMiss(equilibria).empty();
 }
 

@@ -1,12 +1,15 @@
 // The exchangers' own solves: a Newton solve that ends at round-off records
 // no solver warning; the two-stream exchanger brackets a solve that stalls
 // near its maximum duty, and takes inlets given the wrong way round as
-// exchanged.
+// exchanged; their checks of a stopped solve judge no K-value of a
+// component an outlet holds none of.
 
+#include "../src/VerifiedSolveCode.h"
 #include "ExchangerTestSupport.h"
 
 #include "vurex/units/Exchanger.h"
 #include "vurex/units/MultiExchanger.h"
+#include "vurex/units/UnitSolverTolerances.h"
 
 #include <gtest/gtest.h>
 
@@ -193,6 +196,65 @@ TEST_F(UnitTest, ExchangerTakesSwappedInletsAsExchanged) {
                 1e-9 * right.unit.dutyhot.value())
         << coldFlow;
   }
+}
+
+// A component an outlet holds none of decides nothing about the exchanger's
+// answer: its K-value moves neither phase's amounts (x_k = z_k / (1 + alfa
+// (K_k - 1)) is 0 whatever K_k) nor any other row. Each exchanger, its cold
+// side air holding no CO2, CH4 or H2O on Peng-Robinson streams, is solved;
+// then one of the cold outlet's K-values is moved off, and the unit's own
+// check of a solve that stopped with a reservation judges that point on the
+// unit's system of equations. An absent component's row far off leaves the
+// solve converged; a present one's, or a row that is no finite number (ln 0:
+// a computation that broke down), keeps the reservation.
+template <class U>
+void expectAbsentKValuesDecideNothing(const char* kind) {
+  struct Row {
+    const char* name;
+    const char* component; // whose K-value on the cold outlet is moved
+    double factor;         // on it; 0 sets it to 0
+    bool converged;
+  };
+  const Row rows[] = {
+      {.name = "absent, a thousandfold", .component = "CO2", .factor = 1e3, .converged = true},
+      {.name = "absent, a thousandth", .component = "CH4", .factor = 1e-3, .converged = true},
+      {.name = "present, twofold", .component = "N2", .factor = 2.0, .converged = false},
+      {.name = "absent, ln K not finite", .component = "CO2", .factor = 0.0, .converged = false},
+  };
+  constexpr int reservation = -1; // "converged to a local minimum"
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(kind) + ": " + row.name);
+    ExchangerCase<U> c(Defaults("HX", "test exchanger"), {hotGas, coldGas},
+                       "StreamPengRobinsonLiquidVapor");
+    U& u = c.unit;
+    testing::internal::CaptureStdout();
+    u.go(1, 0);
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(u.errors().empty()) << u.errors().front();
+    SolverNleRecipesAutomatic solver(static_cast<int>(u.size()), &u);
+    Vurex::Units::setUnitSolverTolerances(solver);
+    u.init(solver.x());
+    ASSERT_EQ(Vurex::Units::verifiedSolveCode(solver, reservation, u.residualScale(0)), 0)
+        << "not converged before the move";
+    const ObjectiveNleAd& cold = *c.outs[1]->objective();
+    const std::string moved = "kVL[" + std::string(row.component) + "]";
+    bool found = false;
+    for (unsigned i = 0; i < u.size(); ++i) {
+      for (unsigned k = 0; k < cold.size(); ++k) {
+        if (u.unknown(i) != cold.unknown(k) || cold.unknownName(k) != moved) continue;
+        solver.x()[i] *= row.factor;
+        found = true;
+      }
+    }
+    ASSERT_TRUE(found) << moved;
+    const int code = Vurex::Units::verifiedSolveCode(solver, reservation, u.residualScale(0));
+    EXPECT_EQ(code, row.converged ? 0 : reservation);
+  }
+}
+
+TEST_F(UnitTest, ExchangersOwnSolveChecksJudgeNoKValueOfAnAbsentComponent) {
+  expectAbsentKValuesDecideNothing<Exchanger>("Exchanger");
+  expectAbsentKValuesDecideNothing<MultiExchanger>("MultiExchanger");
 }
 
 } // namespace
