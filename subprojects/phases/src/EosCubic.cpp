@@ -244,6 +244,9 @@ void Interface::precompute(const Value& T, const Vector& x) {
     amountValues_.resize(at(NCOMPONENTS));
     for (int i = 0; i < NCOMPONENTS; ++i)
       amountValues_[at(i)] = x[at(i)].value();
+    // Without directions the chain rule below hands the sums over as values
+    // alone: the plain preparation's numbers, without gathering inputs.
+    if (getNumdir() == 0 && precomputePlain(T, amountValues_)) return;
     formSums(constantsChanged, amountValues_.data());
     inputs_.resize(at(NCOMPONENTS));
     for (int i = 0; i < NCOMPONENTS; ++i)

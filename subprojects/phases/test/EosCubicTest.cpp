@@ -219,9 +219,11 @@ TEST_F(CubicTest, PreparingAgainFollowsTheDerivativesOfTheInputs) {
 
 // The plain preparation of the flash's stability test is the preparation
 // of amounts without derivatives, number for number: the co-volume, the
-// stable density roots and ln phi there. With solver directions in force it
-// declines, and a preparation with derivatives after it is not taken for
-// the same one.
+// stable density roots and ln phi there; so is a preparation made while
+// solver directions are in force, which takes the chain rule's path, read
+// without them. With solver directions in force the plain one declines,
+// and a preparation with derivatives after it is not taken for the same
+// one.
 TEST_F(CubicTest, PlainPreparationIsThePreparationWithoutDerivatives) {
   fillKernelComponents();
   const struct {
@@ -248,19 +250,24 @@ TEST_F(CubicTest, PlainPreparationIsThePreparationWithoutDerivatives) {
       state.insert(state.end(), lnphi.begin(), lnphi.end());
       return state;
     };
-    Phase::Eos<PengRobinson> withValues, plain;
-    for (Phase::Eos<PengRobinson>* model : {&withValues, &plain}) {
+    Phase::Eos<PengRobinson> withValues, withDirections, plain;
+    for (Phase::Eos<PengRobinson>* model : {&withValues, &withDirections, &plain}) {
       model->setPhaseType(static_cast<PhaseType::Value>(row.phaseType));
       model->beta() = Value(0.5);
     }
     Composition x(row.x);
     withValues.prepare(T, x.view());
+    pushActiveState(2);
+    withDirections.prepare(T, x.view());
+    popActiveState();
     ASSERT_TRUE(plain.preparePlain(T, row.x));
     const std::vector<double> expected = stateOf(withValues);
-    const std::vector<double> found = stateOf(plain);
-    ASSERT_EQ(found.size(), expected.size());
-    for (std::size_t k = 0; k < expected.size(); ++k)
-      EXPECT_EQ(found[k], expected[k]) << "entry " << k;
+    for (Phase::Eos<PengRobinson>* model : {&withDirections, &plain}) {
+      const std::vector<double> found = stateOf(*model);
+      ASSERT_EQ(found.size(), expected.size());
+      for (std::size_t k = 0; k < expected.size(); ++k)
+        EXPECT_EQ(found[k], expected[k]) << "entry " << k;
+    }
     // A second model prepared with values after its plain preparation.
     pushActiveState(2);
     EXPECT_FALSE(plain.preparePlain(T, row.x));
