@@ -507,21 +507,27 @@ template <int K>
   store(Inner(P[1] * (-V / beta)), state.dPdbeta);
 }
 
-// One level over the four sums at constant T and V.
-template <int K>
+// One level over the four sums at constant T and V; `withPressure`, one
+// more over V, whose slope gives the pressure as evaluatePressure forms it:
+// along V the sums are constants, and their zero slopes there change no bit
+// of it.
+template <int K, bool withPressure>
 [[gnu::flatten]] void Interface::evaluateSumDerivatives(State& state) {
   using Inner = Dual<double, K>;
-  using Outer = Dual<Inner, 4>;
+  constexpr int byV = 4;
+  using Outer = Dual<Inner, withPressure ? byV + 1 : byV>;
   const auto [T, beta, sums, V] = variablesAt<K>(state);
   const auto seeded = [](const Inner& a, int k) {
     Outer x(a);
     x[k] = Inner(1.0);
     return x;
   };
-  const Outer r =
-      cubicResidualHelmholtz(constants_, Outer(T), Outer(V), lifted<Outer>(sums, seeded));
-  for (int k = 0; k < 4; ++k)
+  Outer Vo(V);
+  if constexpr (withPressure) Vo[byV] = Inner(1.0);
+  const Outer r = cubicResidualHelmholtz(constants_, Outer(T), Vo, lifted<Outer>(sums, seeded));
+  for (int k = 0; k < byV; ++k)
     store(r[k], state.bySum[at(k)]);
+  if constexpr (withPressure) store(cubicPressure(constants_, T, V, sums.n, r[byV]), state.P);
 }
 
 // Tcm of the mixture of the amounts of the last precompute (for their sum
@@ -552,7 +558,12 @@ const Interface::State& Interface::stateAt(double T, double beta, Depth depth) {
   }
   withGradient<variables>([&](auto gradient) {
     constexpr int K = decltype(gradient)::value;
-    if (!state->pressure && !state->volume && depth == Depth::pressure) {
+    const bool both = depth == Depth::pressureAndSums;
+    if (both && !state->pressure && !state->volume && !state->sums) {
+      evaluateSumDerivatives<K, true>(*state);
+      state->pressure = state->sums = true;
+    }
+    if (!state->pressure && !state->volume && (depth == Depth::pressure || both)) {
       evaluatePressure<K>(*state);
       state->pressure = true;
     }
@@ -560,7 +571,7 @@ const Interface::State& Interface::stateAt(double T, double beta, Depth depth) {
       evaluateVolumeDerivatives<K>(*state);
       state->pressure = state->volume = true;
     }
-    if (!state->sums && depth == Depth::sums) {
+    if (!state->sums && (depth == Depth::sums || both)) {
       evaluateSumDerivatives<K>(*state);
       state->sums = true;
     }
@@ -907,11 +918,13 @@ bool Interface::plainLnPhi(double P, double T, double sumx, int phaseType, doubl
   if (getNumdir() != 0) return false;
   const double beta = beta_.value();
   const double rho = molarDensity(sumx, beta, sums_[1]);
+  const bool liquid = phaseType == Vurex::Utility::PhaseType::liquid;
+  // A liquid's term reads the pressure at beta: formed beside the slopes.
+  const State& state = stateAt(T, beta, liquid ? Depth::pressureAndSums : Depth::sums);
   const double common = commonLnPhi(
-      P, T, rho, gasConstant.value(), phaseType == Vurex::Utility::PhaseType::liquid,
+      P, T, rho, gasConstant.value(), liquid,
       [](double p) { return smoothPositiveNumber(Dual<double, 0>(p)).value(); },
-      [&] { return stateAt(T, beta, Depth::pressure).P.value; }, [](double, double) {});
-  const State& state = stateAt(T, beta, Depth::sums);
+      [&] { return state.P.value; }, [](double, double) {});
   for (int i = 0; i < NCOMPONENTS; ++i)
     lnphi[at(i)] = common + amountDerivativeValue(state, i);
   return true;

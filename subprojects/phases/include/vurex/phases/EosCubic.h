@@ -172,8 +172,9 @@ class Interface : public virtual Diagnostic, public virtual EosInterface {
     std::array<double, variables> gradient{};
   };
   // The results a state holds: the pressure; the energy with its T and V
-  // derivatives (and the pressure); its derivatives by the mixing sums.
-  enum class Depth { pressure, volume, sums };
+  // derivatives (and the pressure); its derivatives by the mixing sums; the
+  // pressure and those derivatives, formed together.
+  enum class Depth { pressure, volume, sums, pressureAndSums };
   // The results at one (T, beta) for the amounts of the last precompute.
   struct State {
     bool filled = false;
@@ -194,7 +195,7 @@ class Interface : public virtual Diagnostic, public virtual EosInterface {
   void evaluatePressure(State& state);
   template <int K>
   void evaluateVolumeDerivatives(State& state);
-  template <int K>
+  template <int K, bool withPressure = false>
   void evaluateSumDerivatives(State& state);
   template <int K>
   void evaluatePseudoCritical(Partials& Tcm);
