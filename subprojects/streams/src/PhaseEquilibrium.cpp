@@ -179,14 +179,15 @@ double dominantEigenvalueFactor(const std::vector<double>& previous,
   return lambda > 0.0 && lambda < 0.99 ? 1.0 / (1.0 - lambda) : 1.0;
 }
 
-// W / sum W into w, whose storage is reused.
+// W / sum W into w, whose storage is reused: each quotient written in
+// place, the trial's steps being too short for a copy's call to pay.
 void normaliseInto(const std::vector<double>& W, std::vector<double>& w) {
   double sum = 0.0;
   for (double v : W)
     sum += v;
-  w.assign(W.begin(), W.end());
-  for (double& v : w)
-    v /= sum;
+  w.resize(W.size());
+  for (std::size_t i = 0; i < W.size(); ++i)
+    w[i] = W[i] / sum;
 }
 
 // A trial at W0 before its first step.
@@ -246,9 +247,12 @@ StepMeasures measureStep(const std::vector<double>& z, const std::vector<double>
 void nextTrial(const std::vector<double>& z, const std::vector<double>& d,
                const std::vector<double>& lnphi, const std::vector<double>& step, double factor,
                std::vector<double>& plain, std::vector<double>& W) {
-  plain.assign(W.begin(), W.end());
+  plain.resize(W.size());
   for (std::size_t i = 0; i < z.size(); ++i) {
-    if (!(z[i] > 0.0)) continue;
+    if (!(z[i] > 0.0)) {
+      plain[i] = W[i];
+      continue;
+    }
     plain[i] = std::exp(d[i] - lnphi[i]);
     W[i] = factor == 1.0 ? plain[i] : W[i] * std::exp(factor * step[i]);
   }
