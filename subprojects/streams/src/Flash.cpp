@@ -243,9 +243,13 @@ void Flash::addUnknowns(Unknowns unknowns, Bounds lower, Bounds upper) {
 }
 
 void Flash::setDensityBounds_(unsigned k, Value* unknown, double lower, double upper) {
-  setScaler(k + 2, unknown,
-            Scaler(Scaler::Mode::rational, lower, upper, lowestScaled, highestScaled),
-            "beta[" + std::to_string(k) + "]");
+  const Scaler scaler(Scaler::Mode::rational, lower, upper, lowestScaled, highestScaled);
+  // The names of a split's two densities built once: every seed places both.
+  static const std::string twoPhases[] = {"beta[0]", "beta[1]"};
+  if (k < 2)
+    setScaler(k + 2, unknown, scaler, twoPhases[k]);
+  else
+    setScaler(k + 2, unknown, scaler, "beta[" + std::to_string(k) + "]");
 }
 
 int Flash::solveFlash(bool simultaneous, bool skip) {
