@@ -3,11 +3,13 @@
 #include "PhysicalUnits.h"
 #include "ResidualProperties.h"
 
+#include "vurex/phases/DensityRoot.h"
 #include "vurex/utility/CallerTrail.h"
 #include "vurex/utility/Error.h"
 #include "vurex/utility/SmartEnum.h"
 #include "vurex/value/Formula.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -255,7 +257,13 @@ bool EosInterface::mechanicallyStable(const Value& T, const Vector& x, const Val
 double EosInterface::pressureDeviation(const Value& P, const Value& T, const Vector& x,
                                        const Value& sumx) {
   precompute(T, x);
-  return std::fabs(eos(T, beta_, sumx).value() - P.value()) / P.value();
+  const double miss = std::fabs(eos(T, beta_, sumx).value() - P.value());
+  if (!(miss > rootTolerance * P.value())) return miss / P.value();
+  // Where the density's last roundings move the pressure by more than the
+  // root tolerance, the miss counts against that movement: a miss within
+  // it reads as within rootTolerance.
+  const double resolution = densityResolution * beta_.value() * dpdbeta(T, beta_, sumx).value();
+  return miss / std::max(P.value(), resolution / rootTolerance);
 }
 
 void EosInterface::calculateResiduals(const Value& P, const Value& T, const Value& sumx) {

@@ -11,8 +11,10 @@
 #include "vurex/phases/VanDerWaals.h"
 #include "vurex/test/TextbookFlash.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -390,6 +392,59 @@ TEST_F(CubicTest, StableRootAbovePseudoCriticalTemperatureSolvesTheCubic) {
           EXPECT_NEAR(root, expected, 1e-9 * expected) << PhaseType::entry(type).first;
         }
       }
+    }
+  }
+}
+
+// Liquid water of the kernel's list where it is so stiff (rho dP/drho over
+// 1e6 P: far below its triple point at 1 bar, or at 300 K and 5 kPa) that
+// a rounding of its density moves its pressure by more than 1e-10 of P. Its
+// root is still found to the density's last few roundings, and the double
+// nearest the model's root (a 60-digit solution of P(v) = P,
+// cubic_cold_water_reference.py, with the script's rho dP/drho / P) is a
+// root; a density off by 16 roundings, its pressure off by at least 5e-10
+// of P, is none. An ordinary liquid (300 K, 1 bar) keeps the root test on
+// its pressure.
+TEST_F(CubicTest, ColdLiquidRootIsTheNearestDoubleToTheModelsRoot) {
+  fillKernelComponents();
+  constexpr double epsilon = std::numeric_limits<double>::epsilon();
+  struct Row {
+    const Model& model;
+    double T, P;      // K, Pa
+    double beta;      // the script's
+    double stiffness; // rho dP/drho / P, the script's
+  };
+  const Model& srk = models[1];
+  const Model& pr = models[2];
+  // clang-format off
+  const Row rows[] = {
+      {pr,   50.0, 1e5, 9.90021964625318974017e-1, 2.134874e6},
+      {pr,   65.0, 1e5, 9.86420495534341133805e-1, 1.482140e6},
+      {pr,   90.0, 1e5, 9.79857801929370478779e-1, 9.142671e5},
+      {pr,  120.0, 1e4, 9.71048906305533733713e-1, 5.742772e6},
+      {pr,  300.0, 5e3, 8.92591996166669183917e-1, 1.617901e6},
+      {pr,  300.0, 1e5, 8.92602477154671357368e-1, 8.091553e4},
+      {srk,  60.0, 1e5, 9.86860102409751117669e-1, 1.322379e6},
+      {srk,  75.0, 1e5, 9.82819758734221555806e-1, 9.569793e5},
+      {srk,  90.0, 1e5, 9.78503440334393319451e-1, 7.254008e5},
+  };
+  // clang-format on
+  Composition x{0.0, 0.0, 1.0, 0.0, 0.0};
+  const int liquid = PhaseType::liquid;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::Message() << row.model.name << " " << row.T << " K, " << row.P << " Pa");
+    auto eos = row.model.make();
+    const Value T = kelvin(row.T), P = pascal(row.P);
+    const double root = Phase::stableDensityRoot(*eos, liquid, P, T, x.view(), true);
+    EXPECT_NEAR(root, row.beta, 4.0 * epsilon * row.beta);
+    const double far = std::max(16.0 * epsilon, 5.0 * Phase::rootTolerance / row.stiffness);
+    for (const double offset : {0.0, far, -far}) {
+      eos->beta() = Value(row.beta * (1.0 + offset));
+      const double miss = eos->pressureDeviation(P, T, x.view(), x.sum());
+      if (offset == 0.0)
+        EXPECT_LE(miss, Phase::rootTolerance) << "at the nearest double";
+      else
+        EXPECT_GT(miss, Phase::rootTolerance) << "off by " << offset;
     }
   }
 }

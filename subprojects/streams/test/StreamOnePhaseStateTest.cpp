@@ -495,11 +495,16 @@ TEST_F(PhaseStateTest, Gerg2004LiquidWaterAgainstIapws95) {
 // failed flash, or as a warning beside an answer, as a liquid below its
 // vapour-pressure correlation's range is warned. Peng-Robinson and
 // IAPWS-95 rows beside them: IAPWS-95 below its published range (from
-// 273.16 K) names that one in its place.
+// 273.16 K) names that one in its place. The cubics' liquid, from 50 to
+// 90 K so stiff that a rounding of its density moves its pressure by more
+// than 1e-10 of it, answers on its root; the Peng-Robinson vapour has none
+// at 90 K (the cubic's only root there is the liquid's, by the 60-digit
+// phases/test/cubic_cold_water_reference.py).
 TEST_F(PcsaftPhaseStateTest, ColdWaterNamesWhatItIs) {
   constexpr const char* flashRange = "outside the range of validity of the flash (50 to 1500 K)";
   constexpr const char* iapwsRange = "outside the range of validity of IAPWS-95 (273.16 to";
   constexpr const char* byStability = "is below its dew point (unstable by its model's stability";
+  constexpr const char* noVapourRoot = "its model has no vapor density root";
   struct Row {
     const char* type;
     double T;         // K, at 1 bar
@@ -520,6 +525,15 @@ TEST_F(PcsaftPhaseStateTest, ColdWaterNamesWhatItIs) {
       {"StreamPengRobinsonLiquid",      40.0, flashRange,  0.0},
       {"StreamPengRobinsonLiquidVapor", 40.0, flashRange,  0.0},
       {"StreamPengRobinsonVapor",       40.0, flashRange,  0.0},
+      {"StreamPengRobinsonLiquid",      50.0, "",          0.0},
+      {"StreamPengRobinsonLiquidVapor", 50.0, "",          0.0},
+      {"StreamPengRobinsonLiquid",      65.0, "",          0.0},
+      {"StreamPengRobinsonLiquidVapor", 65.0, "",          0.0},
+      {"StreamPengRobinsonLiquid",      90.0, "",          0.0},
+      {"StreamPengRobinsonLiquidVapor", 90.0, "",          0.0},
+      {"StreamPengRobinsonVapor",       90.0, noVapourRoot, 0.0},
+      {"StreamKwongRedlichSoaveLiquid", 60.0, "",          0.0},
+      {"StreamKwongRedlichSoaveLiquidVapor", 90.0, "",          0.0},
       {"StreamIapwsLiquid",             40.0, iapwsRange,  0.0},
       {"StreamIapwsLiquidVapor",        40.0, iapwsRange,  0.0},
       {"StreamIapwsLiquid",             80.0, iapwsRange,  0.0},

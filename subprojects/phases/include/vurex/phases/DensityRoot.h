@@ -22,12 +22,24 @@
 #include "vurex/phases/EosInterface.h"
 #include "vurex/value/Value.h"
 
+#include <limits>
+
 namespace Phase {
 
 // The relative miss of its pressure within which a reduced density is a root
 // of its model, |P(beta) - P| <= rootTolerance P: the roots found here meet
-// it at every pressure, and the flash's verdict holds every phase to it.
+// it wherever a double density can, and the flash's verdict holds every
+// phase to it.
 inline constexpr double rootTolerance = 1e-10;
+// The relative change of a reduced density within which its pressure is
+// resolved. The double nearest a root, its volume B / beta rounded once
+// more, has a pressure off by up to some 1.3 epsilon rho dP/drho (water on
+// the cubics from 50 to 300 K and 1e3 to 1e7 Pa). A liquid so stiff that
+// beta dP/dbeta times this exceeds rootTolerance P (water at 90 K and 1 bar
+// on a cubic, rho dP/drho near 1e6 P) has no double whose pressure meets
+// rootTolerance; its miss is judged against this instead
+// (EosInterface::pressureDeviation).
+inline constexpr double densityResolution = 4.0 * std::numeric_limits<double>::epsilon();
 
 // The mechanically stable root (reduced density) of `eos` at P [Pa] and
 // T [K] for the composition x (summing to 1), on the side of `phaseType`: a

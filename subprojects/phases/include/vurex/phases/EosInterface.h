@@ -242,7 +242,9 @@ class EosInterface : public virtual Diagnostic, public MechanicalStability {
   bool mechanicallyStable(const Vurex::Value& T, const Vector& x,
                           const Vurex::Value& sumx) override;
   // The uncorrected pressure at beta_ against P: the continuation of
-  // calculatePressureEos_ never counts as a root.
+  // calculatePressureEos_ never counts as a root. A liquid too stiff for a
+  // double density to meet rootTolerance is judged against its pressure's
+  // resolution (densityResolution, in DensityRoot.h).
   double pressureDeviation(const Vurex::Value& P, const Vurex::Value& T, const Vector& x,
                            const Vurex::Value& sumx) override;
 
