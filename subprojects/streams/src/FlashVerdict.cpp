@@ -223,22 +223,38 @@ std::string FlashVerdict::failureMessage(const std::string& reason) {
   return "Flash convergence failure in stream::calculate;" + reason;
 }
 
-std::string FlashVerdict::missingRoot(Stream& stream) {
-  if (!stream.holdsRootsOfTheirKind()) return {};
-  return phaseWithoutRoot(stream);
-}
+namespace {
 
-std::string FlashVerdict::phaseWithoutRoot(Stream& stream) {
-  const Value& T = stream.flashTemperature();
+// A phase holding something whose model has no root of its kind at T [K]
+// and the stream's pressure, or empty; each model left prepared at the
+// flash's own temperature.
+std::string phaseWithoutRootAt(Stream& stream, const Value& T) {
+  const Value& flashT = stream.flashTemperature();
+  const bool elsewhere = T.value() != flashT.value();
   return forEachDensePhase(
       stream,
       [&](Phase::Mass& phase, Phase::Generic& generic, Phase::MechanicalStability& query,
           const Vector& x, const Value& sumx) -> std::string {
-        if (!hasNoRootOfItsKind(generic, T, stream.P(), x)) return {};
-        // The search left the model prepared at the normalised fractions.
-        query.pressureDeviation(stream.P(), T, x, sumx);
+        const bool none = hasNoRootOfItsKind(generic, T, stream.P(), x);
+        // The search left the model prepared at the normalised fractions
+        // and at T.
+        if (none || elsewhere) query.pressureDeviation(stream.P(), flashT, x, sumx);
+        if (!none) return {};
         return " phase " + phase.tag() + noRootOfItsKind(generic, T, stream.P());
       });
+}
+
+} // namespace
+
+std::string FlashVerdict::missingRoot(Stream& stream) {
+  if (!stream.holdsRootsOfTheirKind()) return {};
+  // The state the stream is set to, which the flash's may not reach (a
+  // given temperature below the flash's range).
+  return phaseWithoutRootAt(stream, stream.stateTemperature());
+}
+
+std::string FlashVerdict::phaseWithoutRoot(Stream& stream) {
+  return phaseWithoutRootAt(stream, stream.flashTemperature());
 }
 
 std::string FlashVerdict::rootFault(Stream& stream) {

@@ -64,6 +64,16 @@ double quotedPressure(const std::string& message) {
   return std::strtod(match[1].str().c_str(), nullptr);
 }
 
+// Every temperature quoted in a message ("... at <T> K ...").
+std::vector<double> quotedTemperatures(const std::string& message) {
+  static const std::regex quoted(" at ([0-9.e+-]+) K\\b");
+  std::vector<double> found;
+  for (auto it = std::sregex_iterator(message.begin(), message.end(), quoted);
+       it != std::sregex_iterator(); ++it)
+    found.push_back(std::strtod((*it)[1].str().c_str(), nullptr));
+  return found;
+}
+
 constexpr const char* aboveBubble = "is above its bubble point";
 constexpr const char* belowDew = "is below its dew point";
 
@@ -499,10 +509,14 @@ TEST_F(PhaseStateTest, Gerg2004LiquidWaterAgainstIapws95) {
 // 90 K so stiff that a rounding of its density moves its pressure by more
 // than 1e-10 of it, answers on its root; the Peng-Robinson vapour has none
 // at 90 K (the cubic's only root there is the liquid's, by the 60-digit
-// phases/test/cubic_cold_water_reference.py).
+// phases/test/cubic_cold_water_reference.py). GERG-2004 below its own
+// range (from 90 K) names that one. Every temperature a message quotes is
+// the row's, not the one the flash's range clips it to, nor where its
+// failed steps ended.
 TEST_F(PcsaftPhaseStateTest, ColdWaterNamesWhatItIs) {
   constexpr const char* flashRange = "outside the range of validity of the flash (50 to 1500 K)";
   constexpr const char* iapwsRange = "outside the range of validity of IAPWS-95 (273.16 to";
+  constexpr const char* gergRange = "outside the range of validity of GERG-2004 (90 to";
   constexpr const char* byStability = "is below its dew point (unstable by its model's stability";
   constexpr const char* noVapourRoot = "its model has no vapor density root";
   struct Row {
@@ -532,8 +546,11 @@ TEST_F(PcsaftPhaseStateTest, ColdWaterNamesWhatItIs) {
       {"StreamPengRobinsonLiquid",      90.0, "",          0.0},
       {"StreamPengRobinsonLiquidVapor", 90.0, "",          0.0},
       {"StreamPengRobinsonVapor",       90.0, noVapourRoot, 0.0},
+      {"StreamKwongRedlichSoaveVapor",  40.0, flashRange,  0.0},
       {"StreamKwongRedlichSoaveLiquid", 60.0, "",          0.0},
       {"StreamKwongRedlichSoaveLiquidVapor", 90.0, "",          0.0},
+      {"StreamGerg2004Vapor",           40.0, gergRange,   0.0},
+      {"StreamGerg2004LiquidVapor",     40.0, gergRange,   0.0},
       {"StreamIapwsLiquid",             40.0, iapwsRange,  0.0},
       {"StreamIapwsLiquidVapor",        40.0, iapwsRange,  0.0},
       {"StreamIapwsLiquid",             80.0, iapwsRange,  0.0},
@@ -550,6 +567,9 @@ TEST_F(PcsaftPhaseStateTest, ColdWaterNamesWhatItIs) {
     std::vector<std::string> messages = stream->errors();
     for (const std::string& warning : stream->warnings())
       messages.push_back(warning);
+    for (const std::string& message : messages)
+      for (const double quoted : quotedTemperatures(message))
+        EXPECT_EQ(quoted, row.T) << message;
     if (*row.says == '\0') {
       EXPECT_TRUE(stream->errors().empty()) << stream->errors().front();
       EXPECT_EQ(stream->phaseStateMessage(), "");

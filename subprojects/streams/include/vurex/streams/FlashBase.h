@@ -108,6 +108,14 @@ class FlashBase {
   const Vurex::Value& P() const { return P_; }
   // The flash's present temperature [K].
   const Vurex::Value& flashTemperature() const { return T_; }
+  // The temperature [K] of the state the flash is set to reach: the given
+  // one of PT and RT, else the flash's own. A given one below the flash's
+  // range is not the one its steps keep to.
+  const Vurex::Value& stateTemperature() const {
+    const bool given =
+        flashMode_ == Vurex::Utility::FlashMode::PT || flashMode_ == Vurex::Utility::FlashMode::RT;
+    return given ? Tset_ : T_;
+  }
   bool isIdeal() const { return isIdeal_; }
   void setIdeal(bool ideal) { isIdeal_ = ideal; }
 

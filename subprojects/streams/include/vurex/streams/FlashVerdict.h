@@ -57,13 +57,14 @@ struct FlashVerdict : FlashTolerances {
   static std::string rootFault(Stream& stream);
   // Where a solve that holds the flash failed: why no answer could hold a
   // phase of a stream whose phases hold roots of their kind (its model has
-  // no root of that kind at the stream's T and P, the reason with its
+  // no root of that kind at the temperature of the state the stream is set
+  // to, FlashBase::stateTemperature, and its P; the reason with its
   // separating space), or empty.
   static std::string missingRoot(Stream& stream);
-  // The same for any stream, two phases held or not: a phase holding
-  // something whose model has no root of its kind at the stream's T and P
-  // (a solve that drove it there stalls on its pressure's extremum, which
-  // no step crosses), or empty.
+  // The same for any stream, two phases held or not, at the flash's present
+  // T and P: a phase holding something whose model has no root of its kind
+  // there (a solve that drove it there stalls on its pressure's extremum,
+  // which no step crosses), or empty.
   static std::string phaseWithoutRoot(Stream& stream);
   // The largest residual of the flash at the unknowns' present values, the
   // stream left at them (the residuals alone); NaN-aware.
