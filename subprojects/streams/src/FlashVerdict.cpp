@@ -248,13 +248,17 @@ std::string phaseWithoutRootAt(Stream& stream, const Value& T) {
 
 std::string FlashVerdict::missingRoot(Stream& stream) {
   if (!stream.holdsRootsOfTheirKind()) return {};
-  // The state the stream is set to, which the flash's may not reach (a
-  // given temperature below the flash's range).
-  return phaseWithoutRootAt(stream, stream.stateTemperature());
+  return stateWithoutRoot(stream);
 }
 
 std::string FlashVerdict::phaseWithoutRoot(Stream& stream) {
   return phaseWithoutRootAt(stream, stream.flashTemperature());
+}
+
+std::string FlashVerdict::stateWithoutRoot(Stream& stream) {
+  // The state the stream is set to, which the flash's may not reach (a
+  // given temperature below the flash's range).
+  return phaseWithoutRootAt(stream, stream.stateTemperature());
 }
 
 std::string FlashVerdict::rootFault(Stream& stream) {

@@ -415,7 +415,7 @@ std::string Stream::causeFromWhereItStood_(bool temperatureGiven) {
   // A given temperature gives the state a phase needs its root at; a
   // searched one is where the flash ends, else where the stream stood (a
   // solve that stopped short of an answer stopped there).
-  const std::string stood = FlashVerdict::phaseWithoutRoot(*this);
+  const std::string stood = FlashVerdict::stateWithoutRoot(*this);
   const FreshFlashEnd end = freshFlashCause_(!temperatureGiven);
   std::string why = end.cause;
   if (end.failed && why.empty() && !stood.empty()) why = FlashVerdict::failureMessage(stood);

@@ -512,7 +512,8 @@ TEST_F(PhaseStateTest, Gerg2004LiquidWaterAgainstIapws95) {
 // phases/test/cubic_cold_water_reference.py). GERG-2004 below its own
 // range (from 90 K) names that one. Every temperature a message quotes is
 // the row's, not the one the flash's range clips it to, nor where its
-// failed steps ended.
+// failed steps ended, and so is the one of the cause a unit records for
+// such an outlet.
 TEST_F(PcsaftPhaseStateTest, ColdWaterNamesWhatItIs) {
   constexpr const char* flashRange = "outside the range of validity of the flash (50 to 1500 K)";
   constexpr const char* iapwsRange = "outside the range of validity of IAPWS-95 (273.16 to";
@@ -567,6 +568,8 @@ TEST_F(PcsaftPhaseStateTest, ColdWaterNamesWhatItIs) {
     std::vector<std::string> messages = stream->errors();
     for (const std::string& warning : stream->warnings())
       messages.push_back(warning);
+    // The cause a unit records for such an outlet.
+    if (!stream->errors().empty()) messages.push_back(stream->unreachableState());
     for (const std::string& message : messages)
       for (const double quoted : quotedTemperatures(message))
         EXPECT_EQ(quoted, row.T) << message;

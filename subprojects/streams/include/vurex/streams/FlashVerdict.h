@@ -56,16 +56,18 @@ struct FlashVerdict : FlashTolerances {
   // separating space), or empty.
   static std::string rootFault(Stream& stream);
   // Where a solve that holds the flash failed: why no answer could hold a
-  // phase of a stream whose phases hold roots of their kind (its model has
-  // no root of that kind at the temperature of the state the stream is set
-  // to, FlashBase::stateTemperature, and its P; the reason with its
-  // separating space), or empty.
+  // phase of a stream whose phases hold roots of their kind (stateWithoutRoot;
+  // the reason with its separating space), or empty.
   static std::string missingRoot(Stream& stream);
-  // The same for any stream, two phases held or not, at the flash's present
-  // T and P: a phase holding something whose model has no root of its kind
-  // there (a solve that drove it there stalls on its pressure's extremum,
-  // which no step crosses), or empty.
+  // For any stream, two phases held or not, at the flash's present T and P:
+  // a phase holding something whose model has no root of its kind there (a
+  // solve that drove it there stalls on its pressure's extremum, which no
+  // step crosses), or empty.
   static std::string phaseWithoutRoot(Stream& stream);
+  // The same at the temperature of the state the stream is set to
+  // (FlashBase::stateTemperature) and the flash's P: the cause a failed
+  // flash names.
+  static std::string stateWithoutRoot(Stream& stream);
   // The largest residual of the flash at the unknowns' present values, the
   // stream left at them (the residuals alone); NaN-aware.
   static ResidualMaximum residualMaximum(Stream& stream);

@@ -160,7 +160,7 @@ class Stream : public EdgeBase, public virtual FlashBase, public StreamInterface
   // state the stream stood on names the cause: the same findings, else a
   // phase without a root of its kind where the stream stood (a solve that
   // stopped short of an answer stopped there), or at the given temperature
-  // of PT and RT (FlashVerdict::phaseWithoutRoot), else the first range of
+  // of PT and RT (FlashVerdict::stateWithoutRoot), else the first range of
   // validity of a flowing phase's model that the state lies outside
   // (checkModelRange's words). Worded as the flash's failure, "in stream"
   // and the stream's full tag. The stream's numbers, the start of its next
