@@ -273,6 +273,17 @@ bool Iapws::mechanicallyStable(const Value& temperature, const Vector& /*x*/,
          Iapws95States::onBranch(Branch::liquid, delta, T);
 }
 
+bool Iapws::hasRootOfItsKind(const Value& temperature, const Value& pressure) const {
+  using Branch = Iapws95States::Branch;
+  const double T = temperature.value();
+  const double P = pressure.value();
+  if (!(T >= extrapolationFloor_)) return true;
+  if (phaseType_ == PhaseType::vapor) return Iapws95States::reaches(Branch::vapour, T, P);
+  if (phaseType_ == PhaseType::liquid) return Iapws95States::reaches(Branch::liquid, T, P);
+  return Iapws95States::reaches(Branch::vapour, T, P) ||
+         Iapws95States::reaches(Branch::liquid, T, P);
+}
+
 Value Iapws::formationEnthalpy(const Vector&) {
   static const Value none(0.0, "J/kmol");
   return none;
@@ -325,14 +336,12 @@ std::vector<ValidityRange> Iapws::validityRanges(const Vector&) const {
   // Below the triple point the formulation's published extrapolation still
   // holds the supercooled liquid down to its homogeneous nucleation (about
   // 235 K at 0.1 MPa, lower under pressure) and the gas at low pressure down
-  // to 200 K. Below that its terms in up to the 50th power of Tc / T swamp
-  // the rest: what it gives there is no water's.
-  constexpr double extrapolationFloor = 200.0; // K
+  // to 200 K (extrapolationFloor_).
   return {{.source = "IAPWS-95",
            .Tmin = 273.16,
            .Tmax = 1273.0,
            .Pmax = 1e9,
-           .meaninglessBelow = extrapolationFloor}};
+           .meaninglessBelow = extrapolationFloor_}};
 }
 
 } // namespace Phase

@@ -41,9 +41,10 @@ std::string fractionFault(Stream& stream) {
   return {};
 }
 
-// True where the phase's equation of state has no stable density root of
-// the phase's kind at T and P.
+// True where the phase's equation of state, or the water model, has no
+// stable density root of the phase's kind at T and P.
 bool hasNoRootOfItsKind(Phase::Generic& phase, const Value& T, const Value& P, const Vector& x) {
+  if (Phase::Iapws* water = phase.model().waterModel()) return !water->hasRootOfItsKind(T, P);
   Phase::EosInterface* eos = phase.model().equationOfState();
   if (eos == nullptr) return false;
   return std::isnan(Phase::stableDensityRootOfAmounts(*eos, phase.phaseType(), P, T, x, true));

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -175,6 +176,54 @@ TEST_F(WaterOutletTest, ResidualDerivativesFromTheStartMatchFiniteDifferences) {
     const auto stream = newWaterStream(kind.type, 350.0, 2e5);
     stream->setFlash(FlashMode::PT);
     flashtest::expectJacobianMatchesFiniteDifferences(*stream, {1.1, 0.9, 1.05}, [] {});
+  }
+}
+
+// A single-phase water stream at a state inside IAPWS-95's range where its
+// kind's branch has no density root keeps the solver's finding and names the
+// missing root at the stream's T and P, once; where the branch has a root (a
+// metastable phase) the stream flashes to it. The branches' ends from
+// python3-iapws, IAPWS95()._Helmholtz(rho, T)["P"] (kPa) scanned in rho: the
+// vapour's spinodal at 274 K lies at 9572 Pa and at 400 K at 0.662 MPa, the
+// liquid's at 600 K at 3.34 MPa; above the critical temperature the sides
+// meet at 322 kg/m3, where the pressure at 700 K is 36.86 MPa. The
+// densities are scipy's brentq roots of the same pressure on the branch.
+TEST_F(WaterOutletTest, StreamWithoutARootOfItsKindNamesIt) {
+  struct Row {
+    const char* type;
+    double T;            // K
+    double P;            // Pa
+    const char* missing; // the cause named, or null: a root of its kind
+    double rho;          // kg/m3 where there is a root
+  };
+  // clang-format off
+  const Row rows[] = {
+      {"StreamIapwsVapor",  274.0, 1e5, "its model has no vapor density root at 274 K and 100000 Pa",   0.0},
+      {"StreamIapwsVapor",  400.0, 1e7, "its model has no vapor density root at 400 K and 1e+07 Pa",    0.0},
+      {"StreamIapwsLiquid", 600.0, 1e5, "its model has no liquid density root at 600 K and 100000 Pa",  0.0},
+      {"StreamIapwsLiquid", 700.0, 1e7, "its model has no liquid density root at 700 K and 1e+07 Pa",   0.0},
+      {"StreamIapwsVapor",  700.0, 5e7, "its model has no vapor density root at 700 K and 5e+07 Pa",    0.0},
+      {"StreamIapwsVapor",  274.0, 5e3, nullptr, 0.04032810562852156},
+      {"StreamIapwsLiquid", 400.0, 1e5, nullptr, 937.4110687102913},
+  };
+  // clang-format on
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.type) + " at " + std::to_string(row.T) + " K and " +
+                 std::to_string(row.P) + " Pa");
+    const auto stream = newWaterStream(row.type, row.T, row.P);
+    ASSERT_EQ(messageOf([&] { stream->calculate(1); }), "(nothing thrown)");
+    const std::vector<std::string>& errors = stream->errors();
+    if (row.missing == nullptr) {
+      ASSERT_TRUE(errors.empty()) << errors.front();
+      EXPECT_NEAR(waterOf(*stream).delta().value() * rhoc, row.rho, 1e-9 * row.rho);
+      continue;
+    }
+    const auto count = [&](const std::string& text) {
+      return std::count_if(errors.begin(), errors.end(),
+                           [&](const std::string& e) { return e.find(text) != std::string::npos; });
+    };
+    EXPECT_EQ(count(row.missing), 1) << ::testing::PrintToString(errors);
+    EXPECT_EQ(count("largest residual"), 1) << ::testing::PrintToString(errors);
   }
 }
 

@@ -114,6 +114,11 @@ class Iapws : public Ideal, public MechanicalStability {
   // The amounts x are not read.
   bool mechanicallyStable(const Vurex::Value& T, const Vector& x,
                           const Vurex::Value& sumx) override;
+  // True when IAPWS-95 has a density root at T [K] and P [Pa] on the
+  // phase's own branch (Iapws95States::reaches; on either for any other
+  // phase type); true as well below the extrapolation's floor, where the
+  // formulation means nothing and its range of validity says so instead.
+  bool hasRootOfItsKind(const Vurex::Value& T, const Vurex::Value& P) const;
   // IAPWS-95 refers its energies to the liquid at the triple point, not to
   // the elements: nothing of formation in them.
   Vurex::Value formationEnthalpy(const Vector& x) override;
@@ -147,6 +152,9 @@ class Iapws : public Ideal, public MechanicalStability {
 
  private:
   static constexpr double criticalBound_ = 1.0;
+  // Below it the formulation's terms in up to the 50th power of Tc / T
+  // swamp the rest: what it gives there is no water's.
+  static constexpr double extrapolationFloor_ = 200.0; // K
 
   // ideal_ and residual_, and phi0_ and phir_ from them, at the values of
   // deltaD_ and tauD_.
