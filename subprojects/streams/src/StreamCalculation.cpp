@@ -109,10 +109,6 @@ constexpr double freshStartTemperature = 298.15;
 constexpr double rootEndWidth = 1e-7;
 constexpr int rootEndHalvings = 60;
 
-bool isDensityMode(int mode) {
-  return mode == FlashMode::RH || mode == FlashMode::RT;
-}
-
 } // namespace
 
 // ---- calculation ------------------------------------------------------------------------------
@@ -323,9 +319,8 @@ std::string Stream::unreachableState() {
   // from its inlets as they stand: where those are a solve's trial values
   // (a recycle not yet closed), the cause quotes the set-point they give
   // there, as the unit's own go from those inlets would.
-  const bool temperatureGiven = flashMode_ == FlashMode::PT || flashMode_ == FlashMode::RT;
   bool answered = false;
-  if (!temperatureGiven) {
+  if (!temperatureGiven()) {
     temperature.set(freshStartTemperature, "K");
     const FreshFlashEnd end = freshFlashCause_(true);
     why = end.cause;
@@ -336,7 +331,7 @@ std::string Stream::unreachableState() {
   // answer. One that fails without a cause of its own (a vapour's Newton
   // steps ending on its unstable branch) leaves it to the flash from where
   // the stream stood.
-  if (why.empty() && !answered) why = causeFromWhereItStood_(temperatureGiven);
+  if (why.empty() && !answered) why = causeFromWhereItStood_();
   numbers.restore();
   restoreMessages(std::move(errors), std::move(warnings));
   return why.empty() ? why : why + " in stream " + fullTag();
@@ -411,12 +406,12 @@ std::string Stream::whereTheRootEnds_() {
   return FlashVerdict::phaseWithoutRoot(*this);
 }
 
-std::string Stream::causeFromWhereItStood_(bool temperatureGiven) {
+std::string Stream::causeFromWhereItStood_() {
   // A given temperature gives the state a phase needs its root at; a
   // searched one is where the flash ends, else where the stream stood (a
   // solve that stopped short of an answer stopped there).
   const std::string stood = FlashVerdict::stateWithoutRoot(*this);
-  const FreshFlashEnd end = freshFlashCause_(!temperatureGiven);
+  const FreshFlashEnd end = freshFlashCause_(!temperatureGiven());
   std::string why = end.cause;
   if (end.failed && why.empty() && !stood.empty()) why = FlashVerdict::failureMessage(stood);
   // Where no root is found missing, a state outside its model's range of
@@ -723,7 +718,7 @@ int Stream::calculateResidualsEos(std::vector<Vurex::Value>& residuals, int offs
   VUREX_TRACE(verbosity_, 3, self, "Entered");
   return withCallerTrail(self, [&] {
     int k = 0;
-    const bool densityMode = isDensityMode(flashMode_);
+    const bool densityMode = densityGiven();
     // Without a pressure set-point the flash imposes P_ on every phase.
     const Vurex::Value& pressureImposed = densityMode ? P_ : Pset_;
     const Phase::Mass* offItsRow = densityMode ? nullptr : phaseOffItsPressureRow_();

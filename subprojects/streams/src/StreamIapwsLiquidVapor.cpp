@@ -50,11 +50,6 @@ Phase::Iapws& waterModelOf(Phase::Generic& phase) {
   return static_cast<Phase::Iapws&>(phase.model());
 }
 
-bool isDensityMode(int mode) {
-  using Vurex::Utility::FlashMode;
-  return mode == FlashMode::RH || mode == FlashMode::RT;
-}
-
 } // namespace
 
 // ---- construction ---------------------------------------------------------------------------
@@ -233,7 +228,7 @@ void StreamIapwsLiquidVapor::updatePins_() {
   // The vapour-fraction modes need both phases on the saturation line.
   if (flashMode_ == FlashMode::PA || flashMode_ == FlashMode::SA || !waterPresent_()) return;
   const double T = T_.value();
-  const double P = isDensityMode(flashMode_) ? P_.value() : Pset_.value();
+  const double P = densityGiven() ? P_.value() : Pset_.value();
   if (!(T > 0.0) || !(P > 0.0)) return;
   vapourPinned_ = !direct_->vapourReaches(T, P);
   liquidPinned_ = !vapourPinned_ && !direct_->liquidReaches(T, P);
@@ -243,7 +238,7 @@ int StreamIapwsLiquidVapor::calculateResidualsEos(std::vector<Value>& residuals,
   static constexpr const char* self = "StreamIapwsLiquidVapor::calculateResidualsEos";
   return withCallerTrail(self, [&]() -> int {
     updatePins_();
-    const bool densityMode = isDensityMode(flashMode_);
+    const bool densityMode = densityGiven();
     if (densityMode) {
       vapour_->model().calculate_P_(adimensionalOne, T_, X(phaseIndexV_), eosRoot(phaseIndexV_));
     }
@@ -272,7 +267,7 @@ int StreamIapwsLiquidVapor::calculateResidualsEos(std::vector<Value>& residuals,
 }
 
 const Value& StreamIapwsLiquidVapor::calculateTotalP(const Value& rho) {
-  if (vapourPinned_ && isDensityMode(flashMode_)) {
+  if (vapourPinned_ && densityGiven()) {
     pinnedPressure_ =
         P_ - referencePressure * log(waterModelOf(*vapour_).delta() / pinnedVapourDelta);
     return pinnedPressure_;

@@ -29,7 +29,6 @@
 #include <utility>
 #include <vector>
 
-using Vurex::Utility::FlashMode;
 using Vurex::Utility::PhaseType;
 
 namespace {
@@ -84,7 +83,7 @@ bool StreamOne::rescueFlash_(int& code) {
   if (Phase::Iapws* water = fluid_->model().waterModel()) return rescueWater_(*water, code);
   Phase::EosInterface* eos = fluid_->model().equationOfState();
   if (eos == nullptr || eos->takesOwnPressure()) return false;
-  if (flashMode_ == FlashMode::RH || flashMode_ == FlashMode::RT) return false;
+  if (densityGiven()) return false;
   if (!std::isfinite(T_.value())) return false;
   const double root = Phase::stableDensityRootOfAmounts(*eos, fluid_->phaseType(), Pset_, T_,
                                                         Vector(fluid_->x), true);
@@ -99,7 +98,7 @@ bool StreamOne::rescueFlash_(int& code) {
 
 bool StreamOne::rescueWater_(Phase::Iapws& water, int& code) {
   using Branch = Phase::Iapws95States::Branch;
-  if (flashMode_ == FlashMode::RH || flashMode_ == FlashMode::RT) return false;
+  if (densityGiven()) return false;
   if (!std::isfinite(T_.value())) return false;
   const Branch branch = fluid_->phaseType() == PhaseType::vapor ? Branch::vapour : Branch::liquid;
   const std::optional<double> root =

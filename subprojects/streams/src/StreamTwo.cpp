@@ -346,8 +346,7 @@ int StreamTwo<F>::calculateResidualsEos(std::vector<Value>& residuals, int offse
   const bool firstHasRow = this->phase0_->model().equationOfState() != nullptr;
   const int row = absentPhase_ == 1 && firstHasRow ? 1 : 0;
   // A density set-point takes the first row's place.
-  const bool setPoint =
-      row == 0 && (this->flashMode_ == FlashMode::RH || this->flashMode_ == FlashMode::RT);
+  const bool setPoint = row == 0 && this->densityGiven();
   if (eos != nullptr && !setPoint)
     residuals[static_cast<std::size_t>(offset + row)] = eos->beta() / absentBeta_ - 1.0;
   return count;

@@ -108,14 +108,20 @@ class FlashBase {
   const Vurex::Value& P() const { return P_; }
   // The flash's present temperature [K].
   const Vurex::Value& flashTemperature() const { return T_; }
+  // Whether the flash mode gives the temperature (PT, RT), and whether it
+  // gives the density in place of the pressure (RH, RT).
+  bool temperatureGiven() const {
+    return flashMode_ == Vurex::Utility::FlashMode::PT ||
+           flashMode_ == Vurex::Utility::FlashMode::RT;
+  }
+  bool densityGiven() const {
+    return flashMode_ == Vurex::Utility::FlashMode::RH ||
+           flashMode_ == Vurex::Utility::FlashMode::RT;
+  }
   // The temperature [K] of the state the flash is set to reach: the given
   // one of PT and RT, else the flash's own. A given one below the flash's
   // range is not the one its steps keep to.
-  const Vurex::Value& stateTemperature() const {
-    const bool given =
-        flashMode_ == Vurex::Utility::FlashMode::PT || flashMode_ == Vurex::Utility::FlashMode::RT;
-    return given ? Tset_ : T_;
-  }
+  const Vurex::Value& stateTemperature() const { return temperatureGiven() ? Tset_ : T_; }
   bool isIdeal() const { return isIdeal_; }
   void setIdeal(bool ideal) { isIdeal_ = ideal; }
 

@@ -447,7 +447,7 @@ class Stream : public EdgeBase, public virtual FlashBase, public StreamInterface
   // unreachableState's cause from the stream's own state: its fresh flash's,
   // else a phase without a root of its kind where the stream stood (at the
   // given temperature of PT and RT), else the range its state lies outside.
-  std::string causeFromWhereItStood_(bool temperatureGiven);
+  std::string causeFromWhereItStood_();
   // Whether the stream's state is one to check: it flows and is no estimate.
   bool hasFinalState_() const;
   // Records `message` among the warnings in place of `recorded`, the one a
