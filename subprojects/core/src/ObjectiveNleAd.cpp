@@ -5,6 +5,7 @@
 #include "vurex/utility/CallerTrail.h"
 #include "vurex/utility/Error.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
 #include <limits>
@@ -74,6 +75,14 @@ double ObjectiveNleAd::residualScale(unsigned i) const {
   const Source* source = i < sources_.size() ? &sources_[i] : nullptr;
   if (source == nullptr || source->objective == nullptr) return 1.0;
   return source->objective->residualScale(source->index);
+}
+
+std::vector<double> residualScalesOf(const ObjectiveNleAd* objective, int n) {
+  std::vector<double> scales(static_cast<std::size_t>(std::max(n, 0)), 1.0);
+  if (objective == nullptr) return scales;
+  for (int i = 0, rows = std::min(n, static_cast<int>(objective->size())); i < rows; ++i)
+    scales[static_cast<std::size_t>(i)] = objective->residualScale(static_cast<unsigned>(i));
+  return scales;
 }
 
 void ObjectiveNleAd::setScaler(unsigned i, Value* unknown, const Scaler& scaler,

@@ -213,10 +213,7 @@ ResidualMaximum FlashVerdict::residualMaximumAsEvaluated(Stream& stream) {
 ResidualMaximum FlashVerdict::decidingResidual(Stream& stream) {
   SolverNleInterface& solver = stream.solver();
   const int n = solver.size();
-  std::vector<double> scales(static_cast<std::size_t>(n), 1.0);
-  if (const ObjectiveNleAd* flash = stream.objective())
-    for (int i = 0, rows = std::min(n, static_cast<int>(flash->size())); i < rows; ++i)
-      scales[static_cast<std::size_t>(i)] = flash->residualScale(static_cast<unsigned>(i));
+  const std::vector<double> scales = residualScalesOf(stream.objective(), n);
   return largestScaledMagnitudeOrNaN(solver.F(), scales.data(), n);
 }
 

@@ -46,13 +46,9 @@ inline bool residualsMet(SolverNleRecipes& solver, const double& firstScale,
   solver.calculateF();
   objective.unscalex(solver.x());
   const int firstEquilibrium = solver.size() - countOf(equilibria);
-  const auto* rows = dynamic_cast<const ObjectiveNleAd*>(&objective);
-  std::vector<double> scales(static_cast<std::size_t>(std::max(firstEquilibrium, 0)), 1.0);
-  for (int i = 0; i < firstEquilibrium; ++i) {
-    scales[static_cast<std::size_t>(i)] =
-        i == 0 ? std::max(firstScale, 1.0)
-               : (rows != nullptr ? rows->residualScale(static_cast<unsigned>(i)) : 1.0);
-  }
+  std::vector<double> scales =
+      residualScalesOf(dynamic_cast<const ObjectiveNleAd*>(&objective), firstEquilibrium);
+  if (!scales.empty()) scales[0] = std::max(firstScale, 1.0);
   const ResidualMaximum largest =
       largestScaledMagnitudeOrNaN(solver.F(), scales.data(), firstEquilibrium);
   if (!(largest.magnitudeOrInfinity() <= solver.TOLF())) return false;

@@ -180,6 +180,10 @@ class ObjectiveNleAd : public ObjectiveNleAuto {
   std::vector<std::uint64_t> replacements_;
 };
 
+// residualScale of each of the first n rows of a system over `objective`:
+// 1 for a row past its own, or for every row where there is none.
+std::vector<double> residualScalesOf(const ObjectiveNleAd* objective, int n);
+
 template <class Entry>
 void ObjectiveNleAd::packJacobian_(const double* x, JacobianMatrix& J, const Entry& entry) {
   const unsigned n = size();
