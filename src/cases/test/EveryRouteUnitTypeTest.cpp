@@ -180,7 +180,45 @@ struct Tally {
 
 // The rows whose routes do not agree yet, by name, and why.
 const std::map<std::string, std::string>& departures() {
-  static const std::map<std::string, std::string> listed{};
+  static const std::map<std::string, std::string> listed = [] {
+    struct Group {
+      std::vector<std::string> types;
+      std::vector<std::string> kinds;
+      const char* cause;
+    };
+    const std::string pcsaft = "StreamPcsaftLiquidVapor";
+    const std::string gerg = "StreamGerg2004LiquidVapor";
+    const Group groups[] = {
+        {{"Degasser", "Divider", "FlashDegasser", "FlashDegasser<StreamIdealLiquidVapor>",
+          "FlashDrum", "HtuNtu", "ICE", "Mixer", "Multiplier", "Selector", "Separator",
+          "Separator<2>", "Separator<3>", "Splitter"},
+         {pcsaft},
+         "the simultaneous solve does not meet the K-value rows of a PC-SAFT gas whose liquid is "
+         "absent"},
+        {{"FlashDegasser", "FlashDegasser<StreamIdealLiquidVapor>"},
+         {"StreamPengRobinsonLiquidVapor", "StreamKwongRedlichSoaveLiquidVapor", gerg},
+         "go hands the outlets an ideal flash's phases, which no state of their own model holds; "
+         "only the simultaneous solve judges them"},
+        {{"HeatTransfer"},
+         {"StreamPengRobinsonVapor", "StreamPengRobinsonLiquidVapor",
+          "StreamKwongRedlichSoaveVapor", "StreamKwongRedlichSoaveLiquidVapor", "StreamPcsaftVapor",
+          pcsaft, "StreamGerg2004Vapor", gerg, "StreamNrtl1LiquidVapor", "StreamUnifacLiquidVapor"},
+         "go and the sequential pass follow the process side's profile to the flash's 1500 K "
+         "bound; "
+         "the simultaneous solve answers"},
+        {{"MultiExchanger", "Membrane22Rtsc", "Membrane22Linear"},
+         {gerg, pcsaft},
+         "the unit's own solve ends on a split whose liquid has no root of its kind (GERG-2004), "
+         "or "
+         "fails (PC-SAFT)"},
+    };
+    std::map<std::string, std::string> rows;
+    for (const Group& group : groups)
+      for (const std::string& type : group.types)
+        for (const std::string& kind : group.kinds)
+          rows[type + " on " + kind + " (the host's feed)"] = group.cause;
+    return rows;
+  }();
   return listed;
 }
 
@@ -463,6 +501,61 @@ std::vector<Row> streamKinds() {
   };
 }
 
+// The hosted unit types whose host feeds them a gas on a kind of the
+// ideal model, each on the one- and two-phase kinds of every other fluid
+// model that holds that gas, with the host's own feed. Left out: the
+// composites whose parts keep streams of their own kind (an outlet of
+// another kind cannot hold their parts' states, and says so), and a
+// one-phase kind where the type routes phases to outlets of their own
+// (Degasser, Splitter).
+std::vector<Row> hostedTypesOnEveryKind() {
+  const char* kinds[] = {"StreamPengRobinsonVapor",
+                         "StreamPengRobinsonLiquidVapor",
+                         "StreamKwongRedlichSoaveVapor",
+                         "StreamKwongRedlichSoaveLiquidVapor",
+                         "StreamPcsaftVapor",
+                         "StreamPcsaftLiquidVapor",
+                         "StreamGerg2004Vapor",
+                         "StreamGerg2004LiquidVapor",
+                         "StreamNrtl1LiquidVapor",
+                         "StreamUnifacLiquidVapor"};
+  const std::string composites[] = {"MultiCompressorIntercooled1",
+                                    "MultiCompressorIntercooled2",
+                                    "MultiCompressorIntercooled3",
+                                    "MembraneMulti12",
+                                    "MembraneMulti12<Membrane12Rtsc>",
+                                    "MembraneMulti12<Membrane12Cstr>",
+                                    "MembraneMulti22RtscCoflow",
+                                    "MembraneMulti22RtscCounterflow",
+                                    "MembraneMulti22LinearCoflow",
+                                    "MembraneMulti22LinearCounterflow",
+                                    "CompressionStage",
+                                    "LiquidRingVacuumPump",
+                                    "MultiStage",
+                                    "ColumnSection",
+                                    "Column"};
+  const std::string phaseRouters[] = {"Degasser", "Splitter", "FlashDegasser",
+                                      "FlashDegasser<StreamIdealLiquidVapor>", "HtuNtu"};
+  const auto among = [](const auto& list, const std::string& type) {
+    return std::find(std::begin(list), std::end(list), type) != std::end(list);
+  };
+  std::vector<Row> rows;
+  for (const auto& [type, fixture] : fixtures()) {
+    const bool idealGas =
+        fixture.streamType == "StreamVapor" || fixture.streamType == "StreamIdealLiquidVapor";
+    if (!idealGas || !fixture.components.empty() || among(composites, type)) continue;
+    for (const std::string kind : kinds) {
+      const bool onePhase = kind.find("LiquidVapor") == std::string::npos;
+      if (onePhase && among(phaseRouters, type)) continue;
+      Fixture f = fixture;
+      f.streamType = kind;
+      f.outletTypes.clear();
+      rows.push_back({type + " on " + kind + " (the host's feed)", type, f});
+    }
+  }
+  return rows;
+}
+
 class EveryRouteUnitTypeTest : public PcsaftHostTest {};
 
 TEST_F(EveryRouteUnitTypeTest, EveryRouteGivesEveryHostedUnitTypeTheSameAnswer) {
@@ -479,6 +572,17 @@ TEST_F(EveryRouteUnitTypeTest, EveryRouteGivesEveryHostedUnitTypeTheSameAnswer) 
       std::printf("  %-38s agree %2d both fail %2d one fails %2d\n", routeName(routes[r]),
                   t.byRoute[r].agree, t.byRoute[r].bothFail, t.byRoute[r].oneFails);
   }
+}
+
+// Every hosted unit type fed a gas, on the kinds of every other model.
+TEST_F(EveryRouteUnitTypeTest, EveryRouteGivesAHostedUnitTypeTheSameAnswerOnEveryKind) {
+  globalVerbosity = 0;
+  std::map<std::string, Tally> tallies;
+  for (const Row& row : hostedTypesOnEveryKind())
+    check(row, tallies);
+  for (const auto& [kind, t] : tallies)
+    std::printf("%-40s runs %2d agree %2d all fail %2d some routes %2d differ %2d\n", kind.c_str(),
+                t.runs, t.agree, t.allFail, t.someRoutes, t.differ);
 }
 
 // A two-side membrane whose wall is held at TsSet, moved after an answer
