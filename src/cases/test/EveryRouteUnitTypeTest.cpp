@@ -498,6 +498,18 @@ std::vector<Row> streamKinds() {
           combustion("Exchanger", 3000.0)},
       Row{"MultiExchanger burning methane on its first couple", "MultiExchanger",
           combustion("MultiExchanger", 3000.0)},
+      // The area its duty asks for against the set one, of ten million
+      // square metres: its round-off, some 1e-8 m2, is met on the scale of
+      // its terms on every route.
+      Row{"Exchanger of 1e7 m2 at 1e-4 W/(m2*K)", "Exchanger",
+          [] {
+            Fixture f = fixtures().at("Exchanger");
+            f.prepare = [](VertexBase& unit) {
+              unit.Q("U").set(1e-4, "W/(m2*K)");
+              unit.Q("A").set(1e7, "m2");
+            };
+            return f;
+          }()},
   };
 }
 

@@ -77,6 +77,10 @@ double ObjectiveNleAd::residualScale(unsigned i) const {
   return source->objective->residualScale(source->index);
 }
 
+double residualScaleOfTerms(double terms) {
+  return std::max(terms, 1.0);
+}
+
 std::vector<double> residualScalesOf(const ObjectiveNleAd* objective, int n) {
   std::vector<double> scales(static_cast<std::size_t>(std::max(n, 0)), 1.0);
   if (objective == nullptr) return scales;

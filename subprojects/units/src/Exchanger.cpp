@@ -11,6 +11,7 @@
 
 #include "vurex/core/Engineering.h"
 #include "vurex/core/GoldenSection.h"
+#include "vurex/core/ObjectiveNleAd.h"
 #include "vurex/persistency/Cast.h"
 #include "vurex/phases/MassMolarProperties.h"
 #include "vurex/streams/Stream.h"
@@ -577,7 +578,7 @@ bool Exchanger::bracketAndPolish_(int& code) {
   // kept only where it converges inside the bounds.
   scaler_[0].setup(Scaler::Mode::linear, 0.0, Q, 1.0, 10.0);
   init(solver_.x());
-  const int polished = verifiedSolveCode(solver_, solver_.solve(), balanceScale_);
+  const int polished = verifiedSolveCode(solver_, solver_.solve());
   NITER_Exchanger = NITER_Exchanger.value() + solver_.iterations();
   const bool inside = dutyhot.value() > 0.0 && dutyhot.value() < Q;
   if (polished == 0 && !solver_.failed() && inside) {
@@ -872,11 +873,10 @@ bool Exchanger::solveDuty_() {
     NITER_Exchanger = 0;
     failed = solveOnZones_();
   } else {
-    code = verifiedSolveCode(solver_, solver_.solve(), balanceScale_, equilibria_);
+    code = verifiedSolveCode(solver_, solver_.solve(), equilibria_);
     failed = solver_.failed();
     NITER_Exchanger = solver_.iterations();
-    if (hasEquilibria_)
-      missed = Vurex::Units::judgeSolvedEquilibria(solver_, balanceScale_, equilibria_, code);
+    if (hasEquilibria_) missed = Vurex::Units::judgeSolvedEquilibria(solver_, equilibria_, code);
     if ((code != 0 || failed) && !hasEquilibria_ && bracketAndPolish_(code)) failed = false;
   }
   if (!zoned_ && !failed && code == 0 && !hasEquilibria_ && crossesInside_(evaluateSelf)) {
@@ -993,6 +993,7 @@ void Exchanger::checkZones_() {
 }
 
 double Exchanger::residualScale(unsigned i) const {
+  if (i == 0) return residualScaleOfTerms(balanceScale_);
   const double scale = Vurex::Units::equilibriumRowScale(equilibria_, i, size());
   return scale > 0.0 ? scale : ObjectiveNleAdVertex::residualScale(i);
 }

@@ -7,6 +7,7 @@
 #include "VerifiedSolveCode.h"
 
 #include "vurex/core/Engineering.h"
+#include "vurex/core/ObjectiveNleAd.h"
 #include "vurex/persistency/Cast.h"
 #include "vurex/phases/MassMolarProperties.h"
 #include "vurex/streams/Stream.h"
@@ -425,10 +426,9 @@ void MultiExchanger::solveWall_() {
   std::string thrown;
   std::string missed;
   try {
-    code = verifiedSolveCode(solver_, solver_.solve(), balanceScale_, equilibria_);
+    code = verifiedSolveCode(solver_, solver_.solve(), equilibria_);
     failed = solver_.failed();
-    if (hasEquilibria_)
-      missed = Vurex::Units::judgeSolvedEquilibria(solver_, balanceScale_, equilibria_, code);
+    if (hasEquilibria_) missed = Vurex::Units::judgeSolvedEquilibria(solver_, equilibria_, code);
   } catch (const ErrorRunTime& e) {
     thrown = e.message();
     failed = true;
@@ -486,7 +486,7 @@ void MultiExchanger::checkSecondLaw() {
 }
 
 double MultiExchanger::residualScale(unsigned i) const {
-  if (i == 0) return std::max(balanceScale_, 1.0);
+  if (i == 0) return residualScaleOfTerms(balanceScale_);
   const double scale = Vurex::Units::equilibriumRowScale(equilibria_, i, size());
   return scale > 0.0 ? scale : ObjectiveNleAdVertex::residualScale(i);
 }

@@ -144,7 +144,7 @@ bool MultiExchanger::bracketAndPolish_() {
       so->estimate(so->pressure, so->temperature);
     }
     init(solver_.x());
-    code = verifiedSolveCode(solver_, solver_.solve(), balanceScale_);
+    code = verifiedSolveCode(solver_, solver_.solve());
   } catch (const ErrorRunTime&) {
     thrown = true;
   }

@@ -9,16 +9,16 @@
 // convergence", "plateau") at the solution. The residuals at the final point
 // are evaluated afresh (a rejected line-search trial may have left others in
 // the solver) and the solve counts as converged, code 0, when each residual
-// is within TOLF of its own scale: residual 0 of `firstScale` (the magnitude
-// of the terms it is made of, at least 1), every other residual of the scale
-// a simultaneous answer judges it by (ObjectiveNleAd::residualScale): 1 for
-// the relative or logarithmic ones, none for an outlet's K-value of a
-// component the outlet holds none of, which decides nothing there (as in the
-// outlet's own flash verdict) unless it is no finite number. The last
-// residuals, where the unit solves equilibrium rates, are the equilibria of
-// its reactions: each is met within its own tolerance (equilibriumMiss), as
-// a drum's are (a component nearly used up keeps its logarithm's round-off
-// above TOLF). Any other code is returned as it is.
+// is within TOLF of the scale a simultaneous answer judges it by
+// (ObjectiveNleAd::residualScale), so that both routes judge it alike: the
+// magnitude of the terms of a residual in physical units (an exchanger's
+// balance), 1 for the relative or logarithmic ones, none for an outlet's
+// K-value of a component the outlet holds none of, which decides nothing
+// there (as in the outlet's own flash verdict) unless it is no finite
+// number. The last residuals, where the unit solves equilibrium rates, are
+// the equilibria of its reactions: each is met within its own tolerance
+// (equilibriumMiss), as a drum's are (a component nearly used up keeps its
+// logarithm's round-off above TOLF). Any other code is returned as it is.
 
 #include "EquilibriumReactions.h"
 
@@ -27,7 +27,6 @@
 #include "vurex/core/SolverNleInterface.h"
 #include "vurex/core/SolverNleRecipes.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -36,9 +35,9 @@ namespace Vurex::Units {
 
 // Whether each residual at the solver's final point, evaluated afresh, is
 // within its tolerance; the last ones, of `equilibria` (equilibriaOf's
-// result), are left out unless `withEquilibria`. `firstScale` is read after
-// the evaluation, which updates it.
-inline bool residualsMet(SolverNleRecipes& solver, const double& firstScale,
+// result), are left out unless `withEquilibria`. The scales are read after
+// the evaluation, which updates them.
+inline bool residualsMet(SolverNleRecipes& solver,
                          const std::vector<ReactionEquilibrium*>& equilibria, bool withEquilibria) {
   ObjectiveNleInterface& objective = *solver.objective();
   // The solver left its unknowns unscaled.
@@ -46,19 +45,18 @@ inline bool residualsMet(SolverNleRecipes& solver, const double& firstScale,
   solver.calculateF();
   objective.unscalex(solver.x());
   const int firstEquilibrium = solver.size() - countOf(equilibria);
-  std::vector<double> scales =
+  const std::vector<double> scales =
       residualScalesOf(dynamic_cast<const ObjectiveNleAd*>(&objective), firstEquilibrium);
-  if (!scales.empty()) scales[0] = std::max(firstScale, 1.0);
   const ResidualMaximum largest =
       largestScaledMagnitudeOrNaN(solver.F(), scales.data(), firstEquilibrium);
   if (!(largest.magnitudeOrInfinity() <= solver.TOLF())) return false;
   return !withEquilibria || equilibriumMiss(equilibria).empty();
 }
 
-inline int verifiedSolveCode(SolverNleRecipes& solver, int code, const double& firstScale,
+inline int verifiedSolveCode(SolverNleRecipes& solver, int code,
                              const std::vector<ReactionEquilibrium*>& equilibria = {}) {
   if (code >= 0 || solver.size() == 0) return code;
-  return residualsMet(solver, firstScale, equilibria, true) ? 0 : code;
+  return residualsMet(solver, equilibria, true) ? 0 : code;
 }
 
 // A unit's own solve that holds the rates of `equilibria` (equilibriaOf's
@@ -68,11 +66,11 @@ inline int verifiedSolveCode(SolverNleRecipes& solver, int code, const double& f
 // steps at the round-off of a rate that nearly uses up a reactant (down to
 // its iteration limit): `code` is taken back to 0, and a miss is the unit's
 // one error.
-inline std::string judgeSolvedEquilibria(SolverNleRecipes& solver, const double& firstScale,
+inline std::string judgeSolvedEquilibria(SolverNleRecipes& solver,
                                          const std::vector<ReactionEquilibrium*>& equilibria,
                                          int& code) {
   if (solver.size() == 0) return {};
-  const bool othersMet = residualsMet(solver, firstScale, equilibria, false);
+  const bool othersMet = residualsMet(solver, equilibria, false);
   std::string miss = equilibriumMiss(equilibria);
   if (othersMet) code = 0;
   return miss;

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -198,6 +199,104 @@ TEST_F(UnitTest, ExchangerTakesSwappedInletsAsExchanged) {
   }
 }
 
+// The balance row of an exchanger (residual 0: a set outlet or wall
+// temperature against the present one in K, the area U A MTD asks for
+// against the set one in m2, the wall's heat balance in W) is judged on
+// one scale, the magnitude of its terms and at least 1, whichever route
+// solved it: by the unit's own check of a solve that stopped with a
+// reservation, and by the flowsheet's verdict, which asks the unit for it
+// (residualScale). Each exchanger is solved, then the set-point of its
+// option is moved by a share of the solver's tolerance at that scale, the
+// terms read off the answer: half of it is met, twice it is not.
+template <class U>
+struct BalanceRow {
+  const char* name;
+  std::function<void(U&)> specify;                      // the option and its set-point
+  const char* moved;                                    // the set-point moved
+  std::function<double(const ExchangerCase<U>&)> terms; // the row's, at the answer
+};
+
+template <class U>
+void expectOneScaleOfTheBalanceRow(const std::vector<BalanceRow<U>>& rows) {
+  constexpr int reservation = -1; // "converged to a local minimum"
+  for (const BalanceRow<U>& row : rows) {
+    for (const double share : {0.5, 2.0}) {
+      SCOPED_TRACE(std::string(row.name) + ", moved by " + std::to_string(share) +
+                   " of the tolerance");
+      ExchangerCase<U> c(Defaults("HX", "test exchanger"), {hotGas, coldGas});
+      U& u = c.unit;
+      row.specify(u);
+      testing::internal::CaptureStdout();
+      u.go(1, 0);
+      testing::internal::GetCapturedStdout();
+      ASSERT_TRUE(u.errors().empty()) << u.errors().front();
+      SolverNleRecipesAutomatic solver(static_cast<int>(u.size()), &u);
+      Vurex::Units::setUnitSolverTolerances(solver);
+      u.init(solver.x());
+      ASSERT_EQ(Vurex::Units::verifiedSolveCode(solver, reservation), 0)
+          << "not converged before the move";
+      const double scale = std::max(row.terms(c), 1.0);
+      u.Q(row.moved).scalar() += share * solver.TOLF() * scale;
+      const bool met = share < 1.0;
+      const int code = Vurex::Units::verifiedSolveCode(solver, reservation);
+      EXPECT_EQ(code == 0, met) << "the unit's own check";
+      // Read at the moved set-point, where the check evaluated the residuals.
+      EXPECT_NEAR(u.residualScale(0), scale, 1e-9 * scale) << "the flowsheet's scale";
+    }
+  }
+}
+
+TEST_F(UnitTest, ExchangersJudgeTheirBalanceRowOnOneScale) {
+  using HX = ExchangerCase<Exchanger>;
+  using MX = ExchangerCase<MultiExchanger>;
+  const auto option = [](const char* name, const char* item, double value, const char* unit) {
+    return [=](auto& u) {
+      u.option = std::string(name);
+      u.Q(item).set(value, unit);
+    };
+  };
+  // The hot side comes in at in1, so it leaves at out1.
+  expectOneScaleOfTheBalanceRow<Exchanger>({
+      {.name = "hot outlet at 350 K",
+       .specify = option("Thot", "hotT", 350.0, "K"),
+       .moved = "hotT",
+       .terms = [](const HX& c) { return c.unit.hotT.value() + c.outs[0]->temperature.value(); }},
+      {.name = "cold outlet at 320 K",
+       .specify = option("Tcold", "coldT", 320.0, "K"),
+       .moved = "coldT",
+       .terms = [](const HX& c) { return c.unit.coldT.value() + c.outs[1]->temperature.value(); }},
+      {.name = "area of 1000 m2",
+       .specify = option("UA", "A", 1000.0, "m2"),
+       .moved = "A",
+       .terms =
+           [](const HX& c) {
+             const Exchanger& u = c.unit;
+             const double area = u.dutyhot.value() / (u.U.value() * u.Ft.value() * u.MTD.value());
+             return area + u.A.value();
+           }},
+      // Its terms a few thousandths of a square metre: judged against 1 m2.
+      {.name = "area of 1e-3 m2",
+       .specify = option("UA", "A", 1e-3, "m2"),
+       .moved = "A",
+       .terms = [](const HX& c) { return 2.0 * c.unit.A.value(); }},
+  });
+  expectOneScaleOfTheBalanceRow<MultiExchanger>({
+      {.name = "wall at 320 K",
+       .specify = option("Ts", "TsSet", 320.0, "K"),
+       .moved = "TsSet",
+       .terms = [](const MX& c) { return c.unit.TsSet.value() + c.unit.Ts.value(); }},
+      {.name = "wall's heat balance",
+       .specify = option("UA", "A", 10.0, "m2"),
+       .moved = "netDuty",
+       .terms =
+           [](const MX& c) {
+             const MultiExchanger& u = c.unit;
+             return std::fabs(u.duty[0].value()) + std::fabs(u.duty[1].value()) +
+                    std::fabs(u.netDuty.value());
+           }},
+  });
+}
+
 // A component an outlet holds none of decides nothing about the exchanger's
 // answer: its K-value moves neither phase's amounts (x_k = z_k / (1 + alfa
 // (K_k - 1)) is 0 whatever K_k) nor any other row. Each exchanger, its cold
@@ -234,7 +333,7 @@ void expectAbsentKValuesDecideNothing(const char* kind) {
     SolverNleRecipesAutomatic solver(static_cast<int>(u.size()), &u);
     Vurex::Units::setUnitSolverTolerances(solver);
     u.init(solver.x());
-    ASSERT_EQ(Vurex::Units::verifiedSolveCode(solver, reservation, u.residualScale(0)), 0)
+    ASSERT_EQ(Vurex::Units::verifiedSolveCode(solver, reservation), 0)
         << "not converged before the move";
     const ObjectiveNleAd& cold = *c.outs[1]->objective();
     const std::string moved = "kVL[" + std::string(row.component) + "]";
@@ -247,7 +346,7 @@ void expectAbsentKValuesDecideNothing(const char* kind) {
       }
     }
     ASSERT_TRUE(found) << moved;
-    const int code = Vurex::Units::verifiedSolveCode(solver, reservation, u.residualScale(0));
+    const int code = Vurex::Units::verifiedSolveCode(solver, reservation);
     EXPECT_EQ(code, row.converged ? 0 : reservation);
   }
 }

@@ -180,6 +180,11 @@ class ObjectiveNleAd : public ObjectiveNleAuto {
   std::vector<std::uint64_t> replacements_;
 };
 
+// The residualScale of a residual in physical units whose terms' magnitudes
+// sum to `terms`: that sum, at least 1, so that a residual whose terms all
+// vanish (a duty of 0 W) is judged as it stands.
+double residualScaleOfTerms(double terms);
+
 // residualScale of each of the first n rows of a system over `objective`:
 // 1 for a row past its own, or for every row where there is none.
 std::vector<double> residualScalesOf(const ObjectiveNleAd* objective, int n);

@@ -120,8 +120,11 @@ class Exchanger : public Connectivity, public ObjectiveNleAdVertex {
   // --- objective ----------------------------------------------------------------------
   void setup_of() override;
   void calculateResidualsLocal() override;
-  // An equilibrium's row against its own tolerance
-  // (Vurex::Units::equilibriumTolerance).
+  // Residual 0, the set outlet temperature against the present one in K
+  // (or the area U A MTD asks for against the set one in m2), against the
+  // size of its terms (residualScaleOfTerms), on the unit's own solve as on
+  // the flowsheet's: its round-off grows with them. An equilibrium's row
+  // against its own tolerance (Vurex::Units::equilibriumTolerance).
   double residualScale(unsigned i) const override;
   // The number of residuals the last calculateResidualsLocal wrote.
   unsigned residualCount() const { return residualCount_; }
@@ -332,7 +335,7 @@ class Exchanger : public Connectivity, public ObjectiveNleAdVertex {
   // maximum duty by end temperatures [W] of the last sequential calculation.
   double pinchDuty_ = 0.0;
   double endDuty_ = 0.0;
-  // Magnitude of the terms of residual 0 at the last evaluation [m2 or K]:
-  // the scale against which the solve's end is judged.
+  // Magnitude of the terms of residual 0 at the last evaluation [m2 or K],
+  // whence its scale (residualScale).
   double balanceScale_ = 1.0;
 };

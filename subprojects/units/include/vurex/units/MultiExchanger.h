@@ -96,10 +96,10 @@ class MultiExchanger : public Connectivity, public ObjectiveNleAdVertex {
 
   // --- objective --------------------------------------------------------------------
   // Residual 0, the wall's heat balance in W (or its set temperature in K),
-  // against the size of its terms, as the unit's own solve judges it
-  // (verifiedSolveCode): with a heat of reaction in it, its round-off in W
-  // lies far above any tolerance meant for relative residuals. An
-  // equilibrium's row against its own tolerance
+  // against the size of its terms (residualScaleOfTerms), on the unit's own
+  // solve as on the flowsheet's: with a heat of reaction in it, its
+  // round-off in W lies far above any tolerance meant for relative
+  // residuals. An equilibrium's row against its own tolerance
   // (Vurex::Units::equilibriumTolerance).
   double residualScale(unsigned i) const override;
   // Inlets of odd couples north, of even couples west; other ports of odd
@@ -249,7 +249,7 @@ class MultiExchanger : public Connectivity, public ObjectiveNleAdVertex {
   bool physical_() const;
 
   unsigned residualCount_ = 0;
-  // Magnitude of the terms of residual 0 at the last evaluation [W or K]:
-  // the scale against which the solve's end is judged.
+  // Magnitude of the terms of residual 0 at the last evaluation [W or K],
+  // whence its scale (residualScale).
   double balanceScale_ = 1.0;
 };
