@@ -6,6 +6,7 @@
 
 #include "EquilibriumReactions.h"
 #include "ExchangerProfiles.h"
+#include "OutletPhases.h"
 #include "PreparedCopy.h"
 #include "VerifiedSolveCode.h"
 
@@ -581,7 +582,8 @@ bool Exchanger::bracketAndPolish_(int& code) {
   const int polished = verifiedSolveCode(solver_, solver_.solve());
   NITER_Exchanger = NITER_Exchanger.value() + solver_.iterations();
   const bool inside = dutyhot.value() > 0.0 && dutyhot.value() < Q;
-  if (polished == 0 && !solver_.failed() && inside) {
+  if (polished == 0 && !solver_.failed() && inside &&
+      Vurex::Units::outletVerdictFault(outStreams_).empty()) {
     code = 0;
     return true;
   }
@@ -869,12 +871,17 @@ bool Exchanger::solveDuty_() {
   int code = 0;
   bool failed = false;
   std::string missed;
+  std::string outletFault;
   if (zoned_ && !hasEquilibria_) {
     NITER_Exchanger = 0;
     failed = solveOnZones_();
   } else {
+    const std::vector<double> start(solver_.x(), solver_.x() + solver_.size());
     code = verifiedSolveCode(solver_, solver_.solve(), equilibria_);
-    failed = solver_.failed();
+    code = Vurex::Units::judgedOwnSolveCode(solver_, *this, outStreams_, start, code, outletFault,
+                                            equilibria_);
+    // An answer an outlet's verdict refuses is none.
+    failed = solver_.failed() || !outletFault.empty();
     NITER_Exchanger = solver_.iterations();
     if (hasEquilibria_) missed = Vurex::Units::judgeSolvedEquilibria(solver_, equilibria_, code);
     if ((code != 0 || failed) && !hasEquilibria_ && bracketAndPolish_(code)) failed = false;
@@ -892,6 +899,7 @@ bool Exchanger::solveDuty_() {
     }
   }
   if (!missed.empty()) addError(Vurex::Units::equilibriumFailure(missed));
+  if (failed && !outletFault.empty()) addError(outletFault);
   if (code < 0) addWarning(solver_.message(code));
   if (code > 0) addError(solver_.message(code));
   if (failed) addError("MTD convergence failure;");

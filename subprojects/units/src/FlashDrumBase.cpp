@@ -4,6 +4,7 @@
 #include "vurex/units/FlashDrumBase.h"
 
 #include "EquilibriumReactions.h"
+#include "OutletPhases.h"
 
 #include "vurex/components/ComponentGeneric.h"
 #include "vurex/components/ListComponents.h"
@@ -389,7 +390,8 @@ FlashDrumBase::OwnSolve FlashDrumBase::solveOwnFlash_() {
     solve.code = solver_.solve();
     solve.stands = answerStands_(solve.code);
   }
-  if (!solve.stands && nreactionEquilibriums.value() == 0 && outletFlashConverges_()) {
+  if (!solve.stands && nreactionEquilibriums.value() == 0 &&
+      Vurex::Units::ownFlashConverges(*myout_)) {
     // An outlet that ended in one phase where the other cannot be is
     // solved as its one-phase kind would be: the absent phase has
     // nothing to solve for.
@@ -487,25 +489,6 @@ std::string FlashDrumBase::recordUnreachableOutlet() {
   if (!why.empty() && std::find(errors().begin(), errors().end(), why) == errors().end())
     addError(why);
   return why;
-}
-
-bool FlashDrumBase::outletFlashConverges_() {
-  // A flash that fails may leave its unknowns anywhere (not a number): the
-  // drum's failure then keeps the start it had, and the outlet the messages
-  // it had, the drum's error naming the fault once.
-  ObjectiveNleAd& flash = *myout_->objective();
-  std::vector<Value> start;
-  start.reserve(flash.size());
-  for (unsigned i = 0; i < flash.size(); ++i)
-    start.push_back(*flash.unknown(i));
-  std::vector<std::string> errors = myout_->errors();
-  std::vector<std::string> warnings = myout_->warnings();
-  myout_->calculate(0);
-  if (myout_->errors().empty()) return true;
-  for (unsigned i = 0; i < flash.size(); ++i)
-    *flash.unknown(i) = start[i];
-  myout_->restoreMessages(std::move(errors), std::move(warnings));
-  return false;
 }
 
 void FlashDrumBase::fillResults_(char letter) {

@@ -4,6 +4,7 @@
 #include "vurex/units/MultiExchanger.h"
 
 #include "EquilibriumReactions.h"
+#include "OutletPhases.h"
 #include "VerifiedSolveCode.h"
 
 #include "vurex/core/Engineering.h"
@@ -413,8 +414,10 @@ void MultiExchanger::startOutlets_() {
   }
 }
 
-// Newton's method, the bracketed solve where it fails; without either the
-// unit goes back to its start where an iterate was refused or unphysical.
+// Newton's method, the bracketed solve where it fails, and Newton's method
+// again with the outlets' phases decided by their own flashes where neither
+// finds an answer; without any the unit goes back to its start where an
+// iterate was refused or unphysical.
 void MultiExchanger::solveWall_() {
   init(solver_.x());
   solver_.setVerbosity(0);
@@ -425,15 +428,31 @@ void MultiExchanger::solveWall_() {
   bool failed = false;
   std::string thrown;
   std::string missed;
-  try {
-    code = verifiedSolveCode(solver_, solver_.solve(), equilibria_);
-    failed = solver_.failed();
-    if (hasEquilibria_) missed = Vurex::Units::judgeSolvedEquilibria(solver_, equilibria_, code);
-  } catch (const ErrorRunTime& e) {
-    thrown = e.message();
-    failed = true;
-  }
-  NITER_Exchanger = solver_.iterations();
+  std::string outletFault;
+  const auto newton = [&](bool lonePhasesHeld) {
+    try {
+      if (!lonePhasesHeld) {
+        code = verifiedSolveCode(solver_, solver_.solve(), equilibria_);
+        code = Vurex::Units::judgedOwnSolveCode(solver_, *this, outStreams_, start, code,
+                                                outletFault, equilibria_);
+      } else if (const std::optional<int> held = Vurex::Units::solveWithLonePhasesHeld(
+                     solver_, *this, outStreams_, start, outletFault, equilibria_)) {
+        code = *held;
+        thrown.clear();
+      } else {
+        return;
+      }
+      // An answer an outlet's verdict refuses is none.
+      failed = solver_.failed() || !outletFault.empty();
+      if (hasEquilibria_) missed = Vurex::Units::judgeSolvedEquilibria(solver_, equilibria_, code);
+    } catch (const ErrorRunTime& e) {
+      thrown = e.message();
+      failed = true;
+    }
+    NITER_Exchanger = NITER_Exchanger.value() + solver_.iterations();
+  };
+  NITER_Exchanger = 0;
+  newton(false);
   bool bracketed = false;
   if (code != 0 || failed) {
     try {
@@ -441,9 +460,11 @@ void MultiExchanger::solveWall_() {
     } catch (const ErrorRunTime& e) {
       if (thrown.empty()) thrown = e.message();
     }
+    if (!bracketed) newton(true);
   }
   if (!bracketed) {
     if (!thrown.empty()) addError(thrown);
+    if (!outletFault.empty()) addError(outletFault);
     if (!thrown.empty() || !physical_()) restoreStart_(start);
     if (!missed.empty()) addError(Vurex::Units::equilibriumFailure(missed));
     if (code < 0) addWarning(solver_.message(code));

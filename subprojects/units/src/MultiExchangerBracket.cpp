@@ -5,6 +5,7 @@
 #include "vurex/core/BracketHalving.h"
 #include "vurex/units/MultiExchanger.h"
 
+#include "OutletPhases.h"
 #include "VerifiedSolveCode.h"
 
 #include "vurex/core/Engineering.h"
@@ -156,6 +157,9 @@ bool MultiExchanger::bracketAndPolish_() {
     const double a = inStreams_[i]->temperature.value() - Ts.value();
     inside = a >= 0.0 ? b >= 0.0 && b <= a : b <= 0.0 && b >= a;
   }
+  // Its outlets' phases stand as their own flashes leave them at the
+  // bracketed state only where their verdicts stand.
+  inside = inside && Vurex::Units::outletVerdictFault(outStreams_).empty();
   if (thrown) restoreStart_(bracketed);
   if (!inside) settle();
   return true;

@@ -212,11 +212,6 @@ class FlashDrumBase : public virtual Model, public ObjectiveNleAdVertex {
   // The feed's entropy flow into the account of step 6: here the combined
   // feed; a unit with inlet streams enters those.
   virtual void addFeed_(Vurex::Units::EntropyAccount& account);
-  // The outlet's own flash at the drum's set-points, with its model's starts
-  // and fallbacks (a pure fluid's direct flash, the ideal pre-solve): where
-  // the drum's system fails from its estimate, an answer it converges from
-  // (a valve's fresh outlet). True where the outlet's flash converged.
-  bool outletFlashConverges_();
   // The drum's own solve with its restarts: the solver's result code, and
   // whether the answer stands (step 4).
   struct OwnSolve {
