@@ -204,13 +204,7 @@ const std::map<std::string, std::string>& departures() {
           "StreamKwongRedlichSoaveVapor", "StreamKwongRedlichSoaveLiquidVapor", "StreamPcsaftVapor",
           pcsaft, "StreamGerg2004Vapor", gerg, "StreamNrtl1LiquidVapor", "StreamUnifacLiquidVapor"},
          "go and the sequential pass follow the process side's profile to the flash's 1500 K "
-         "bound; "
-         "the simultaneous solve answers"},
-        {{"MultiExchanger", "Membrane22Rtsc", "Membrane22Linear"},
-         {gerg, pcsaft},
-         "the unit's own solve ends on a split whose liquid has no root of its kind (GERG-2004), "
-         "or "
-         "fails (PC-SAFT)"},
+         "bound; the simultaneous solve answers"},
     };
     std::map<std::string, std::string> rows;
     for (const Group& group : groups)
@@ -402,6 +396,14 @@ std::vector<Row> streamKinds() {
   wetStage.outletTypes = {"StreamVapor", "StreamLiquid"};
   Fixture reboiler = fixtures().at("ReboilerCrossFlow");
   reboiler.settings = [](Defaults& d) { d.replaceInteger("zones", 3); };
+  // A unit that solves its outlets' flashes by its own Newton method on a
+  // two-phase kind, its host's gas far from any liquid.
+  const auto ownSolve = [](const char* type, const std::string& kind) {
+    Fixture f = fixtures().at(type);
+    f.streamType = kind;
+    f.outletTypes.clear();
+    return Row{std::string(type) + " on " + kind, type, f};
+  };
   return {
       // Ideal streams.
       valve("StreamVapor", unittest::dryGas(), 300.0, 10e5, 1e5),
@@ -510,6 +512,15 @@ std::vector<Row> streamKinds() {
             };
             return f;
           }()},
+      // The dry gas in a multi-stream exchanger at 400 and 370 K, 3 bar, and
+      // through a membrane at 300 K, 10 and 1 bar: one vapour, on the
+      // two-phase kinds as on the vapour kinds.
+      ownSolve("MultiExchanger", "StreamGerg2004LiquidVapor"),
+      ownSolve("Membrane22Rtsc", "StreamGerg2004LiquidVapor"),
+      ownSolve("Membrane22Linear", "StreamGerg2004LiquidVapor"),
+      ownSolve("MultiExchanger", "StreamPcsaftLiquidVapor"),
+      ownSolve("Membrane22Rtsc", "StreamPcsaftLiquidVapor"),
+      ownSolve("Membrane22Linear", "StreamPcsaftLiquidVapor"),
   };
 }
 
@@ -1577,6 +1588,74 @@ TEST_F(EveryRouteUnitTypeTest, APureVapourOnTheTwoPhaseKindIsTheVapourKindsState
       const std::vector<double> twoPhase = state("StreamPcsaftLiquidVapor", row, route);
       for (std::size_t k = 0; k < vapour.size(); ++k)
         EXPECT_NEAR(twoPhase[k], vapour[k], alike * std::fabs(vapour[k])) << "quantity " << k;
+    }
+  }
+}
+
+// The dry gas (CO2 0.1, CH4 0.7, N2 0.15, O2 0.05) is one vapour in the
+// hosts of the units that solve their outlets' flashes by their own Newton
+// method: a multi-stream exchanger fed at 400 and 370 K, 3 bar, and both
+// two-side membranes at 300 K, 10 and 1 bar. On GERG-2004's two-phase kind
+// each outlet is the vapour kind's state (T, P, h, s and density) on every
+// route, its liquid held absent. Their Newton steps once ended on a split
+// of a vapour beside a "liquid" on no liquid root, at 437 and 435 K for the
+// exchanger (hotter than either feed), with no error. The exchanger's
+// outlets sit on the gas's vapour root: Z = P M / (rho R T) within 1e-6 of
+// the independent GERG-2004's at 393.6166 and 376.5516 K, 3 bar, the
+// vapour kind's outlet temperatures (subprojects/phases/test/
+// gerg2004_reference.py, density(P, T, x): Z 0.998763258563 and
+// 0.998387152361; Z moves by 2e-8 per mK of T there).
+TEST_F(EveryRouteUnitTypeTest, AGasOnTheTwoPhaseKindInAUnitsOwnSolveIsTheVapourKindsState) {
+  globalVerbosity = 0;
+  struct Gas {
+    const char* type;
+    std::vector<double> Z; // of each outlet, the script's; none to check
+  };
+  const Gas rows[] = {
+      {"MultiExchanger", {0.998763258563, 0.998387152361}},
+      {"Membrane22Rtsc", {}},
+      {"Membrane22Linear", {}},
+  };
+  constexpr double alike = 1e-9;
+  constexpr double gasConstant = 8314.472; // J/(kmol K), GERG-2004's
+  // Each outlet's T, P, h, s and density.
+  const auto outlets = [](const char* kind, const char* type, Route route, Answer& a) {
+    Fixture f = fixtures().at(type);
+    f.streamType = kind;
+    f.outletTypes.clear();
+    Host host(NodeFactory::typeDescriptor(type), f);
+    a = solveHosted(host, f.outlets, route);
+    std::vector<std::vector<double>> states;
+    for (int k = 1; k <= f.outlets; ++k) {
+      const auto& out = dynamic_cast<const Stream&>(host.fs->at("OUT" + std::to_string(k)));
+      const Outlet o = outletOf(out);
+      states.push_back({o.T, o.P, o.h, o.s, out.Q("Tphase.rho").value()});
+    }
+    return states;
+  };
+  double M = 0.0; // kg/kmol
+  for (std::size_t i = 0; i < unittest::dryGas().size(); ++i)
+    M += unittest::dryGas()[i] * components[static_cast<int>(i)]->mw().value();
+  for (const Gas& row : rows) {
+    SCOPED_TRACE(row.type);
+    Answer vapourAnswer;
+    const auto vapour = outlets("StreamGerg2004Vapor", row.type, Route::go, vapourAnswer);
+    EXPECT_FALSE(vapourAnswer.failed) << describe(vapourAnswer);
+    for (Route route : routes) {
+      SCOPED_TRACE(routeName(route));
+      Answer a;
+      const auto twoPhase = outlets("StreamGerg2004LiquidVapor", row.type, route, a);
+      EXPECT_FALSE(a.failed) << describe(a);
+      for (std::size_t j = 0; j < twoPhase.size(); ++j) {
+        SCOPED_TRACE("outlet " + std::to_string(j + 1));
+        EXPECT_EQ(a.outlets[j].absent, std::vector<std::string>{"Lphase"});
+        for (std::size_t k = 0; k < vapour[j].size(); ++k)
+          EXPECT_NEAR(twoPhase[j][k], vapour[j][k], alike * std::fabs(vapour[j][k]))
+              << "quantity " << k;
+        if (j >= row.Z.size()) continue;
+        const double T = twoPhase[j][0], P = twoPhase[j][1], rho = twoPhase[j][4];
+        EXPECT_NEAR(P * M / (rho * gasConstant * T), row.Z[j], 1e-6);
+      }
     }
   }
 }
