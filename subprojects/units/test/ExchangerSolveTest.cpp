@@ -4,6 +4,7 @@
 // exchanged; their checks of a stopped solve judge no K-value of a
 // component an outlet holds none of.
 
+#include "../src/OutletPhases.h"
 #include "../src/VerifiedSolveCode.h"
 #include "ExchangerTestSupport.h"
 
@@ -354,6 +355,57 @@ void expectAbsentKValuesDecideNothing(const char* kind) {
 TEST_F(UnitTest, ExchangersOwnSolveChecksJudgeNoKValueOfAnAbsentComponent) {
   expectAbsentKValuesDecideNothing<Exchanger>("Exchanger");
   expectAbsentKValuesDecideNothing<MultiExchanger>("MultiExchanger");
+}
+
+// The verdict a unit's own solve asks of its outlets, on the dry gas at
+// 400 K and 3 bar on GERG-2004's two-phase kind, one vapour there: its own
+// flash's answer stands and is left as it was to the last bit (every
+// unknown of its flash, its h and s), while the split the exchangers' Newton
+// steps once ended on (a vapour beside a "liquid" of the same composition at
+// the vapour's density, 0.7 of it vapour) is refused, in the words the
+// stream's own calculation gives a failed verdict.
+TEST_F(UnitTest, AnOutletsVerdictRefusesASplitOfOneGasAndLeavesAnAnswerAsItWas) {
+  struct Row {
+    const char* name;
+    bool split; // the split set by hand
+  };
+  const Row rows[] = {{"own flash", false}, {"split of one gas", true}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TestFlowsheet fs;
+    Stream& gas = fs.stream("StreamGerg2004LiquidVapor", "GAS");
+    feed(gas, dryGas(), 1.0, 400.0, 3e5);
+    ASSERT_TRUE(gas.errors().empty());
+    ObjectiveNleAd& flash = *gas.objective();
+    const auto unknown = [&](const std::string& name) -> Value& {
+      for (unsigned i = 0; i < flash.size(); ++i)
+        if (flash.unknownName(i) == name) return *flash.unknown(i);
+      ADD_FAILURE() << "no unknown " << name;
+      return *flash.unknown(0);
+    };
+    if (row.split) {
+      unknown("beta[1]") = Value(unknown("beta[0]").value());
+      unknown("alfa") = Value(0.7);
+      for (unsigned i = 0; i < flash.size(); ++i)
+        if (flash.unknownName(i).rfind("kVL", 0) == 0) *flash.unknown(i) = Value(1.0);
+    }
+    std::vector<double> before;
+    for (unsigned i = 0; i < flash.size(); ++i)
+      before.push_back(flash.unknown(i)->value());
+    const double h = gas.totalProperties()->h.value();
+    const double s = gas.totalProperties()->s.value();
+    const std::string fault = Vurex::Units::outletVerdictFault({&gas});
+    if (row.split) {
+      EXPECT_EQ(fault.rfind("Flash convergence failure in stream::calculate;", 0), 0u) << fault;
+      EXPECT_NE(fault.find(" in stream " + gas.fullTag()), std::string::npos) << fault;
+      continue;
+    }
+    EXPECT_EQ(fault, "");
+    for (unsigned i = 0; i < flash.size(); ++i)
+      EXPECT_EQ(flash.unknown(i)->value(), before[i]) << flash.unknownName(i);
+    EXPECT_EQ(gas.totalProperties()->h.value(), h);
+    EXPECT_EQ(gas.totalProperties()->s.value(), s);
+  }
 }
 
 } // namespace
