@@ -291,7 +291,11 @@ void Stream::checkFinalState() {
 }
 
 void Stream::checkPhaseState() {
-  recordInPlace_(phaseStateMessage_, phaseStateWarning_(), "Stream::checkPhaseState");
+  // Below a model's floor no saturation of it holds, and none is quoted:
+  // the range's message says what the state is.
+  const bool meaningless = hasFinalState_() && modelRangeFinding_().meaningless;
+  recordInPlace_(phaseStateMessage_, meaningless ? std::string() : phaseStateWarning_(),
+                 "Stream::checkPhaseState");
 }
 
 void Stream::checkModelRange() {

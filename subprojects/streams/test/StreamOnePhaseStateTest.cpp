@@ -123,7 +123,9 @@ TEST_F(PhaseStateTest, WaterIsJudgedByItsModelsSaturation) {
 // elsewhere the range is the error, beside no residual of the extrapolation
 // (overflowing to 1e36 for the vapour at 40 K) and no number that is not
 // finite. Below 200 K nothing of it holds: the state means nothing, answered
-// or not.
+// or not, and no dew or bubble pressure of the model is quoted there (the
+// vapour at 150 K and 0.1 Pa, or at 199 K and 1 Pa, lies above any it
+// gives).
 //
 // The supercooled liquid's densities at 0.1 MPa are Hare and Sorensen's
 // measurements (J. Chem. Phys. 87, 4840 (1987): 998.117 kg/m3 at -10 C,
@@ -157,6 +159,7 @@ TEST_F(PhaseStateTest, WaterBelowItsTriplePointAnswersOrNamesTheRange) {
       {"StreamIapwsVapor",        250.0,  10.0, true,  10.0 / (gasConstant * 250.0),   1e-4},
       {"StreamIapwsVapor",        200.0,  0.1,  true,  0.1 / (gasConstant * 200.0),    1e-4},
       {"StreamIapwsVapor",        150.0,  0.1,  true,  0.0,                             0.0},
+      {"StreamIapwsVapor",        199.0,  1.0,  true,  0.0,                             0.0},
       {"StreamIapwsVapor",        250.0,  1e5,  false, 0.0,                             0.0},
       {"StreamIapwsVapor",        150.0,  1e5,  false, 0.0,                             0.0},
       {"StreamIapwsVapor",         90.0,  10.0, false, 0.0,                             0.0},
@@ -179,6 +182,11 @@ TEST_F(PhaseStateTest, WaterBelowItsTriplePointAnswersOrNamesTheRange) {
         flashtest::makeFedStream<Stream>(row.type, "pure", z, row.T, row.P);
     stream->calculate(1);
     EXPECT_EQ(stream->meaninglessState().empty(), row.T >= floorT) << stream->meaninglessState();
+    // Below the floor no saturation of the model is quoted: the range says
+    // what the state is.
+    if (row.T < floorT) {
+      EXPECT_EQ(stream->phaseStateMessage(), "");
+    }
     std::vector<std::string> messages = stream->errors();
     for (const std::string& warning : stream->warnings())
       messages.push_back(warning);

@@ -125,8 +125,9 @@ class Stream : public EdgeBase, public virtual FlashBase, public StreamInterface
   void checkFinalState();
   // Records, in place of the one this check recorded before, the warning
   // of a state that is not its phase's (phaseStateWarning_), or drops it
-  // when the state is its phase's again; records it again where the
-  // messages were cleared since. Traced once for each state it names.
+  // when the state is its phase's again or one where a flowing phase's
+  // model means nothing; records it again where the messages were cleared
+  // since. Traced once for each state it names.
   void checkPhaseState();
   // The warning checkPhaseState recorded last ("" none).
   const std::string& phaseStateMessage() const { return phaseStateMessage_; }
