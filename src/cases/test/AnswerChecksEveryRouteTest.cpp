@@ -419,12 +419,13 @@ TEST_F(AnswerChecksEveryRouteTest, TheSameMessageOnGoAndThroughTheFlowsheet) {
       // anything (CO2's ideal-gas heat capacity starts at 50 K): the unit is
       // in error with its stage's cooler and its condensate mixer, naming
       // the range, on both routes; through the flowsheet its solve stops,
-      // and the flowsheet says where in the same words.
+      // and the flowsheet says where in the same words, quoting no residual
+      // of the state where the gas model means nothing.
       {.name = "intercooled compressor at 1.5 K", .type = "MultiCompressorIntercooled1", .fixture = intercooled,
        .holder = "U", .kind = Kind::error,
        .text = "is outside the range of validity of CO2's ideal-gas heat capacity (50 to 5000 K)",
        .impossible = [](VertexBase& unit) { unit.Q("T").set(1.5, "K"); },
-       .stoppedSolve = "simultaneous convergence failure; largest residual", .parts = 2},
+       .stoppedSolve = "simultaneous convergence failure", .parts = 2},
   };
   // clang-format on
   // A separator of three outlets, each component split 0.5, 0.3 and 0.2,
@@ -554,7 +555,10 @@ TEST_F(AnswerChecksEveryRouteTest, TheSameMessageOnGoAndThroughTheFlowsheet) {
         }
       }
       if (stopped) {
-        EXPECT_TRUE(holds(messagesOf(holding, row.kind), "HOST:U/"));
+        // The residuals where a model means nothing are no finding: none is
+        // quoted, nor the equation it stood in.
+        EXPECT_FALSE(holds(messagesOf(holding, row.kind), "residual"))
+            << ::testing::PrintToString(messagesOf(holding, row.kind));
         // Why it stopped, in the words go gives, on the flowsheet and the unit.
         EXPECT_EQ(
             count(messagesOf(holding, row.kind), "where the simultaneous solve stopped, HOST:U"),

@@ -1415,6 +1415,14 @@ void rootEndsAt(const char* type, const Fixture& fixture, double at, double duty
 //   within 2 K of the saturation temperature, so the state needs the
 //   second phase; the kind's own PT flash shows where its root ends
 //   (rootEndsAt). Every route names the cause once.
+//   - A drum held at 1 bar below water's triple point on each IAPWS-95
+//     kind, at 230 K and at 150 K (below 200 K the formulation means
+//     nothing), a drum that holds CO2 below 50 K, where its ideal-gas heat
+//     capacity's correlation starts, and one that holds it on GERG-2004
+//     below its range (from 90 K): the error names the range, and beside
+//     it, once and in the same words on every route, the phase the model
+//     holds no root of there. Where the model means nothing, no message of
+//     any route quotes a residual evaluated there.
 TEST_F(EveryRouteUnitTypeTest, AStateItsKindCannotHoldFailsOnEveryRouteNamingTheCause) {
   globalVerbosity = 0;
   struct Unheld {
@@ -1428,6 +1436,11 @@ TEST_F(EveryRouteUnitTypeTest, AStateItsKindCannotHoldFailsOnEveryRouteNamingThe
     double bound;      // K: the quoted temperature lies at or beyond it
     int side = -1;     // below the bound (-1) or above it (+1)
     double duty = 0.0; // W on 1 kg/s, where a duty sets the set-point
+    // A cause named beside it at the same temperature, or null.
+    const char* beside = nullptr;
+    // Whether the state lies where the model means nothing: no message
+    // quotes a residual evaluated there.
+    bool meaningless = false;
   };
   const std::vector<double> nitrogen{0, 0, 0, 1, 0};
   const std::vector<double> co2{1, 0, 0, 0, 0};
@@ -1447,8 +1460,15 @@ TEST_F(EveryRouteUnitTypeTest, AStateItsKindCannotHoldFailsOnEveryRouteNamingThe
   };
   const char* iapwsRange = "liquid at (\\S+) K and \\S+ Pa is outside the range of validity of "
                            "IAPWS-95 \\(273.16 to";
+  const char* iapwsVapourRange = "vapor at (\\S+) K and \\S+ Pa is outside the range of validity "
+                                 "of IAPWS-95 \\(273.16 to";
+  const char* gergVapourRange = "vapor at (\\S+) K and \\S+ Pa is outside the range of validity of "
+                                "GERG-2004 \\(90 to";
+  const char* co2HeatCapacity = "vapor at (\\S+) K and \\S+ Pa is outside the range of validity of "
+                                "CO2's ideal-gas heat capacity \\(50 to 5000 K\\)";
   const char* noVapour = "its model has no vapor density root at (\\S+) K and \\S+ Pa";
   const char* noLiquid = "its model has no liquid density root at (\\S+) K and \\S+ Pa";
+  const char* noWaterRoot = "no stable density root of water at the set temperature and pressure";
   constexpr double tripleWater = 273.16;      // K
   constexpr double saturationN2 = 115.599;    // K at 20 bar
   constexpr double saturationCo2 = 253.648;   // K at 20 bar
@@ -1470,6 +1490,32 @@ TEST_F(EveryRouteUnitTypeTest, AStateItsKindCannotHoldFailsOnEveryRouteNamingThe
        cooledBy(-1500e3, 10e5), noLiquid, saturationWater, 1, -1500e3},
       {"FlashDrum", "StreamKwongRedlichSoaveLiquid", "StreamKwongRedlichSoaveLiquidVapor", water,
        450.0, 10e5, cooledBy(-1500e3, 10e5), noLiquid, saturationWater, 1, -1500e3},
+      // Drums held at 1 bar below water's triple point: at 230 K, where
+      // IAPWS-95's extrapolation holds no root of the kind, and at 150 K,
+      // below 200 K, where it means nothing.
+      {"FlashDrum", "StreamIapwsLiquid", nullptr, water, 300.0, 1e5, heldAt(150.0, 1e5), iapwsRange,
+       tripleWater, -1, 0.0, nullptr, true},
+      {"FlashDrum", "StreamIapwsLiquid", nullptr, water, 300.0, 1e5, heldAt(230.0, 1e5), iapwsRange,
+       tripleWater, -1, 0.0, noLiquid},
+      {"FlashDrum", "StreamIapwsLiquidVapor", nullptr, water, 300.0, 1e5, heldAt(150.0, 1e5),
+       iapwsRange, tripleWater, -1, 0.0, noWaterRoot, true},
+      {"FlashDrum", "StreamIapwsLiquidVapor", nullptr, water, 300.0, 1e5, heldAt(230.0, 1e5),
+       iapwsRange, tripleWater, -1, 0.0, noWaterRoot},
+      {"FlashDrum", "StreamIapwsVapor", nullptr, water, 400.0, 1e4, heldAt(150.0, 1e5),
+       iapwsVapourRange, tripleWater, -1, 0.0, nullptr, true},
+      {"FlashDrum", "StreamIapwsVapor", nullptr, water, 400.0, 1e4, heldAt(230.0, 1e5),
+       iapwsVapourRange, tripleWater, -1, 0.0, noVapour},
+      // CO2 below 50 K, where its ideal-gas heat capacity starts (its
+      // correlation's range), held there on a Peng-Robinson vapour, and
+      // cooled there as an ideal gas by 400 kJ/kg from 300 K (its heat
+      // capacity, under 1 kJ/(kg K) there, leaves nothing of the gas above
+      // 0 K); and below GERG-2004's range (from 90 K).
+      {"FlashDrum", "StreamPengRobinsonVapor", nullptr, co2, 300.0, 1e5, heldAt(40.0, 1e5),
+       co2HeatCapacity, 50.0, -1, 0.0, noVapour, true},
+      {"FlashDrum", "StreamVapor", nullptr, co2, 300.0, 1e5, cooledBy(400e3, 1e5), co2HeatCapacity,
+       50.0, -1, 0.0, nullptr, true},
+      {"FlashDrum", "StreamGerg2004Vapor", nullptr, co2, 300.0, 1e5, heldAt(40.0, 1e5),
+       gergVapourRange, 90.0, -1, 0.0, noVapour},
   };
   for (const Unheld& row : rows) {
     SCOPED_TRACE(std::string(row.type) + " on " + row.kind + " fed at " + std::to_string(row.T) +
@@ -1494,6 +1540,7 @@ TEST_F(EveryRouteUnitTypeTest, AStateItsKindCannotHoldFailsOnEveryRouteNamingThe
     }
     const std::regex cause(row.cause);
     std::string goCause;
+    std::string goBeside;
     double at = 0.0;
     for (Route route : routes) {
       SCOPED_TRACE(routeName(route));
@@ -1521,6 +1568,28 @@ TEST_F(EveryRouteUnitTypeTest, AStateItsKindCannotHoldFailsOnEveryRouteNamingThe
         at = std::stod(m[1]);
       }
       EXPECT_EQ(*named, goCause);
+      if (row.beside != nullptr) {
+        const std::regex beside(row.beside);
+        std::smatch b;
+        const auto also = std::find_if(a.messages.begin(), a.messages.end(), [&](const auto& e) {
+          return e.rfind("error U: ", 0) == 0 && std::regex_search(e, b, beside);
+        });
+        if (also == a.messages.end()) {
+          ADD_FAILURE() << "no error of the unit names " << row.beside << ": " << describe(a);
+        } else {
+          if (b.size() > 1) {
+            EXPECT_EQ(std::stod(b[1]), std::stod(m[1])) << *also;
+          }
+          if (route == Route::go) goBeside = *also;
+          EXPECT_EQ(*also, goBeside);
+        }
+      }
+      // No residual evaluated where the model means nothing is quoted.
+      if (row.meaningless) {
+        for (const auto* messages : {&a.messages, &a.hostErrors})
+          for (const std::string& e : *messages)
+            EXPECT_EQ(e.find("residual"), std::string::npos) << e;
+      }
       // The solver's own account stays beside it.
       EXPECT_TRUE(std::count_if(a.messages.begin(), a.messages.end(),
                                 [](const auto& e) { return e.rfind("error ", 0) == 0; }) > 1 ||

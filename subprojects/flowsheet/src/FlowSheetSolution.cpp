@@ -368,10 +368,20 @@ void checkAnswersOfTree(FlowSheet& flowsheet) {
   }
 }
 
+// The first outlet state of `unit` where its model means nothing
+// (Stream::meaninglessState); "" where there is none.
+std::string firstMeaninglessOutlet(const Connectivity& unit) {
+  for (EdgeBase* edge : unit.connectedOutlets())
+    if (const auto* stream = dynamic_cast<const Stream*>(edge))
+      if (std::string why = stream->meaninglessState(); !why.empty()) return why;
+  return {};
+}
+
 // The first state of `flowsheet`'s tree where its model means nothing,
 // recorded as the error of each unit whose outlet holds one, and of each
 // composite whose part does (VertexBase::partsSound), as their go records
-// it; "" where there is none.
+// it; "" where there is none. A unit whose outlet no state of its model
+// reaches records the causes its go records in its place.
 std::string recordMeaninglessStatesOfTree(FlowSheet& flowsheet) {
   std::string first;
   const auto keep = [&first](std::string found) {
@@ -385,8 +395,10 @@ std::string recordMeaninglessStatesOfTree(FlowSheet& flowsheet) {
       // A composite's own answer stands on its parts.
       if (!nested->partsSound()) continue;
     }
-    if (std::string why = unit->recordMeaninglessOutlets(); !why.empty())
-      keep(unit->fullTag() + ": " + why);
+    const std::string why = firstMeaninglessOutlet(*unit);
+    if (why.empty()) continue;
+    keep(unit->fullTag() + ": " + why);
+    if (unit->recordUnreachableOutlets().empty()) unit->recordMeaninglessOutlets();
   }
   return first;
 }
@@ -743,11 +755,7 @@ void FlowSheet::solveSimultaneously_(int level) {
 }
 
 void FlowSheet::failSimultaneousSolve_(const LargestResidual& largest) {
-  std::ostringstream message;
-  message << "simultaneous convergence failure; largest residual " << std::setprecision(2)
-          << largest.value << " at " << largest.equation;
-  addError(message.str());
-  recordWhereTheSolveStopped_();
+  recordWhereTheSolveStopped_("simultaneous convergence failure", largest);
   nameMissingRoots_(*this);
 }
 
@@ -808,10 +816,18 @@ FlowSheet::LargestResidual FlowSheet::retryFromStart_(SolverNleRecipes& solver, 
   return largest;
 }
 
-void FlowSheet::recordWhereTheSolveStopped_() {
-  // A state where a model means nothing is why a solve cannot converge.
-  if (const std::string why = recordMeaninglessStatesOfTree(*this); !why.empty())
-    addError("where the simultaneous solve stopped, " + why);
+void FlowSheet::recordWhereTheSolveStopped_(const std::string& failure,
+                                            const LargestResidual& largest) {
+  // A state where a model means nothing is why a solve cannot converge;
+  // the residuals evaluated there are no finding, and go unquoted.
+  const std::string why = recordMeaninglessStatesOfTree(*this);
+  std::ostringstream message;
+  message << failure;
+  if (why.empty())
+    message << "; largest residual " << std::setprecision(2) << largest.value << " at "
+            << largest.equation;
+  addError(message.str());
+  if (!why.empty()) addError("where the simultaneous solve stopped, " + why);
   // So is an equilibrium that no rate the solve can take meets: the unit
   // names it, as its go does.
   recordMissedEquilibriaOfTree(*this);
@@ -833,12 +849,8 @@ bool FlowSheet::solveWithVanishedPhasesRemoved_(SolverNleRecipes& solver, unsign
   NITER = iterations;
   const LargestResidual largest = largestScaledResidual_();
   if (largest.value < convergedResidual) return true;
-  std::ostringstream message;
-  message << "simultaneous convergence failure with a vanished phase removed; largest "
-             "residual "
-          << std::setprecision(2) << largest.value << " at " << largest.equation;
-  addError(message.str());
-  recordWhereTheSolveStopped_();
+  recordWhereTheSolveStopped_("simultaneous convergence failure with a vanished phase removed",
+                              largest);
   return false;
 }
 

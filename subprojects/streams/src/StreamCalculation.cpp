@@ -308,7 +308,7 @@ std::string Stream::meaninglessState() const {
   return finding.meaningless ? std::move(finding.message) : std::string();
 }
 
-std::string Stream::unreachableState() {
+std::vector<std::string> Stream::unreachableState() {
   if (!(std::fabs(Tphase->totalFlow().value()) > zeroFlowFlash)) return {};
   // A state where the model means nothing is no answer either, whatever
   // its residuals.
@@ -316,7 +316,7 @@ std::string Stream::unreachableState() {
   const Vurex::Core::TreeSnapshot numbers(*this);
   std::vector<std::string> errors = this->errors();
   std::vector<std::string> warnings = this->warnings();
-  std::string why;
+  std::vector<std::string> why;
   // A searched temperature starts where a new stream's does, not where some
   // route's solve stopped: every route that ends on the same set-points
   // names the same cause in the same words. The set-points are the unit's,
@@ -327,7 +327,7 @@ std::string Stream::unreachableState() {
   if (!temperatureGiven()) {
     temperature.set(freshStartTemperature, "K");
     const FreshFlashEnd end = freshFlashCause_(true);
-    why = end.cause;
+    if (!end.cause.empty()) why.push_back(end.cause);
     answered = !end.failed;
     numbers.restore();
   }
@@ -338,7 +338,9 @@ std::string Stream::unreachableState() {
   if (why.empty() && !answered) why = causeFromWhereItStood_();
   numbers.restore();
   restoreMessages(std::move(errors), std::move(warnings));
-  return why.empty() ? why : why + " in stream " + fullTag();
+  for (std::string& cause : why)
+    cause += " in stream " + fullTag();
+  return why;
 }
 
 Stream::FreshFlashEnd Stream::freshFlashCause_(bool rootAtEnd) {
@@ -410,7 +412,7 @@ std::string Stream::whereTheRootEnds_() {
   return FlashVerdict::phaseWithoutRoot(*this);
 }
 
-std::string Stream::causeFromWhereItStood_() {
+std::vector<std::string> Stream::causeFromWhereItStood_() {
   // A given temperature gives the state a phase needs its root at; a
   // searched one is where the flash ends, else where the stream stood (a
   // solve that stopped short of an answer stopped there).
@@ -418,13 +420,16 @@ std::string Stream::causeFromWhereItStood_() {
   const FreshFlashEnd end = freshFlashCause_(!temperatureGiven());
   std::string why = end.cause;
   if (end.failed && why.empty() && !stood.empty()) why = FlashVerdict::failureMessage(stood);
-  // Where no root is found missing, a state outside its model's range of
-  // validity is why (water's liquid held far below its triple point).
-  if (end.failed && why.empty()) {
-    const ModelRangeFinding outside = modelRangeFinding_();
-    if (!outside.message.empty()) why = FlashVerdict::failureMessage(" " + outside.message);
-  }
-  return why;
+  std::vector<std::string> causes;
+  if (!why.empty()) causes.push_back(why);
+  // A state outside its model's range of validity is why as well (water's
+  // liquid held below its triple point, whose extrapolation holds no root
+  // there), named beside a missing root as the failed flash names it.
+  if (!end.failed) return causes;
+  const ModelRangeFinding outside = modelRangeFinding_();
+  if (!outside.message.empty())
+    causes.push_back(FlashVerdict::failureMessage(" " + outside.message));
+  return causes;
 }
 
 namespace {

@@ -520,8 +520,11 @@ TEST_F(PhaseStateTest, Gerg2004LiquidWaterAgainstIapws95) {
 // phases/test/cubic_cold_water_reference.py). GERG-2004 below its own
 // range (from 90 K) names that one. Every temperature a message quotes is
 // the row's, not the one the flash's range clips it to, nor where its
-// failed steps ended, and so is the one of the cause a unit records for
-// such an outlet.
+// failed steps ended, and so is the one of the causes a unit records for
+// such an outlet; those name the range the state lies outside as the
+// failed flash does, beside a missing root (IAPWS-95's kinds at 150 K,
+// below the 200 K under which the formulation means nothing, and at 230 K,
+// where its extrapolation holds no liquid root at 1 bar).
 TEST_F(PcsaftPhaseStateTest, ColdWaterNamesWhatItIs) {
   constexpr const char* flashRange = "outside the range of validity of the flash (50 to 1500 K)";
   constexpr const char* iapwsRange = "outside the range of validity of IAPWS-95 (273.16 to";
@@ -564,6 +567,11 @@ TEST_F(PcsaftPhaseStateTest, ColdWaterNamesWhatItIs) {
       {"StreamIapwsLiquidVapor",        40.0, iapwsRange,  0.0},
       {"StreamIapwsLiquid",             80.0, iapwsRange,  0.0},
       {"StreamIapwsVapor",              90.0, iapwsRange,  0.0},
+      {"StreamIapwsLiquidVapor",       150.0, iapwsRange,  0.0},
+      {"StreamIapwsVapor",             150.0, iapwsRange,  0.0},
+      {"StreamIapwsLiquid",            230.0, iapwsRange,  0.0},
+      {"StreamIapwsLiquidVapor",       230.0, iapwsRange,  0.0},
+      {"StreamIapwsVapor",             230.0, iapwsRange,  0.0},
   };
   // clang-format on
   for (const Row& row : rows) {
@@ -576,8 +584,18 @@ TEST_F(PcsaftPhaseStateTest, ColdWaterNamesWhatItIs) {
     std::vector<std::string> messages = stream->errors();
     for (const std::string& warning : stream->warnings())
       messages.push_back(warning);
-    // The cause a unit records for such an outlet.
-    if (!stream->errors().empty()) messages.push_back(stream->unreachableState());
+    // The causes a unit records for such an outlet, which name a range the
+    // state lies outside as the failed flash does.
+    std::vector<std::string> causes;
+    if (!stream->errors().empty()) causes = stream->unreachableState();
+    const bool range = std::string(row.says).find("outside the range") != std::string::npos;
+    if (!causes.empty() && range) {
+      EXPECT_TRUE(std::any_of(causes.begin(), causes.end(), [&](const std::string& m) {
+        return m.find(row.says) != std::string::npos;
+      })) << ::testing::PrintToString(causes);
+    }
+    for (const std::string& cause : causes)
+      messages.push_back(cause);
     for (const std::string& message : messages)
       for (const double quoted : quotedTemperatures(message))
         EXPECT_EQ(quoted, row.T) << message;

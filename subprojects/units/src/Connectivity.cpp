@@ -413,10 +413,10 @@ std::string Connectivity::recordOutletCauses_(const Cause& cause) {
   for (EdgeBase* edge : connectedOutlets()) {
     auto* stream = dynamic_cast<Stream*>(edge);
     if (stream == nullptr) continue;
-    std::string why = cause(*stream);
-    if (why.empty()) continue;
-    if (std::find(errors().begin(), errors().end(), why) == errors().end()) addError(why);
-    if (first.empty()) first = std::move(why);
+    for (std::string& why : cause(*stream)) {
+      if (std::find(errors().begin(), errors().end(), why) == errors().end()) addError(why);
+      if (first.empty()) first = std::move(why);
+    }
   }
   return first;
 }
@@ -426,5 +426,8 @@ std::string Connectivity::recordUnreachableOutlets() {
 }
 
 std::string Connectivity::recordMeaninglessOutlets() {
-  return recordOutletCauses_([](const Stream& stream) { return stream.meaninglessState(); });
+  return recordOutletCauses_([](const Stream& stream) {
+    std::string why = stream.meaninglessState();
+    return why.empty() ? std::vector<std::string>{} : std::vector<std::string>{std::move(why)};
+  });
 }

@@ -458,11 +458,16 @@ void FlashDrumBase::recordFlashVerdict_(const OwnSolve& solve) {
   std::string fault;
   if (!solverFailed) {
     fault = FlashVerdict::rootFault(*myout_);
-    if (fault.empty()) fault = FlashVerdict::judge(*myout_).reason;
-    if (fault.empty() && nreactionEquilibriums.value() > 0) {
-      // The outlet's flash stands: what misses is the drum's own.
-      addError(Vurex::Units::equilibriumFailure(equilibriumMiss_()));
-      return;
+    if (fault.empty()) {
+      fault = FlashVerdict::judge(*myout_).reason;
+      if (fault.empty() && nreactionEquilibriums.value() > 0) {
+        // The outlet's flash stands: what misses is the drum's own.
+        addError(Vurex::Units::equilibriumFailure(equilibriumMiss_()));
+        return;
+      }
+      // Residuals where the outlet's model means nothing are no finding:
+      // the cause recorded below names the range in their place.
+      if (!myout_->meaninglessState().empty()) fault.clear();
     }
   }
   // A root missing where this solve stopped is a cause another route's
@@ -471,7 +476,7 @@ void FlashDrumBase::recordFlashVerdict_(const OwnSolve& solve) {
   const std::string missing = FlashVerdict::missingRoot(*myout_);
   const bool named = !recordUnreachableOutlet().empty();
   const std::string& found = solverFailed ? missing : fault;
-  if ((named && found == missing) || (solverFailed && missing.empty())) return;
+  if ((named && found == missing) || found.empty()) return;
   const std::string error = FlashVerdict::failureMessage(found) + " in stream " + myout_->fullTag();
   // The answer's fault may be that cause itself (a root of another kind).
   if (std::find(errors().begin(), errors().end(), error) == errors().end()) addError(error);
@@ -485,10 +490,10 @@ std::string FlashDrumBase::recordUnreachableOutlet() {
   // Inlets a solve left at trial values (a recycle not yet closed) give the
   // set-point the cause then quotes, as the drum's go from them would.
   setBalanceSetPoint_(flashLetter_());
-  std::string why = myout_->unreachableState();
-  if (!why.empty() && std::find(errors().begin(), errors().end(), why) == errors().end())
-    addError(why);
-  return why;
+  const std::vector<std::string> causes = myout_->unreachableState();
+  for (const std::string& why : causes)
+    if (std::find(errors().begin(), errors().end(), why) == errors().end()) addError(why);
+  return causes.empty() ? std::string() : causes.front();
 }
 
 void FlashDrumBase::fillResults_(char letter) {

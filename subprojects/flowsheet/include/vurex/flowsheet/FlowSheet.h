@@ -299,10 +299,12 @@ class FlowSheet : public virtual VertexBase,
   // removed phases held absent; false (with an error) where that does not
   // converge.
   bool solveWithVanishedPhasesRemoved_(SolverNleRecipes& solver, unsigned level, int& iterations);
-  // After a failed solve: each unit of the tree whose outlet stopped where
-  // its model means nothing records it as its go does, and the first is
-  // the flowsheet's error too.
-  void recordWhereTheSolveStopped_();
+  // After a failed solve: the error `failure`, quoting the solve's
+  // `largest` residual but where a model means nothing; each unit of the
+  // tree whose outlet stopped where its model means nothing records it as
+  // its go does, and the first is the flowsheet's error too; then the
+  // causes the units' go records.
+  void recordWhereTheSolveStopped_(const std::string& failure, const LargestResidual& largest);
   // A simultaneous solve that did not converge: the error quoting its
   // largest residual, where it stopped, and the roots its streams lacked.
   void failSimultaneousSolve_(const LargestResidual& largest);

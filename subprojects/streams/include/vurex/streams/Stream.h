@@ -161,14 +161,15 @@ class Stream : public EdgeBase, public virtual FlashBase, public StreamInterface
   // state the stream stood on names the cause: the same findings, else a
   // phase without a root of its kind where the stream stood (a solve that
   // stopped short of an answer stopped there), or at the given temperature
-  // of PT and RT (FlashVerdict::stateWithoutRoot), else the first range of
+  // of PT and RT (FlashVerdict::stateWithoutRoot), and the first range of
   // validity of a flowing phase's model that the state lies outside
-  // (checkModelRange's words). Worded as the flash's failure, "in stream"
-  // and the stream's full tag. The stream's numbers, the start of its next
-  // flash and its messages are put back: a unit whose solve failed records
-  // it beside its solver's own account, and the stream's next flash is the
-  // one it would have been.
-  std::string unreachableState();
+  // (checkModelRange's words). Each cause worded as the flash's failure,
+  // "in stream" and the stream's full tag; none where the set-points are
+  // met. The stream's numbers, the start of its next flash and its messages
+  // are put back: a unit whose solve failed records them beside its
+  // solver's own account, and the stream's next flash is the one it would
+  // have been.
+  std::vector<std::string> unreachableState();
   // While it lives, the stream's flashes make an estimate (the start of a
   // tear, set before any calculation), which checkFinalState leaves alone:
   // its warnings belong to the calculation that ends somewhere.
@@ -445,10 +446,11 @@ class Stream : public EdgeBase, public virtual FlashBase, public StreamInterface
   // "" where not. Leaves the flash's unknowns moved: the caller puts them
   // back.
   std::string whereTheRootEnds_();
-  // unreachableState's cause from the stream's own state: its fresh flash's,
-  // else a phase without a root of its kind where the stream stood (at the
-  // given temperature of PT and RT), else the range its state lies outside.
-  std::string causeFromWhereItStood_();
+  // unreachableState's causes from the stream's own state: its fresh
+  // flash's, else a phase without a root of its kind where the stream stood
+  // (at the given temperature of PT and RT); and, where that flash fails,
+  // the range its state lies outside.
+  std::vector<std::string> causeFromWhereItStood_();
   // Whether the stream's state is one to check: it flows and is no estimate.
   bool hasFinalState_() const;
   // Records `message` among the warnings in place of `recorded`, the one a

@@ -83,7 +83,7 @@ class Connectivity : public virtual VertexBase {
   // (missedEquilibrium), recorded on the unit; that error ("" none).
   std::string recordMissedEquilibrium();
   // Where a simultaneous solve stopped short of an answer, or an answer
-  // holds an outlet where its model means nothing: the cause its
+  // holds an outlet where its model means nothing: the causes its
   // go records where an outlet's own flash finds no state that meets its
   // set-points (Stream::unreachableState), recorded on the unit for each
   // such outlet; the first of them ("" none). A unit that sets its outlet's
@@ -154,8 +154,8 @@ class Connectivity : public virtual VertexBase {
   void attachNumbered_(EdgeBase* edge, const std::string& port, Side side);
   Side inletSide_();
   Side outletSide_();
-  // Records as the unit's error, once, what `cause` finds of each outlet
-  // stream ("" nothing); the first of them ("" none).
+  // Records as the unit's errors, once each, what `cause` finds of each
+  // outlet stream (none: nothing); the first of them ("" none).
   template <class Cause>
   std::string recordOutletCauses_(const Cause& cause);
 

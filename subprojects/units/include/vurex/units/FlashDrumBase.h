@@ -127,8 +127,8 @@ class FlashDrumBase : public virtual Model, public ObjectiveNleAdVertex {
   // drum is empty (its rates are then held at nothing).
   std::string missedEquilibrium();
   // Where the outlet's own flash finds no state that meets the set-points
-  // the drum's balance gives it, the cause (Stream::unreachableState)
-  // recorded as the drum's error; that error ("" none). Its go records it
+  // the drum's balance gives it, the causes (Stream::unreachableState)
+  // recorded as the drum's errors; the first of them ("" none). Its go records it
   // beside its solver's account of a failed solve, a simultaneous solve
   // that stopped short of an answer
   // (Connectivity::recordUnreachableOutlets) likewise.
