@@ -146,7 +146,7 @@ class Stream : public EdgeBase, public virtual FlashBase, public StreamInterface
   std::string meaninglessState() const;
   // Where the stream flows and its flash's answer fails its verdict, or
   // holds a state where its model means nothing: why no state of its model
-  // meets its set-points, as its own flash finds it afresh, or "" where that
+  // meets its set-points, as its own flash finds it afresh; none where that
   // flash meets them or fails for another reason. A searched temperature
   // (PH, PS, ...) starts first where a new stream's does, whatever state a
   // solve left: the cause is then the same on every route. It is the
@@ -161,11 +161,11 @@ class Stream : public EdgeBase, public virtual FlashBase, public StreamInterface
   // state the stream stood on names the cause: the same findings, else a
   // phase without a root of its kind where the stream stood (a solve that
   // stopped short of an answer stopped there), or at the given temperature
-  // of PT and RT (FlashVerdict::stateWithoutRoot), and the first range of
-  // validity of a flowing phase's model that the state lies outside
-  // (checkModelRange's words). Each cause worded as the flash's failure,
-  // "in stream" and the stream's full tag; none where the set-points are
-  // met. The stream's numbers, the start of its next flash and its messages
+  // of PT and RT (FlashVerdict::stateWithoutRoot); and, beside it, the
+  // first range of validity of a flowing phase's model that the state lies
+  // outside (checkModelRange's words), as the failed flash names it. Each
+  // cause worded as the flash's failure, "in stream" and the stream's full
+  // tag. The stream's numbers, the start of its next flash and its messages
   // are put back: a unit whose solve failed records them beside its
   // solver's own account, and the stream's next flash is the one it would
   // have been.
