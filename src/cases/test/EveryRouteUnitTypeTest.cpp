@@ -189,9 +189,7 @@ const std::map<std::string, std::string>& departures() {
     const std::string pcsaft = "StreamPcsaftLiquidVapor";
     const std::string gerg = "StreamGerg2004LiquidVapor";
     const Group groups[] = {
-        {{"Degasser", "Divider", "FlashDegasser", "FlashDegasser<StreamIdealLiquidVapor>",
-          "FlashDrum", "HtuNtu", "ICE", "Mixer", "Multiplier", "Selector", "Separator",
-          "Separator<2>", "Separator<3>", "Splitter"},
+        {{"FlashDegasser", "FlashDegasser<StreamIdealLiquidVapor>", "HtuNtu"},
          {pcsaft},
          "the simultaneous solve does not meet the K-value rows of a PC-SAFT gas whose liquid is "
          "absent"},
@@ -483,6 +481,13 @@ std::vector<Row> streamKinds() {
       mixer("StreamPengRobinsonLiquidVapor", co2, 300.0, methane, 320.0, 20e5),
       mixer("StreamGerg2004Vapor", methane, 300.0, co2Methane, 350.0, 50e5),
       mixer("StreamPcsaftVapor", co2Methane, 300.0, methane, 350.0, 10e5),
+      // The wet gas on PC-SAFT's two-phase kind, a vapour there (see
+      // AGasOnTheTwoPhaseKindIsTheVapourKindsState): each stream holds its
+      // liquid absent, a liquid that at the amounts of its held K-values has
+      // no root of its kind.
+      mixer("StreamPcsaftLiquidVapor", unittest::wetGas(), 330.0, unittest::wetGas(), 300.0, 3e5),
+      separator("StreamPcsaftLiquidVapor", unittest::wetGas(), 330.0, 3e5),
+      drumPT("StreamPcsaftLiquidVapor", unittest::wetGas(), 298.15, 101325.0),
       mixer("StreamIapwsLiquidVapor", water, 450.0, water, 300.0, 10e5),
       separator("StreamPengRobinsonVapor", co2Methane, 300.0, 20e5),
       separator("StreamKwongRedlichSoaveLiquidVapor", co2Methane, 250.0, 50e5),
@@ -1725,6 +1730,79 @@ TEST_F(EveryRouteUnitTypeTest, AGasOnTheTwoPhaseKindInAUnitsOwnSolveIsTheVapourK
         const double T = twoPhase[j][0], P = twoPhase[j][1], rho = twoPhase[j][4];
         EXPECT_NEAR(P * M / (rho * gasConstant * T), row.Z[j], 1e-6);
       }
+    }
+  }
+}
+
+// The wet gas (40 % water) on PC-SAFT's two-phase kind is a vapour: its
+// water, without association, has a vapour pressure of some 7.7 bar at
+// 300 K (the script of the test above), little less at 298 K and more when
+// hotter, far above its partial pressure of at most 1.2 bar in each row,
+// and the other components are far above their critical temperatures or
+// their vapour pressures. The two-phase kind gives every outlet the vapour kind's state
+// (T, P, h, s and density) on every route: a mixer of the gas at 330 and
+// 300 K and 3 bar, a drum that cools it to 298.15 K at 1 atm, a separator
+// 10 K below its feed. Each simultaneous route once failed on the K-value
+// rows of a stream whose liquid its own flash held absent.
+TEST_F(EveryRouteUnitTypeTest, AGasOnTheTwoPhaseKindIsTheVapourKindsState) {
+  globalVerbosity = 0;
+  const std::vector<double>& gas = unittest::wetGas();
+  struct Gas {
+    const char* type;
+    Fixture fixture; // its stream type set per kind
+  };
+  const Gas rows[] = {
+      {"Mixer",
+       {.inlets = 2, .outlets = 1, .z = gas, .feeds = {{gas, 330.0, 3e5}, {gas, 300.0, 3e5, 0.5}}}},
+      {"FlashDrum",
+       {.z = gas,
+        .T = 330.0,
+        .P = 3e5,
+        .prepare =
+            [](VertexBase& unit) {
+              unit.S("option") = std::string("PT");
+              unit.Q("T").set(298.15, "K");
+              unit.Q("P").set(101325.0, "Pa");
+            }}},
+      {"Separator<2>",
+       {.inlets = 1,
+        .outlets = 2,
+        .z = gas,
+        .T = 330.0,
+        .P = 3e5,
+        .prepare =
+            [](VertexBase& unit) {
+              unit.Q("T").set(320.0, "K");
+              unit.Q("P").set(2.7e5, "Pa");
+              unit.Q("outSplit[0][0]").set(0.3, "");
+              unit.Q("outSplit[0][1]").set(0.6, "");
+            }}},
+  };
+  constexpr double alike = 1e-9;
+  // Each outlet's T, P, h, s and density.
+  const auto states = [&](const char* kind, const Gas& row, Route route) {
+    Fixture f = row.fixture;
+    f.streamType = kind;
+    Host host(NodeFactory::typeDescriptor(row.type), f);
+    const Answer a = solveHosted(host, f.outlets, route);
+    EXPECT_FALSE(a.failed) << kind << ": " << describe(a);
+    std::vector<double> numbers;
+    for (int k = 1; k <= f.outlets; ++k) {
+      const auto& out = dynamic_cast<const Stream&>(host.fs->at("OUT" + std::to_string(k)));
+      const Outlet o = outletOf(out);
+      numbers.insert(numbers.end(), {o.T, o.P, o.h, o.s, out.Q("Tphase.rho").value()});
+    }
+    return numbers;
+  };
+  for (const Gas& row : rows) {
+    SCOPED_TRACE(row.type);
+    const std::vector<double> vapour = states("StreamPcsaftVapor", row, Route::go);
+    for (Route route : routes) {
+      SCOPED_TRACE(routeName(route));
+      const std::vector<double> twoPhase = states("StreamPcsaftLiquidVapor", row, route);
+      ASSERT_EQ(twoPhase.size(), vapour.size());
+      for (std::size_t k = 0; k < vapour.size(); ++k)
+        EXPECT_NEAR(twoPhase[k], vapour[k], alike * std::fabs(vapour[k])) << "quantity " << k;
     }
   }
 }

@@ -302,9 +302,23 @@ bool StreamTwo<F>::absentHasNoRoot_() {
   Phase::Generic* absent = *vanished ? this->phase1_ : this->phase0_;
   Phase::EosInterface* eos = absent->model().equationOfState();
   if (eos == nullptr) return false;
+  const int type = absent->phaseType();
   const Vector x = this->X(absent->phaseIndex());
-  return std::isnan(
-      Phase::stableDensityRootOfAmounts(*eos, absent->phaseType(), this->P_, this->T_, x, true));
+  // Held by the own flash, the phase sits on the root of its composition
+  // normalised; its free rows take its amounts as they are (z / K, adding
+  // up to less than 1 beside a stable phase), where a model whose terms are
+  // not homogeneous in them (PC-SAFT's chain and dispersion) may have no
+  // root of its kind at all: no solve of those rows could meet them. Looked
+  // at first, its root search's hint put back: the model is left as the
+  // test of the normalised composition leaves it.
+  bool rootless = false;
+  if (absentPhase_ >= 0) {
+    const Phase::EosInterface::RootHint hint = eos->rootHint();
+    rootless = std::isnan(Phase::stableDensityRoot(*eos, type, this->P_, this->T_, x, true));
+    eos->rootHint() = hint;
+  }
+  return std::isnan(Phase::stableDensityRootOfAmounts(*eos, type, this->P_, this->T_, x, true)) ||
+         rootless;
 }
 
 template <class F>

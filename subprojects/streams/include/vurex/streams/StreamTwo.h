@@ -407,7 +407,8 @@ class StreamTwo : public StreamTwoFluids<F, StreamTwoNames<F>> {
   void holdAbsent_(int absent);
   // Whether a phase has vanished (vanishedToVapour_) whose model has no
   // density root of its kind at the stream's T, P and that phase's
-  // composition.
+  // composition; for a phase held absent by the own flash, normalised or
+  // as its free rows take its amounts.
   bool absentHasNoRoot_();
   // Whether a phase has vanished (vanishedToVapour_) whose K-values are 1
   // for every component the stream holds: a copy of the phase present (a
