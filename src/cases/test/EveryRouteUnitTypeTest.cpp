@@ -392,6 +392,14 @@ std::vector<Row> streamKinds() {
   Fixture wetStage = fixtures().at("CompressionStage");
   wetStage.z = unittest::wetGas();
   wetStage.outletTypes = {"StreamVapor", "StreamLiquid"};
+  // The exchanger's host with its condensate on the steam's own kind, so
+  // that the path between the ends is followed by flashes.
+  const auto heatTransfer = [](const std::string& kind) {
+    Fixture f = fixtures().at("HeatTransfer");
+    f.streamType = kind;
+    f.outletTypes.clear();
+    return Row{"HeatTransfer condensing steam on " + kind, "HeatTransfer", f};
+  };
   Fixture reboiler = fixtures().at("ReboilerCrossFlow");
   reboiler.settings = [](Defaults& d) { d.replaceInteger("zones", 3); };
   // A unit that solves its outlets' flashes by its own Newton method on a
@@ -497,6 +505,9 @@ std::vector<Row> streamKinds() {
       Row{"ReboilerCrossFlow of three zones on " + reboiler.streamType, "ReboilerCrossFlow",
           reboiler},
       Row{"CompressionStage on the wet gas, its condensate a liquid", "CompressionStage", wetStage},
+      heatTransfer("StreamIdealLiquidVapor"),
+      heatTransfer("StreamPengRobinsonLiquidVapor"),
+      heatTransfer("StreamIapwsLiquidVapor"),
       // Equilibrium reactions that leave a few parts per million of a
       // reactant (an approach of 3000 K keeps their constant below its
       // clipping).

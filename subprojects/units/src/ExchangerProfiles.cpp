@@ -60,7 +60,7 @@ ProfilePoint SideFlash::at(double q, double guess) {
   phase.H = (hflux_ + Value(sign_ * q, "W")) / phase.ndot;
   probe_.pressure = P_;
   if (guess > 0.0) probe_.estimate(P_, Value(guess, "K"));
-  flashPrivateStream(unit_, probe_, name_);
+  flashPrivateStream(unit_, probe_, name_, Repeats::once);
   return {.q = q,
           .T = probe_.temperature.value(),
           .phases = presentPhases(probe_),

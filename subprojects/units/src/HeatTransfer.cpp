@@ -61,12 +61,16 @@ void HeatTransfer::setup() {
   });
 }
 
-void HeatTransfer::bindProcessSide_(const char* caller) {
+void HeatTransfer::bindProcessSide_(const char* caller, int solutionMode, unsigned level) {
   auto* connected = dynamic_cast<Connectivity*>(processUnit_);
   if (connected == nullptr || connected->nIn.value() != 1) {
     throw ErrorDynamicCast(caller, processUnit_->type().c_str(), "Many*",
                            processUnit_->tag().c_str());
   }
+  // A process unit never calculated has no duty and its outlet no state to
+  // rate against: a pass that reaches this unit first, or its own go,
+  // calculates it here, where a simultaneous solve holds both sides.
+  if (solutionMode < 2 && connected->isPristine()) connected->go(solutionMode, level + 1);
   in1_ = my_cast<Stream*>(connected->inlet(0), caller);
   out1_ = processUnit_->myout();
   requireInvariant(out1_ != nullptr, caller, "processUnit_->myout() != nullptr", "HeatTransfer");
@@ -89,7 +93,7 @@ void HeatTransfer::evaluate(int solutionMode, unsigned level) {
     requireInvariant(nIn.value() == 1, self, "nIn.value() == 1", "HeatTransfer");
     in2_ = my_cast<Stream*>(inlet(0), self);
     out2_ = myout();
-    bindProcessSide_(self);
+    bindProcessSide_(self, solutionMode, level);
 
     duty1 = processUnit_->duty;
     duty2 = -duty1 / eta;

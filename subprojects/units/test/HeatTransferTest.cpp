@@ -517,6 +517,74 @@ TEST_F(HeatTransferTest, RatesOnlyCurvesThatDoNotCross) {
   }
 }
 
+// A go that reaches the unit before its process drum was ever calculated
+// (as a pass of a flowsheet holding the unit first does) rates the drum's
+// answer, not outlets never calculated: the drum is calculated first.
+// Steam condensed from 420 K to 410 K at 4 bar (saturated at 416.8 K) on
+// a two-phase stream of its own kind, so that the path between the ends is
+// followed by flashes, heats the water-rich feed from 350 K to 370 K at
+// 1 atm, counter-current. duty1 is the process side's enthalpy flow in
+// less out; the mean difference is the utility's duty over the integral of
+// dq / (Th - Tc) along the curves the test's own flashes rebuild
+// (trapezoids over 400 intervals).
+TEST_F(HeatTransferTest, GoBeforeTheProcessDrumRatesTheDrumsAnswer) {
+  const std::string process = "StreamIdealLiquidVapor";
+  for (const char* kind :
+       {"StreamIdealLiquidVapor", "StreamPengRobinsonLiquidVapor", "StreamIapwsLiquidVapor"}) {
+    SCOPED_TRACE(kind);
+    Exchanger x(ExchangerCase{.utilityIn = kind, .utilityOut = kind});
+    ASSERT_TRUE(x.process().isPristine());
+    testing::internal::CaptureStdout();
+    x.unit().go(1, 0);
+    const auto flow = [](const Stream& s) { return mdotOf(s) * hOf(s); };
+    const double heated = flow(x.out1()) - flow(x.in1());
+    const double condensed = flow(x.in2()) - flow(x.out2());
+    SideCurve hot(x.stream(kind, "HOTCURVE"), water(), 0.1, 420.0, 4e5, -1.0);
+    SideCurve cold(x.stream(process, "COLDCURVE"), wetWater(), 1.0, 350.0, 101325.0, 1.0);
+    constexpr int intervals = 400;
+    double resistance = 0.0; // integral of dq / (Th - Tc) [W/K]
+    double before = 0.0;
+    for (int i = 0; i <= intervals; ++i) {
+      const double u = static_cast<double>(i) / intervals;
+      const double d = hot.T(u * condensed) - cold.T((1.0 - u) * heated);
+      if (i > 0) resistance += 0.5 * (1.0 / before + 1.0 / d) * condensed / intervals;
+      before = d;
+    }
+    testing::internal::GetCapturedStdout();
+    ASSERT_FALSE(hot.failed() || cold.failed());
+    const std::vector<std::string>& errors = x.unit().errors();
+    EXPECT_TRUE(errors.empty()) << ::testing::PrintToString(errors);
+    EXPECT_FALSE(x.process().isPristine());
+    EXPECT_NEAR(x.out1().temperature.value(), 370.0, 1e-9);
+    EXPECT_NEAR(x.q("T1"), 370.0, 1e-9);
+    EXPECT_NEAR(x.q("T2"), 410.0, 1e-9);
+    EXPECT_NEAR(-x.q("duty1"), heated, 1e-6 * heated);
+    EXPECT_NEAR(x.q("MTD"), condensed / resistance, 1e-3 * condensed / resistance);
+  }
+}
+
+// The flashes that follow a side's curve record their failures on the
+// unit, and a failure met again further along is said once. The process
+// drum's outlet is left as a stream never calculated (298.15 K, 10000 kg/h)
+// after the drum's answer: the water-rich side then seems to take up some
+// 15 MW, which no state of it below 1500 K, where its models' ranges end,
+// holds (about 5 MW take 1 kg/s of it from 350 K to 1500 K as a vapour: to
+// 373 K about 0.1 MW, boiling 2.26 MW, superheating 1127 K at about
+// 2.3 kJ/(kg K) 2.6 MW).
+TEST_F(HeatTransferTest, AProfileFlashFailingAgainIsNamedOnce) {
+  const std::string kind = "StreamIdealLiquidVapor";
+  Exchanger x(ExchangerCase{.utilityIn = kind, .utilityOut = kind});
+  testing::internal::CaptureStdout();
+  x.process().go(1, 0);
+  x.out1() = x.stream(kind, "NEVER");
+  x.unit().go(1, 0);
+  testing::internal::GetCapturedStdout();
+  const std::vector<std::string>& errors = x.unit().errors();
+  ASSERT_FALSE(errors.empty());
+  const std::set<std::string> distinct(errors.begin(), errors.end());
+  EXPECT_EQ(distinct.size(), errors.size()) << ::testing::PrintToString(errors);
+}
+
 // Steam condensed from a vapour stream into a liquid one has no stream
 // whose flashes follow it from end to end. At constant pressure a side's
 // temperature rises with its enthalpy, so the hot side stays at or above

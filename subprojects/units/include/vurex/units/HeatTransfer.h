@@ -4,8 +4,10 @@
 // same flowsheet, named by the path `processSide` below the unit's parent.
 //
 // go flashes the unit's own side, then reads the process unit as its last
-// calculation left it: duty1 (its duty), duty2 = -duty1 / eta, the feed
-// factor that would close the balance, the outlet temperatures T1 and T2,
+// calculation left it (one never calculated is calculated first, so that a
+// go or a pass reaching this unit before it rates the answer a
+// simultaneous solve holds): duty1 (its duty), duty2 = -duty1 / eta, the
+// feed factor that would close the balance, the outlet temperatures T1 and T2,
 // the differences deltaT1 and deltaT2 (inlet minus outlet), the two end
 // approaches (side 2 minus side 1) by the flow directions, and the mean
 // temperature difference MTD by MTDoption. Each embedded rating
@@ -134,8 +136,9 @@ class HeatTransfer : public FlashDrum {
   bool endsKeepTheirOrder_(double sign);
   bool outletsKeepTheirOrder_(const Stream& hotOut, const Stream& coldOut);
   bool curvesKeepTheirOrder_(const char* caller, const Side& hot, const Side& cold, double sign);
-  // The process unit's single inlet and its flash stream.
-  void bindProcessSide_(const char* caller);
+  // The process unit's single inlet and its flash stream; a process unit
+  // never calculated is calculated first in the sequential mode.
+  void bindProcessSide_(const char* caller, int solutionMode, unsigned level);
 
   FlashDrumBase* processUnit_ = nullptr;
   bool sidesBound_ = false;
