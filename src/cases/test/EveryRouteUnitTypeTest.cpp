@@ -187,22 +187,11 @@ const std::map<std::string, std::string>& departures() {
       const char* cause;
     };
     const std::string pcsaft = "StreamPcsaftLiquidVapor";
-    const std::string gerg = "StreamGerg2004LiquidVapor";
     const Group groups[] = {
-        {{"FlashDegasser", "FlashDegasser<StreamIdealLiquidVapor>", "HtuNtu"},
+        {{"HtuNtu"},
          {pcsaft},
          "the simultaneous solve does not meet the K-value rows of a PC-SAFT gas whose liquid is "
          "absent"},
-        {{"FlashDegasser", "FlashDegasser<StreamIdealLiquidVapor>"},
-         {"StreamPengRobinsonLiquidVapor", "StreamKwongRedlichSoaveLiquidVapor", gerg},
-         "go hands the outlets an ideal flash's phases, which no state of their own model holds; "
-         "only the simultaneous solve judges them"},
-        {{"HeatTransfer"},
-         {"StreamPengRobinsonVapor", "StreamPengRobinsonLiquidVapor",
-          "StreamKwongRedlichSoaveVapor", "StreamKwongRedlichSoaveLiquidVapor", "StreamPcsaftVapor",
-          pcsaft, "StreamGerg2004Vapor", gerg, "StreamNrtl1LiquidVapor", "StreamUnifacLiquidVapor"},
-         "go and the sequential pass follow the process side's profile to the flash's 1500 K "
-         "bound; the simultaneous solve answers"},
     };
     std::map<std::string, std::string> rows;
     for (const Group& group : groups)
@@ -573,8 +562,11 @@ std::vector<Row> hostedTypesOnEveryKind() {
                                     "MultiStage",
                                     "ColumnSection",
                                     "Column"};
-  const std::string phaseRouters[] = {"Degasser", "Splitter", "FlashDegasser",
-                                      "FlashDegasser<StreamIdealLiquidVapor>", "HtuNtu"};
+  const std::string phaseRouters[] = {"Degasser", "Splitter", "HtuNtu"};
+  // Their outlets take the phases of their own ideal flash: on a kind of
+  // another model every route refuses them alike
+  // (AFlashDegasserNamesOutletsOfAnotherKindOnEveryRoute).
+  const std::string ownFlashRouters[] = {"FlashDegasser", "FlashDegasser<StreamIdealLiquidVapor>"};
   const auto among = [](const auto& list, const std::string& type) {
     return std::find(std::begin(list), std::end(list), type) != std::end(list);
   };
@@ -582,7 +574,9 @@ std::vector<Row> hostedTypesOnEveryKind() {
   for (const auto& [type, fixture] : fixtures()) {
     const bool idealGas =
         fixture.streamType == "StreamVapor" || fixture.streamType == "StreamIdealLiquidVapor";
-    if (!idealGas || !fixture.components.empty() || among(composites, type)) continue;
+    if (!idealGas || !fixture.components.empty() || among(composites, type) ||
+        among(ownFlashRouters, type))
+      continue;
     for (const std::string kind : kinds) {
       const bool onePhase = kind.find("LiquidVapor") == std::string::npos;
       if (onePhase && among(phaseRouters, type)) continue;
@@ -622,6 +616,40 @@ TEST_F(EveryRouteUnitTypeTest, EveryRouteGivesAHostedUnitTypeTheSameAnswerOnEver
   for (const auto& [kind, t] : tallies)
     std::printf("%-40s runs %2d agree %2d all fail %2d some routes %2d differ %2d\n", kind.c_str(),
                 t.runs, t.agree, t.allFail, t.someRoutes, t.differ);
+}
+
+// A flash degasser whose outlets are two-phase streams of another model
+// than its ideal liquid-vapour flash: the phases that flash routes to them
+// are no state of the outlets' own phases at its temperature and pressure
+// (the default set-points, 298.15 K and 1 atm). Every route ends with the
+// unit's error naming each outlet, in the same words.
+TEST_F(EveryRouteUnitTypeTest, AFlashDegasserNamesOutletsOfAnotherKindOnEveryRoute) {
+  globalVerbosity = 0;
+  for (const char* type : {"FlashDegasser", "FlashDegasser<StreamIdealLiquidVapor>"}) {
+    for (const char* kind : {"StreamPengRobinsonLiquidVapor", "StreamKwongRedlichSoaveLiquidVapor",
+                             "StreamGerg2004LiquidVapor"}) {
+      SCOPED_TRACE(std::string(type) + " on " + kind);
+      Fixture f = fixtures().at(type);
+      f.streamType = kind;
+      f.outletTypes.clear();
+      const Answer go = solve(type, f, Route::go);
+      ASSERT_EQ(go.messages.size(), 2u) << describe(go);
+      for (std::size_t k = 0; k < go.messages.size(); ++k) {
+        const std::string& m = go.messages[k];
+        const std::string named = "error U: outlet OUT" + std::to_string(k + 1) +
+                                  " cannot hold the state of U at 298.15 K and 101325 Pa: its own "
+                                  "phases miss it by ";
+        EXPECT_EQ(m.rfind(named, 0), 0u) << m;
+        EXPECT_NE(m.find("(a stream of another kind)"), std::string::npos) << m;
+      }
+      for (Route route : routes) {
+        SCOPED_TRACE(routeName(route));
+        const Answer a = solve(type, f, route);
+        EXPECT_TRUE(a.failed);
+        EXPECT_EQ(a.messages, go.messages) << a.why;
+      }
+    }
+  }
 }
 
 // A two-side membrane whose wall is held at TsSet, moved after an answer

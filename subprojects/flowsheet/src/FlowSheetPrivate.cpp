@@ -5,7 +5,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <iomanip>
 #include <sstream>
 
 #include "Invariant.h"
@@ -194,32 +193,18 @@ void FlowSheet::Private::copyOutlets() {
                   "Now copying internal stream " << internal.fullTag() << " to external stream "
                                                  << external.fullTag());
       copyStream(internal, external);
-      checkOutletHoldsCopy_(internal, external);
+      // An outlet of another kind than the stream it copies (a vapour
+      // stream on a condensate) may have no state of its own phases at the
+      // copy's temperature, pressure and enthalpy: its flash's equations
+      // then do not hold, and the copy is no answer. A flowsheet that holds
+      // the composite judges that flash at its answer; the composite names
+      // the cause first.
+      q_.addError(FlashVerdict::missedCopy(external, internal.tag()));
     } else if (internal.S("cutdest").empty()) {
       q_.addWarning("destination stream " + internal.tag() +
                     " is not connected to any external outlet stream nor is it a cut stream");
     }
   }
-}
-
-void FlowSheet::Private::checkOutletHoldsCopy_(const Stream& internal, Stream& external) {
-  // An outlet of another kind than the stream it copies (a vapour stream
-  // on a condensate) may have no state of its own phases at the copy's
-  // temperature, pressure and enthalpy: its flash's equations then do not
-  // hold, and the copy is no answer. A flowsheet that holds the composite
-  // judges that flash at its answer; the composite names the cause first.
-  if (std::fabs(external.totalPhase()->totalFlow().value()) <= Stream::zeroFlowFlash) return;
-  if (external.objective() == nullptr) return;
-  // Evaluated at the copy, judged on the rows that decide its answer.
-  FlashVerdict::residualMaximum(external);
-  const double largest = FlashVerdict::decidingResidual(external).magnitudeOrInfinity();
-  if (largest < FlashTolerances::residualTolerance) return;
-  std::ostringstream message;
-  message << "outlet " << external.tag() << " cannot hold the state of " << internal.tag() << " at "
-          << external.temperature.value() << " K and " << external.pressure.value()
-          << " Pa: its own phases miss it by " << std::setprecision(3) << largest
-          << " (a stream of another kind)";
-  q_.addError(message.str());
 }
 
 void FlowSheet::Private::include(ObjectiveNleAd& objective) {

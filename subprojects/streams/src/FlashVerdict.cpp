@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <iomanip>
 #include <sstream>
 #include <vector>
 
@@ -215,6 +216,20 @@ ResidualMaximum FlashVerdict::decidingResidual(Stream& stream) {
   const int n = solver.size();
   const std::vector<double> scales = residualScalesOf(stream.objective(), n);
   return largestScaledMagnitudeOrNaN(solver.F(), scales.data(), n);
+}
+
+std::string FlashVerdict::missedCopy(Stream& outlet, const std::string& source) {
+  if (std::fabs(outlet.totalPhase()->totalFlow().value()) <= Stream::zeroFlowFlash) return {};
+  if (outlet.objective() == nullptr) return {};
+  residualMaximum(outlet);
+  const double largest = decidingResidual(outlet).magnitudeOrInfinity();
+  if (largest < residualTolerance) return {};
+  std::ostringstream message;
+  message << "outlet " << outlet.tag() << " cannot hold the state of " << source << " at "
+          << outlet.temperature.value() << " K and " << outlet.pressure.value()
+          << " Pa: its own phases miss it by " << std::setprecision(3) << largest
+          << " (a stream of another kind)";
+  return message.str();
 }
 
 std::string FlashVerdict::failureMessage(const std::string& reason) {

@@ -64,7 +64,8 @@ void FlashDegasser::evaluate(int solutionMode, unsigned level) {
     // The degasser copies the phases as they are: an empty mixture's are
     // emptied, or it would pass on the previous calculation's flows.
     flashOrBypass_(solutionMode, level, Bypass::emptyPhases);
-    degas_->evaluate(solutionMode, level + 1);
+    route_(solutionMode, level + 1);
+    if (solutionMode < 2) judgeOutlets_();
     incrementCalculations();
     VUREX_TRACE(verbosity_, 4, self, "Done");
   });
@@ -81,4 +82,9 @@ void FlashDegasser::initializeNonPersistents() {
   VUREX_TRACE(verbosity_, 3, self, "Entered for " << fullTag());
   withCallerTrail(self, [&] { recomposeStream_(); });
   VUREX_TRACE(verbosity_, 4, self, "Done");
+}
+
+void FlashDegasser::route_(int solutionMode, unsigned level) {
+  if (!outletsReady_()) return;
+  degas_->evaluate(solutionMode, level);
 }

@@ -7,10 +7,15 @@
 
 #include "vurex/phases/Mass.h"
 #include "vurex/phases/MassMolarProperties.h"
+#include "vurex/streams/FlashVerdict.h"
 #include "vurex/streams/Stream.h"
 #include "vurex/utility/CallerTrail.h"
 #include "vurex/utility/Diagnostic.h"
 #include "vurex/utility/SmartEnum.h"
+
+#include <algorithm>
+#include <string>
+#include <utility>
 
 using Vurex::Value;
 using Vurex::Units::makeInternalStream;
@@ -83,4 +88,27 @@ void FlashRouterBase::recomposeStream_() {
   if (stream_->findPhase(PhaseIndex::vapor) != nullptr) stream_->phases()[0]->fraction = alfa;
   setFlash_();
   stream_->initializeNonPersistents();
+}
+
+std::string FlashRouterBase::judgeOutlets_() {
+  std::string first;
+  for (EdgeBase* edge : connectedOutlets()) {
+    auto* outlet = dynamic_cast<Stream*>(edge);
+    if (outlet == nullptr) continue;
+    std::string why = FlashVerdict::missedCopy(*outlet, tag());
+    if (why.empty()) continue;
+    if (std::find(errors().begin(), errors().end(), why) == errors().end()) addError(why);
+    if (first.empty()) first = std::move(why);
+  }
+  return first;
+}
+
+std::string FlashRouterBase::recordUnreachableOutlets() {
+  std::string why = FlashDrumBase::recordUnreachableOutlet();
+  if (!errors().empty()) return why;
+  // The outlets hold the trial state the solve stopped at, their rows
+  // judged on the system's scales: routed afresh, they are judged as go
+  // judges them.
+  route_(1, 0);
+  return judgeOutlets_();
 }

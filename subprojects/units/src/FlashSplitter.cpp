@@ -60,7 +60,8 @@ void FlashSplitter::evaluate(int solutionMode, unsigned level) {
       VUREX_TRACE(verbosity_, 4, self, "Tavg = " << Tavg << " myout.T = " << stream_->temperature);
     }
     flashOrBypass_(solutionMode, level + 1, Bypass::keepPhases);
-    split_->evaluate(solutionMode, level + 1);
+    route_(solutionMode, level + 1);
+    if (solutionMode < 2) judgeOutlets_();
     incrementCalculations();
     VUREX_TRACE(verbosity_, 4, self, "Done");
   });
@@ -76,4 +77,8 @@ void FlashSplitter::initializeNonPersistents() {
   VUREX_TRACE(verbosity_, 3, self, "Entered for " << fullTag());
   withCallerTrail(self, [&] { recomposeStream_(); });
   VUREX_TRACE(verbosity_, 4, self, "Done");
+}
+
+void FlashSplitter::route_(int solutionMode, unsigned level) {
+  split_->evaluate(solutionMode, level);
 }

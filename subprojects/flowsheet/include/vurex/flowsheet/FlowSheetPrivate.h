@@ -46,7 +46,9 @@ class FlowSheet::Private : public virtual Diagnostic {
   void checkInputConnection_(const std::string& port, const std::string& streamTag);
   void checkOutputConnection_(const std::string& port, const std::string& streamTag);
   // The outer streams at the flowsheet's inlets into the internal streams
-  // bound to them (ports in text order); the outlets the other way.
+  // bound to them (ports in text order); the outlets the other way, an
+  // outlet whose own phases cannot hold its copy an error of the flowsheet
+  // (FlashVerdict::missedCopy).
   void copyInlets();
   void copyOutlets();
   // Adds the objective of a block or feed stream to the simultaneous system.
@@ -56,9 +58,6 @@ class FlowSheet::Private : public virtual Diagnostic {
   // four connection strings of the stream.
   void postMakeEdge_(Node& edge, const std::string& from, std::string& fromPort,
                      const std::string& to, std::string& toPort);
-  // An error of the flowsheet where `external`'s own flash does not hold
-  // the state copyOutlets gave it from `internal`.
-  void checkOutletHoldsCopy_(const Stream& internal, Stream& external);
 
   TaskGraph& taskGraph() { return *taskGraph_; }
   const TaskGraph& taskGraph() const { return *taskGraph_; }

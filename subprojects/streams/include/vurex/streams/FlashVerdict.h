@@ -84,4 +84,11 @@ struct FlashVerdict : FlashTolerances {
   // steer the stream's own searches over every row, as its Newton solves
   // every row.
   static ResidualMaximum decidingResidual(Stream& stream);
+  // Whether `outlet`, handed the state of `source` (a copy of it, or the
+  // phases a unit routes to it), holds that state by its own phases: its
+  // flash evaluated there and judged on the rows that decide its answer.
+  // Where it misses by residualTolerance or more (a stream of another kind,
+  // whose phases have no state there), the error naming the miss; else, or
+  // without flow, empty. Leaves the outlet at its residuals.
+  static std::string missedCopy(Stream& outlet, const std::string& source);
 };

@@ -43,6 +43,7 @@ class FlashDegasser : public FlashRouterBase {
 
  private:
   void restoreRouting_() override;
+  void route_(int solutionMode, unsigned level) override;
   // Whether streams are attached at out1 and out2.
   bool outletsReady_() const;
   // Attaches the internal stream to the degasser's inlet and out1, out2 to

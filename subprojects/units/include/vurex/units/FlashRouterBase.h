@@ -39,9 +39,11 @@ class FlashRouterBase : public Connectivity, public FlashDrumBase {
   // The drum's account (FlashDrumBase).
   void checkSecondLaw() override { FlashDrumBase::checkSecondLaw(); }
   std::string missedEquilibrium() override { return FlashDrumBase::missedEquilibrium(); }
-  std::string recordUnreachableOutlets() override {
-    return FlashDrumBase::recordUnreachableOutlet();
-  }
+  // The drum's cause (FlashDrumBase); without an error of the unit, the
+  // outlets routed afresh from the internal stream where a solve stopped,
+  // those that cannot hold what is routed to them (judgeOutlets_), as go
+  // names them.
+  std::string recordUnreachableOutlets() override;
   void addHeatRejected(Vurex::Units::EntropyAccount& account) const override {
     FlashDrumBase::addHeatRejected(account);
   }
@@ -82,6 +84,14 @@ class FlashRouterBase : public Connectivity, public FlashDrumBase {
   void recomposeStream_();
   // Wires and reverts the routing unit where the outlets allow it.
   virtual void restoreRouting_() = 0;
+  // The routing unit's pass from the internal stream to the outlets.
+  virtual void route_(int solutionMode, unsigned level) = 0;
+  // After the routing: each outlet whose own phases cannot hold the state
+  // routed to it (an outlet of another kind than the internal stream,
+  // FlashVerdict::missedCopy) is an error of the unit; the first ("" none).
+  // In the sequential mode after every routing; a simultaneous solve holds
+  // the outlets' flashes and stops short of an answer where they miss.
+  std::string judgeOutlets_();
 
   std::unique_ptr<Stream> stream_;
 };

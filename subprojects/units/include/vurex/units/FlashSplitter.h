@@ -44,6 +44,7 @@ class FlashSplitter : public FlashRouterBase {
 
  private:
   void restoreRouting_() override;
+  void route_(int solutionMode, unsigned level) override;
   // Attaches the internal stream to the splitter's inlet and the unit's
   // outlets, in port order, to its outlets, where not done yet.
   void wire_();
