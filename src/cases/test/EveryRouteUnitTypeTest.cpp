@@ -244,6 +244,18 @@ void check(const Row& row, std::map<std::string, Tally>& tallies) {
   }
   // Every route failing alike is no agreement on an ordinary state.
   EXPECT_FALSE(allFail) << "every route fails: " << describe(answers[0]);
+  // A stored state is a state: a flowing outlet's phase fractions add up to one.
+  for (std::size_t r = 0; r < std::size(routes); ++r) {
+    if (answers[r].failed) continue;
+    for (const Outlet& o : answers[r].outlets) {
+      if (o.mdot == 0.0) continue;
+      double sum = 0.0;
+      for (double fraction : o.fractions)
+        sum += fraction;
+      EXPECT_NEAR(sum, 1.0, FlashTolerances::fractionSlack)
+          << routeName(routes[r]) << ": " << describe(answers[r]);
+    }
+  }
   for (std::size_t r = 1; r < std::size(routes); ++r) {
     SCOPED_TRACE(routeName(routes[r]));
     const Answer& a = answers[r];
@@ -292,6 +304,15 @@ std::vector<Row> hostedTypes() {
   for (const auto& [type, fixture] : fixtures())
     rows.push_back({type + " on " + fixture.streamType, type, fixture});
   return rows;
+}
+
+// The host's fixture of a composite with its feeds and outlets of `kind`,
+// its internal streams of their own kinds.
+Fixture outletsOfKind(const std::string& type, const std::string& kind) {
+  Fixture f = fixtures().at(type);
+  f.streamType = kind;
+  f.outletTypes.clear();
+  return f;
 }
 
 // A valve, a pipe, a compressor and a pump on the kinds of every model.
@@ -399,6 +420,9 @@ std::vector<Row> streamKinds() {
     f.outletTypes.clear();
     return Row{std::string(type) + " on " + kind, type, f};
   };
+  const auto composite = [](const std::string& type, const std::string& kind) {
+    return Row{type + " on " + kind + " outlets", type, outletsOfKind(type, kind)};
+  };
   return {
       // Ideal streams.
       valve("StreamVapor", unittest::dryGas(), 300.0, 10e5, 1e5),
@@ -497,6 +521,13 @@ std::vector<Row> streamKinds() {
       heatTransfer("StreamIdealLiquidVapor"),
       heatTransfer("StreamPengRobinsonLiquidVapor"),
       heatTransfer("StreamIapwsLiquidVapor"),
+      // Composites whose internal streams are vapours, on two-phase outlets.
+      composite("MembraneMulti12", "StreamIdealLiquidVapor"),
+      composite("MembraneMulti12", "StreamNrtl1LiquidVapor"),
+      composite("MembraneMulti12", "StreamUnifacLiquidVapor"),
+      composite("CompressionStage", "StreamIdealLiquidVapor"),
+      composite("CompressionStage", "StreamNrtl1LiquidVapor"),
+      composite("CompressionStage", "StreamUnifacLiquidVapor"),
       // Equilibrium reactions that leave a few parts per million of a
       // reactant (an approach of 3000 K keeps their constant below its
       // clipping).
@@ -647,6 +678,34 @@ TEST_F(EveryRouteUnitTypeTest, AFlashDegasserNamesOutletsOfAnotherKindOnEveryRou
         const Answer a = solve(type, f, route);
         EXPECT_TRUE(a.failed);
         EXPECT_EQ(a.messages, go.messages) << a.why;
+      }
+    }
+  }
+}
+
+// A composite whose internal streams are vapours gives two-phase outlets
+// the state of those vapours, on every route: each outlet's T, P, flow and
+// h those of the same composite with vapour outlets (the copied stream's
+// own answer), its vapour holding the whole flow and its liquid none.
+TEST_F(EveryRouteUnitTypeTest, TwoPhaseOutletsOfACompositeHoldItsVapoursWhole) {
+  globalVerbosity = 0;
+  for (const char* type : {"MembraneMulti12", "CompressionStage"}) {
+    const Answer vapour = solve(type, fixtures().at(type), Route::go);
+    ASSERT_FALSE(vapour.failed) << describe(vapour);
+    for (const char* kind :
+         {"StreamIdealLiquidVapor", "StreamNrtl1LiquidVapor", "StreamUnifacLiquidVapor"}) {
+      for (Route route : routes) {
+        SCOPED_TRACE(std::string(type) + " on " + kind + ", " + routeName(route));
+        const Answer a = solve(type, outletsOfKind(type, kind), route);
+        if (a.failed) {
+          ADD_FAILURE() << describe(a);
+          continue;
+        }
+        EXPECT_TRUE(sameOutlets(a, vapour)) << describe(a) << " against " << describe(vapour);
+        for (std::size_t k = 0; k < a.outlets.size(); ++k) {
+          if (vapour.outlets[k].mdot == 0.0) continue;
+          EXPECT_EQ(a.outlets[k].fractions, (std::vector<double>{1.0, 0.0})) << "OUT" << k + 1;
+        }
       }
     }
   }
@@ -1023,6 +1082,15 @@ std::vector<Answer> failingAsGo(const std::string& type, const Fixture& fixture)
   return answers;
 }
 
+// A composite's error on every route: its type and host, the error up to
+// a number, and that number's expected value or bound.
+struct Refused {
+  const char* type;
+  Fixture fixture;
+  std::string cause;
+  double miss;
+};
+
 // A composite's outlet of another kind than the stream it copies, whose own
 // phases cannot hold that state, fails alike on every route, the composite
 // naming the cause. The compression stage's condensate, nearly pure water at
@@ -1032,12 +1100,6 @@ std::vector<Answer> failingAsGo(const std::string& type, const Fixture& fixture)
 // values (kJ/mol, liquid and gas), to 1e-3 (the gases dissolved in it).
 TEST_F(EveryRouteUnitTypeTest, AnOutletThatCannotHoldItsCopyFailsAlikeOnEveryRoute) {
   globalVerbosity = 0;
-  struct Refused {
-    const char* type;
-    Fixture fixture;
-    std::string cause; // the composite's error, up to the miss
-    double miss;
-  };
   Fixture condensateAsVapour = fixtures().at("CompressionStage");
   condensateAsVapour.z = unittest::wetGas();
   const Refused rows[] = {
@@ -1053,6 +1115,66 @@ TEST_F(EveryRouteUnitTypeTest, AnOutletThatCannotHoldItsCopyFailsAlikeOnEveryRou
                                       [&](const auto& m) { return m.rfind(row.cause, 0) == 0; });
       ASSERT_NE(error, a.messages.end()) << ::testing::PrintToString(a.messages);
       EXPECT_NEAR(std::stod(error->substr(row.cause.size())), row.miss, 1e-3);
+    }
+  }
+}
+
+// A composite's vapour that its outlet's kind would condense, held there as
+// a vapour with its liquid absent, fails alike on every route, the composite
+// naming the stability test's finding: a trial liquid below the vapour's
+// tangent plane, a negative distance. A membrane fed the wet gas as a
+// vapour at 380 K and 10 bar, 40 % water, whose partial pressure of 4 bar
+// is three times water's vapour pressure at 380 K (1.29 bar by the
+// IAPWS-IF97 tables), on the activity models' two-phase kinds.
+TEST_F(EveryRouteUnitTypeTest, AVapourItsOutletsKindWouldCondenseFailsAlikeOnEveryRoute) {
+  globalVerbosity = 0;
+  const auto supersaturatedFeed = [](const std::string& kind) {
+    Fixture f = outletsOfKind("MembraneMulti12", kind);
+    f.z = unittest::wetGas();
+    f.T = 380.0;
+    f.feeds = {{f.z, f.T, f.P, 1.0, "StreamVapor"}};
+    return f;
+  };
+  const std::string retentate = "error U: outlet OUT2 cannot hold the state of RETENTATE at 380 K "
+                                "and 1e+06 Pa: single-phase answer unstable: tangent-plane "
+                                "distance ";
+  const Refused rows[] = {
+      {"MembraneMulti12", supersaturatedFeed("StreamNrtl1LiquidVapor"), retentate, 0.0},
+      {"MembraneMulti12", supersaturatedFeed("StreamUnifacLiquidVapor"), retentate, 0.0},
+  };
+  for (const Refused& row : rows) {
+    SCOPED_TRACE(std::string(row.type) + " on " + row.fixture.streamType);
+    for (const Answer& a : failingAsGo(row.type, row.fixture)) {
+      const auto error = std::find_if(a.messages.begin(), a.messages.end(),
+                                      [&](const auto& m) { return m.rfind(row.cause, 0) == 0; });
+      ASSERT_NE(error, a.messages.end()) << ::testing::PrintToString(a.messages);
+      EXPECT_LT(std::stod(error->substr(row.cause.size())), row.miss);
+    }
+  }
+}
+
+// A composite's inlet of another kind than the feed it copies, whose own
+// phases cannot hold that state, fails on every route naming the cause:
+// nothing flashes an inlet's copy, and the units behind it would start from
+// a state that is none (a compressor's outlet at 66 K). The compression
+// stage's vapour inlet fed the wet gas at 300 K and 1 bar, 40 % water, whose
+// partial pressure of 0.4 bar is eleven times water's vapour pressure there
+// (3.5 kPa by the IAPWS-IF97 tables): a two-phase feed of the two-phase kinds.
+TEST_F(EveryRouteUnitTypeTest, AFeedTheCompositesInletCannotHoldFailsOnEveryRouteNamingIt) {
+  globalVerbosity = 0;
+  const std::string cause = "error U: inlet S02 cannot hold the state of IN1 at 300 K and 100000 "
+                            "Pa: its own phases miss it by ";
+  for (const char* kind :
+       {"StreamIdealLiquidVapor", "StreamNrtl1LiquidVapor", "StreamUnifacLiquidVapor"}) {
+    Fixture wet = outletsOfKind("CompressionStage", kind);
+    wet.z = unittest::wetGas();
+    for (Route route : routes) {
+      SCOPED_TRACE(std::string(kind) + ", " + routeName(route));
+      const Answer a = solve("CompressionStage", wet, route);
+      EXPECT_TRUE(a.failed) << describe(a);
+      EXPECT_TRUE(std::any_of(a.messages.begin(), a.messages.end(), [&](const std::string& m) {
+        return m.rfind(cause, 0) == 0;
+      })) << ::testing::PrintToString(a.messages);
     }
   }
 }

@@ -3,6 +3,7 @@
 
 #include "vurex/flowsheet/FlowSheetPrivate.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
@@ -32,17 +33,62 @@ int boundaryIndex(const std::string& port, std::size_t prefixLength, const char*
   return i;
 }
 
+// Whether two streams are of one type with phases of the same types.
+bool ofOneKind(const Stream& a, const Stream& b) {
+  const auto sameType = [](const Phase::Mass* x, const Phase::Mass* y) {
+    return x->type() == y->type();
+  };
+  return a.type() == b.type() && std::equal(a.phases().begin(), a.phases().end(),
+                                            b.phases().begin(), b.phases().end(), sameType);
+}
+
+// Where `to` has a phase `from` lacks (a two-phase stream receiving a
+// one-phase one), the copy by tag leaves that phase, and the phase the
+// source's total stands for, as they were: `from`'s lone phase goes whole
+// into the phase of its index, and each phase `from` lacks holds nothing,
+// at fraction 0 (with the total's composition, at which its model is
+// defined). A one-phase `to` is its total, copied already. Whether `to` has
+// a phase `from` lacks.
+bool placeCopiedPhases(Stream& from, Stream& to) {
+  Phase::Mass& total = *to.totalPhase();
+  const auto lacked = [&](Phase::Mass* phase) {
+    return phase != &total && from.findPhase(phase->phaseIndex()) == nullptr;
+  };
+  if (std::none_of(to.phases().begin(), to.phases().end(), lacked)) return false;
+  for (Phase::Mass* phase : to.phases()) {
+    const Phase::Mass* source = from.findPhase(phase->phaseIndex());
+    // A phase of its own in the source was copied by its tag.
+    if (phase == &total || (source != nullptr && source != from.totalPhase())) continue;
+    phase->fraction = source != nullptr ? adimensionalOne : adimensionalZero;
+    for (std::size_t i = 0; i < total.fracs().size(); ++i)
+      phase->fracs()[i] = total.fracs()[i];
+    phase->totalFlow() = total.totalFlow() * phase->fraction;
+    phase->calculateX(total.representation());
+  }
+  return true;
+}
+
 // The copy of one stream onto another across the flowsheet boundary; the
 // receiving stream is flashed at PH from its own P and T next time. Nothing
 // flashes a copy of an inlet, so the unknowns of the source's answer that
 // the estimate would replace (an equation-of-state phase's density) are
-// carried over: the copy is an answer of its own flash.
-void copyStream(Stream& from, Stream& to) {
+// carried over: the copy is an answer of its own flash. A phase the source
+// lacks is held absent in that flash, as the receiving stream's own flash
+// holds a phase it finds absent: its fraction stays 0 and its K-values where
+// the estimate puts them. Whether the copy holds such a phase.
+bool copyStream(Stream& from, Stream& to) {
   to = from;
+  const bool lacks = placeCopiedPhases(from, to);
+  // The last copy's absent phase is this copy's to find again.
+  if (lacks) to.releaseVanishedPhase();
   to.setFlash(FlashMode::PH);
   to.estimate(to.pressure, to.temperature);
   to.estimateFlash();
   Vurex::Units::carryFlashUnknowns(to, from);
+  if (!lacks || to.objective() == nullptr) return false;
+  FlashVerdict::residualMaximum(to);
+  to.settleVanishedPhase();
+  return true;
 }
 
 } // namespace
@@ -162,6 +208,7 @@ void FlowSheet::Private::checkOutputConnection_(const std::string& port,
 
 void FlowSheet::Private::copyInlets() {
   constexpr const char* self = "FlowSheet::Private::copyInlets";
+  refusedInlets_.clear();
   if (inputPorts_.empty()) throw ErrorRunTime(self, "no inlets connected");
   VUREX_TRACE(verbosity_, 4, self, "Copying inlet streams");
   for (const auto& [port, streamTag] : inputPorts_) {
@@ -172,7 +219,14 @@ void FlowSheet::Private::copyInlets() {
       VUREX_TRACE(verbosity_, 4, self,
                   "Now copying external stream " << external.fullTag() << " to internal stream "
                                                  << internal.fullTag());
-      copyStream(external, internal);
+      // A copy of the same kind holds its feed's own answer.
+      const bool sameKind = ofOneKind(external, internal);
+      const bool heldAbsent = copyStream(external, internal);
+      if (sameKind) continue;
+      // Nothing flashes an inlet's copy: one of another kind is judged as
+      // an outlet's is.
+      std::string refusal = FlashVerdict::missedCopy(internal, external.tag(), "inlet", heldAbsent);
+      if (!refusal.empty()) refusedInlets_.push_back(std::move(refusal));
     } else if (internal.S("cutsource").empty()) {
       q_.addWarning("source stream " + internal.tag() +
                     " is not connected to any external inlet stream nor is it a cut stream");
@@ -182,6 +236,8 @@ void FlowSheet::Private::copyInlets() {
 
 void FlowSheet::Private::copyOutlets() {
   constexpr const char* self = "FlowSheet::Private::copyOutlets";
+  for (const std::string& refusal : refusedInlets_)
+    q_.addError(refusal);
   if (outputPorts_.empty()) throw ErrorRunTime(self, "no outlets connected");
   VUREX_TRACE(verbosity_, 4, self, "Copying outlet streams");
   for (const auto& [port, streamTag] : outputPorts_) {
@@ -192,14 +248,14 @@ void FlowSheet::Private::copyOutlets() {
       VUREX_TRACE(verbosity_, 4, self,
                   "Now copying internal stream " << internal.fullTag() << " to external stream "
                                                  << external.fullTag());
-      copyStream(internal, external);
+      const bool heldAbsent = copyStream(internal, external);
       // An outlet of another kind than the stream it copies (a vapour
       // stream on a condensate) may have no state of its own phases at the
       // copy's temperature, pressure and enthalpy: its flash's equations
       // then do not hold, and the copy is no answer. A flowsheet that holds
       // the composite judges that flash at its answer; the composite names
       // the cause first.
-      q_.addError(FlashVerdict::missedCopy(external, internal.tag()));
+      q_.addError(FlashVerdict::missedCopy(external, internal.tag(), "outlet", heldAbsent));
     } else if (internal.S("cutdest").empty()) {
       q_.addWarning("destination stream " + internal.tag() +
                     " is not connected to any external outlet stream nor is it a cut stream");

@@ -218,17 +218,28 @@ ResidualMaximum FlashVerdict::decidingResidual(Stream& stream) {
   return largestScaledMagnitudeOrNaN(solver.F(), scales.data(), n);
 }
 
-std::string FlashVerdict::missedCopy(Stream& outlet, const std::string& source) {
-  if (std::fabs(outlet.totalPhase()->totalFlow().value()) <= Stream::zeroFlowFlash) return {};
-  if (outlet.objective() == nullptr) return {};
-  residualMaximum(outlet);
-  const double largest = decidingResidual(outlet).magnitudeOrInfinity();
-  if (largest < residualTolerance) return {};
+std::string FlashVerdict::missedCopy(Stream& receiver, const std::string& source, const char* end,
+                                     bool heldAbsent) {
+  if (std::fabs(receiver.totalPhase()->totalFlow().value()) <= Stream::zeroFlowFlash) return {};
+  if (receiver.objective() == nullptr) return {};
+  residualMaximum(receiver);
+  const double largest = decidingResidual(receiver).magnitudeOrInfinity();
+  std::ostringstream why;
+  if (!(largest < residualTolerance)) {
+    why << " its own phases miss it by " << std::setprecision(3) << largest;
+  } else if (heldAbsent && receiver.testsStability()) {
+    // A phase held absent meets its rows whatever it would do: whether it
+    // would form is the stability test's to say, as for the stream's own
+    // single-phase answer.
+    bool movedModels = false;
+    why << receiver.stabilityFault(movedModels);
+    if (movedModels) residualMaximum(receiver);
+  }
+  if (why.str().empty()) return {};
   std::ostringstream message;
-  message << "outlet " << outlet.tag() << " cannot hold the state of " << source << " at "
-          << outlet.temperature.value() << " K and " << outlet.pressure.value()
-          << " Pa: its own phases miss it by " << std::setprecision(3) << largest
-          << " (a stream of another kind)";
+  message << end << " " << receiver.tag() << " cannot hold the state of " << source << " at "
+          << receiver.temperature.value() << " K and " << receiver.pressure.value()
+          << " Pa:" << why.str() << " (a stream of another kind)";
   return message.str();
 }
 

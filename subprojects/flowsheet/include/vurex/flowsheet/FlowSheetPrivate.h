@@ -46,9 +46,10 @@ class FlowSheet::Private : public virtual Diagnostic {
   void checkInputConnection_(const std::string& port, const std::string& streamTag);
   void checkOutputConnection_(const std::string& port, const std::string& streamTag);
   // The outer streams at the flowsheet's inlets into the internal streams
-  // bound to them (ports in text order); the outlets the other way, an
-  // outlet whose own phases cannot hold its copy an error of the flowsheet
-  // (FlashVerdict::missedCopy).
+  // bound to them (ports in text order); the outlets the other way. A copy
+  // its receiving stream cannot hold (FlashVerdict::missedCopy) is an error
+  // of the flowsheet, an inlet's recorded with the outlets: the passes
+  // between reset the messages.
   void copyInlets();
   void copyOutlets();
   // Adds the objective of a block or feed stream to the simultaneous system.
@@ -94,4 +95,6 @@ class FlowSheet::Private : public virtual Diagnostic {
   std::map<std::string, std::string> outputPorts_;
   std::map<std::string, std::string> inputStreams_;
   std::map<std::string, std::string> outputStreams_;
+  // The refusals of the last copyInlets, for copyOutlets to record.
+  std::vector<std::string> refusedInlets_;
 };

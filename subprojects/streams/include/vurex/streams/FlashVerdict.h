@@ -84,11 +84,15 @@ struct FlashVerdict : FlashTolerances {
   // steer the stream's own searches over every row, as its Newton solves
   // every row.
   static ResidualMaximum decidingResidual(Stream& stream);
-  // Whether `outlet`, handed the state of `source` (a copy of it, or the
+  // Whether `receiver`, handed the state of `source` (a copy of it, or the
   // phases a unit routes to it), holds that state by its own phases: its
-  // flash evaluated there and judged on the rows that decide its answer.
-  // Where it misses by residualTolerance or more (a stream of another kind,
-  // whose phases have no state there), the error naming the miss; else, or
-  // without flow, empty. Leaves the outlet at its residuals.
-  static std::string missedCopy(Stream& outlet, const std::string& source);
+  // flash evaluated there and judged on the rows that decide its answer,
+  // and where the copy holds absent a phase `source` lacks (`heldAbsent`),
+  // by its stability test too. Where it misses by residualTolerance or
+  // more, or the held phase would form (a stream of another kind, whose
+  // phases have no state there), the error naming the receiver by `end`
+  // ("inlet", "outlet") and the miss; else, or without flow, empty. Leaves
+  // the receiver at its residuals.
+  static std::string missedCopy(Stream& receiver, const std::string& source,
+                                const char* end = "outlet", bool heldAbsent = false);
 };
