@@ -62,6 +62,9 @@ constexpr double warmMargin = 2.0 / 3.0;
 // lies that far below rootTolerance.
 constexpr double bracketWidth = 1e-14;
 static_assert(bracketWidth <= 1e-4 * rootTolerance);
+// The Newton steps at most that take a root found on to one that meets the
+// root test (rootMeetingTest).
+constexpr int rootMeetingSteps = 4;
 // The relative width at which the search for an extremum ends: the pressure
 // there is the extremum's to some 1e-20 of itself (it is flat there).
 constexpr double extremumTolerance = 1e-10;
@@ -365,6 +368,30 @@ double polishedRoot(PressureCurve& curve, double target, double beta) {
   return notANumber;
 }
 
+// A root whose pressure misses the root test (relativeRootMiss) taken on
+// by Newton's steps on the model's own pressure, each within the bracket's
+// width of the last, until one meets it (stableDensityRootMeetingTest). Its
+// pressure at water on PC-SAFT at 115 K and 1 bar (rho dP/drho near 5e4 P)
+// moves by some 5e-11 of itself about its trend from one double to the
+// next, so that a step ending within a few roundings of the root may miss
+// 1e-10 beside neighbours that meet it. The root as found where none of
+// rootMeetingSteps meets the test.
+double rootMeetingTest(PressureCurve& curve, double target, double root) {
+  double beta = root;
+  for (int k = 0; k <= rootMeetingSteps && std::isfinite(beta); ++k) {
+    double slope = 0.0;
+    const double p = curve.at(beta, slope);
+    if (!(slope > 0.0) || !std::isfinite(p)) break;
+    const double miss =
+        relativeRootMiss(std::fabs(p - target), target, beta, [&] { return slope; });
+    if (miss <= rootTolerance) return beta;
+    const double step = (p - target) / slope;
+    if (!(std::fabs(step) <= bracketWidth * beta)) break;
+    beta -= step;
+  }
+  return root;
+}
+
 // The stable root of a phase among every root of the model (ascending),
 // chosen as the scans choose it; nullopt where the scans must decide.
 // Below the pseudo-critical temperature the loop lies around the critical
@@ -558,6 +585,14 @@ double stableDensityRootPrepared(EosInterface& eos, int phaseType, const Value& 
     }
   }
   return scannedRoot(eos, curve, phaseType, P, T, {critical, belowPseudoCritical}, ownSideOnly);
+}
+
+double stableDensityRootMeetingTest(EosInterface& eos, int phaseType, const Value& P,
+                                    const Value& T, const Vector& amounts) {
+  const double root = stableDensityRootOfAmounts(eos, phaseType, P, T, amounts, true);
+  if (std::isnan(root)) return root;
+  PressureCurve curve(eos, T);
+  return rootMeetingTest(curve, P.value(), root);
 }
 
 } // namespace Phase

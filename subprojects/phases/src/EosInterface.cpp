@@ -9,7 +9,6 @@
 #include "vurex/utility/SmartEnum.h"
 #include "vurex/value/Formula.h"
 
-#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -258,12 +257,11 @@ double EosInterface::pressureDeviation(const Value& P, const Value& T, const Vec
                                        const Value& sumx) {
   precompute(T, x);
   const double miss = std::fabs(eos(T, beta_, sumx).value() - P.value());
-  if (!(miss > rootTolerance * P.value())) return miss / P.value();
   // Where the density's last roundings move the pressure by more than the
   // root tolerance, the miss counts against that movement: a miss within
   // it reads as within rootTolerance.
-  const double resolution = densityResolution * beta_.value() * dpdbeta(T, beta_, sumx).value();
-  return miss / std::max(P.value(), resolution / rootTolerance);
+  return relativeRootMiss(miss, P.value(), beta_.value(),
+                          [&] { return dpdbeta(T, beta_, sumx).value(); });
 }
 
 void EosInterface::calculateResiduals(const Value& P, const Value& T, const Value& sumx) {

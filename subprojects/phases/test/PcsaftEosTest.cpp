@@ -400,14 +400,19 @@ TEST_F(PcsaftEos, HighestDensityRoot) {
 // of the pure-component equations of Gross and Sadowski (2001) finds
 // (bisection on P = Z rho k T, Z from a complex-step derivative of a_res);
 // above the maximum (1.17e9 Pa at 60 K, the script's) the script finds no
-// root up to close packing, and there is no liquid (NaN).
+// root up to close packing, and there is no liquid (NaN). The root a phase
+// stands on as an answer meets the root test: from 100 to 135 K its
+// pressure moves by some 5e-11 of itself from one double to the next about
+// its trend (rho dP/drho near 5e4 P), and not every double next to the
+// root meets it.
 TEST_F(PcsaftEos, LiquidRootOnTheRisingBranchFarBelowTheCriticalTemperature) {
   useFluids({{.m = 1.0656, .sigma = 3.0007, .epsk = 366.51}});
   constexpr double none = std::numeric_limits<double>::quiet_NaN();
   const struct {
     double T, P; // K, Pa
     double eta;  // the script's
-  } rows[] = {{300.0, 1e5, 0.404020704964103}, {100.0, 1e5, 0.511406199352644},
+  } rows[] = {{300.0, 1e5, 0.404020704964103}, {115.0, 1e5, 0.504389957796331},
+              {105.0, 1e5, 0.509125678685143}, {100.0, 1e5, 0.511406199352644},
               {90.0, 1e5, 0.515709704670997},  {80.0, 1e5, 0.519492235006844},
               {70.0, 1e5, 0.52239919663035},   {60.0, 1e5, 0.523777898638252},
               {50.0, 1e5, 0.522365704046222},  {40.0, 1e5, 0.515583474760037},
@@ -420,10 +425,17 @@ TEST_F(PcsaftEos, LiquidRootOnTheRisingBranchFarBelowTheCriticalTemperature) {
     eos.estimate(pascal(row.P), kelvin(row.T), x.view(), liquid);
     const double root =
         Phase::stableDensityRoot(eos, liquid, pascal(row.P), kelvin(row.T), x.view(), true);
-    if (std::isnan(row.eta))
+    if (std::isnan(row.eta)) {
       EXPECT_TRUE(std::isnan(root)) << root;
-    else
-      EXPECT_NEAR(root, row.eta, 1e-8 * row.eta);
+      continue;
+    }
+    EXPECT_NEAR(root, row.eta, 1e-8 * row.eta);
+    const double answer =
+        Phase::stableDensityRootMeetingTest(eos, liquid, pascal(row.P), kelvin(row.T), x.view());
+    EXPECT_NEAR(answer, root, 1e-13 * root);
+    eos.beta() = Value(answer);
+    EXPECT_LE(eos.pressureDeviation(pascal(row.P), kelvin(row.T), x.view(), x.sum()),
+              Phase::rootTolerance);
   }
 }
 

@@ -22,6 +22,7 @@
 #include "vurex/phases/EosInterface.h"
 #include "vurex/value/Value.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace Phase {
@@ -41,6 +42,19 @@ inline constexpr double rootTolerance = 1e-10;
 // (EosInterface::pressureDeviation).
 inline constexpr double densityResolution = 4.0 * std::numeric_limits<double>::epsilon();
 
+// The miss [Pa] of the pressure at a reduced density beta from P [Pa] as the
+// root test reads it, relative: to P, or where the miss exceeds
+// rootTolerance P, to the larger of P and the pressure's change across the
+// density's resolution over rootTolerance (`slope` gives dP/dbeta [Pa] at
+// beta, asked only then). A root meets the test where this is at most
+// rootTolerance.
+template <class Slope>
+double relativeRootMiss(double miss, double P, double beta, Slope slope) {
+  if (!(miss > rootTolerance * P)) return miss / P;
+  const double resolution = densityResolution * beta * slope();
+  return miss / std::max(P, resolution / rootTolerance);
+}
+
 // The mechanically stable root (reduced density) of `eos` at P [Pa] and
 // T [K] for the composition x (summing to 1), on the side of `phaseType`: a
 // vapour the lowest, any other type the highest. Without a root on its own
@@ -56,5 +70,14 @@ double stableDensityRootOfAmounts(EosInterface& eos, int phaseType, const Vurex:
 // The same for a model that its caller has just prepared at (T, x).
 double stableDensityRootPrepared(EosInterface& eos, int phaseType, const Vurex::Value& P,
                                  const Vurex::Value& T, bool ownSideOnly = false);
+// The root of stableDensityRootOfAmounts on its own side only, for a phase
+// to stand on as an answer: where its pressure misses the root test
+// (relativeRootMiss), taken on by Newton's steps each within the search's
+// width of the last to a double that meets it. A stiff liquid's pressure
+// is not smooth from one double density to the next (water on PC-SAFT at
+// 115 K and 1 bar), and a root found to its last roundings may miss 1e-10
+// beside neighbours that meet it. NaN where there is no root.
+double stableDensityRootMeetingTest(EosInterface& eos, int phaseType, const Vurex::Value& P,
+                                    const Vurex::Value& T, const Vector& amounts);
 
 } // namespace Phase
