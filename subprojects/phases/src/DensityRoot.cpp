@@ -400,13 +400,18 @@ double rootMeetingTest(PressureCurve& curve, double target, double root) {
 // liquid's where it lies above it. Above it the one root is a vapour's
 // anywhere and a liquid's at or above the critical reduced density. Without
 // a root of its own kind a phase takes the other kind's, unless
-// `ownSideOnly`.
+// `ownSideOnly`. Roots reach up to `rangeTop`, the top of the model's range.
 std::optional<double> rootAmong(PressureCurve& curve, double target,
                                 const EosInterface::PressureRoots& roots, bool vapour,
-                                bool belowPseudoCritical, double critical, bool ownSideOnly) {
+                                bool belowPseudoCritical, double critical, bool ownSideOnly,
+                                double rangeTop) {
   int count = roots.count;
-  // The scans reach no root above the highest density they try.
-  while (count > 0 && !(roots.beta[static_cast<std::size_t>(count - 1)] <= curve.top()))
+  // A cubic's pressure rises without bound toward its co-volume: its roots
+  // reach every liquid, also those denser than the scans try (water below
+  // 8 K at 1 bar, within 1e-3 of the co-volume, where the bulk modulus over
+  // P reaches 2e7 to 2e8 and the root test reads the miss against its
+  // pressure's resolution).
+  while (count > 0 && !(roots.beta[static_cast<std::size_t>(count - 1)] < rangeTop))
     --count;
   if (count == 0 || !(roots.beta[0] >= lowestReducedDensity)) return std::nullopt;
   const double lowest = roots.beta[0];
@@ -573,7 +578,8 @@ double stableDensityRootPrepared(EosInterface& eos, int phaseType, const Value& 
   EosInterface::PressureRoots roots;
   if (eos.plainPressureRoots(T.value(), target, roots)) {
     if (const std::optional<double> root =
-            rootAmong(curve, target, roots, vapour, belowPseudoCritical, critical, ownSideOnly))
+            rootAmong(curve, target, roots, vapour, belowPseudoCritical, critical, ownSideOnly,
+                      eos.betaLiquidMax()))
       return *root;
   }
   EosInterface::RootHint& hint = eos.rootHint();

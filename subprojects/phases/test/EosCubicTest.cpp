@@ -397,7 +397,8 @@ TEST_F(CubicTest, StableRootAbovePseudoCriticalTemperatureSolvesTheCubic) {
 }
 
 // Liquid water of the kernel's list where it is so stiff (rho dP/drho over
-// 1e6 P: far below its triple point at 1 bar, or at 300 K and 5 kPa) that
+// 1e6 P: far below its triple point at 1 bar, or at 300 K and 5 kPa; below
+// 8 K within 1e-3 of the co-volume, denser than the scans try) that
 // a rounding of its density moves its pressure by more than 1e-10 of P. Its
 // root is still found to the density's last few roundings, and the double
 // nearest the model's root (a 60-digit solution of P(v) = P,
@@ -418,12 +419,16 @@ TEST_F(CubicTest, ColdLiquidRootIsTheNearestDoubleToTheModelsRoot) {
   const Model& pr = models[2];
   // clang-format off
   const Row rows[] = {
+      {pr,    1.0, 1e5, 9.99844669078015997111e-1, 1.814845e8},
+      {pr,    4.0, 1e5, 9.99354480397026848821e-1, 4.197181e7},
       {pr,   50.0, 1e5, 9.90021964625318974017e-1, 2.134874e6},
       {pr,   65.0, 1e5, 9.86420495534341133805e-1, 1.482140e6},
       {pr,   90.0, 1e5, 9.79857801929370478779e-1, 9.142671e5},
       {pr,  120.0, 1e4, 9.71048906305533733713e-1, 5.742772e6},
       {pr,  300.0, 5e3, 8.92591996166669183917e-1, 1.617901e6},
       {pr,  300.0, 1e5, 8.92602477154671357368e-1, 8.091553e4},
+      {srk,   1.0, 1e5, 9.99837351072884150588e-1, 1.486340e8},
+      {srk,   5.0, 1e5, 9.99144561866998763562e-1, 2.682011e7},
       {srk,  60.0, 1e5, 9.86860102409751117669e-1, 1.322379e6},
       {srk,  75.0, 1e5, 9.82819758734221555806e-1, 9.569793e5},
       {srk,  90.0, 1e5, 9.78503440334393319451e-1, 7.254008e5},
