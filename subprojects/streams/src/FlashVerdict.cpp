@@ -305,6 +305,27 @@ std::string FlashVerdict::rootFault(Stream& stream) {
       });
 }
 
+std::vector<FlashVerdict::RootPlacement> FlashVerdict::missedRoots(Stream& stream) {
+  const Value& T = stream.flashTemperature();
+  const Value& P = stream.P();
+  std::vector<RootPlacement> placements;
+  const std::string rootless = forEachDensePhase(
+      stream,
+      [&](Phase::Mass& phase, Phase::Generic& generic, Phase::MechanicalStability& query,
+          const Vector& x, const Value& sumx) -> std::string {
+        Phase::EosInterface* eos = generic.model().equationOfState();
+        if (eos == nullptr || query.pressureDeviation(P, T, x, sumx) <= rootTolerance) return {};
+        const double root = Phase::stableDensityRootMeetingTest(*eos, phase.phaseType(), P, T, x);
+        // The search left the model prepared at the normalised fractions.
+        query.pressureDeviation(P, T, x, sumx);
+        if (std::isnan(root)) return phase.tag();
+        placements.push_back({&eos->beta(), root});
+        return {};
+      });
+  if (!rootless.empty()) placements.clear();
+  return placements;
+}
+
 std::string FlashVerdict::message() const {
   return failureMessage(reason);
 }

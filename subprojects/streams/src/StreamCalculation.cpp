@@ -9,6 +9,7 @@
 
 #include "vurex/components/ListComponents.h"
 #include "vurex/core/BracketHalving.h"
+#include "vurex/core/ObjectiveNleAd.h"
 #include "vurex/core/ObjectiveNleAuto.h"
 #include "vurex/core/SolverNleInterface.h"
 #include "vurex/core/SolverNleRecipes.h"
@@ -239,7 +240,38 @@ bool Stream::judgeFirstAttempt_(int& code, FlashVerdict& verdict) {
     code = solveFlash(false, false);
     judgeAndPolish_(verdict);
   }
+  if (!verdict.converged && code != noAnswerCode &&
+      verdict.largestResidual <= FlashTolerances::settledResidual)
+    settleOnRoots_(verdict);
   return firstAttemptPassed;
+}
+
+void Stream::settleOnRoots_(FlashVerdict& verdict) {
+  // Near the middle of its range the scaling of a density unknown rounds it
+  // by up to |a| epsilon (Scaler::x), some 1e-12 at a reduced density within
+  // 1e-5 of it: a stiff liquid (water on PC-SAFT far below its critical
+  // point, rho dP/drho near 1e5 P) then ends off its root by more than
+  // rootTolerance, however its Newton solve converged. Its root is judged
+  // as it stands, without that round trip.
+  ObjectiveNleAd* own = objective();
+  if (own == nullptr) return;
+  const std::vector<FlashVerdict::RootPlacement> placements = FlashVerdict::missedRoots(*this);
+  if (placements.empty()) return;
+  std::vector<Value> kept;
+  kept.reserve(placements.size());
+  for (const FlashVerdict::RootPlacement& placement : placements) {
+    kept.push_back(*placement.beta);
+    *placement.beta = Value(placement.root);
+  }
+  const ObjectiveNleAd::ExactRoundTrip exact(*own);
+  const FlashVerdict settled = FlashVerdict::judge(*this);
+  if (settled.converged) {
+    verdict = settled;
+    return;
+  }
+  for (std::size_t k = 0; k < placements.size(); ++k)
+    *placements[k].beta = kept[k];
+  FlashVerdict::judge(*this);
 }
 
 void Stream::reportFlash_(int code, bool firstAttemptPassed, const FlashVerdict& verdict,

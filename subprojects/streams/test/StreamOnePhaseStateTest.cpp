@@ -13,10 +13,14 @@
 #include "PcsaftPureReference.h"
 
 #include "vurex/persistency/NodeFactory.h"
+#include "vurex/phases/DensityRoot.h"
+#include "vurex/phases/EosInterface.h"
+#include "vurex/phases/Generic.h"
 #include "vurex/phases/Iapws.h"
 #include "vurex/streams/Stream.h"
 #include "vurex/streams/StreamOne.h"
 #include "vurex/test/ListCubicReference.h"
+#include "vurex/utility/SmartEnum.h"
 
 #include <gtest/gtest.h>
 
@@ -320,6 +324,28 @@ TEST_F(CubicPhaseStateTest, NoBoundaryAboveTheCriticalTemperature) {
 // temperature at it is the stream's.
 class PcsaftPhaseStateTest : public flashtest::KernelPcsaftComponentsTest {};
 
+// The grid's PC-SAFT water (FlashGrid.h), without association.
+constexpr pcsaftreference::Fluid pcsaftWater{"water", 1.0656, 3.0007, 366.51};
+
+// The liquid of a pure-water PC-SAFT stream at T [K] and P [Pa] on the
+// reference's liquid root (packing fraction, PC-SAFT's reduced density),
+// within two root tolerances of P in its pressure: each model evaluates a
+// liquid's pressure to some 5e-11 of itself, and the reference's bulk
+// modulus turns that into a density.
+void expectPcsaftWaterLiquidRoot(Stream& stream, double T, double P) {
+  const pcsaftreference::PureFluid water(pcsaftWater, T);
+  const std::optional<double> root = pcsaftreference::rootsAt(water, P).liquid;
+  ASSERT_TRUE(root.has_value());
+  const double stiffness = *root * water.slope(*root) / P; // rho dP/drho / P
+  const double width = 2.0 * Phase::rootTolerance / stiffness * *root;
+  for (Phase::Mass* phase : stream.phases()) {
+    Phase::Generic* generic = phase->asGeneric();
+    if (generic == nullptr || phase->phaseType() != Vurex::Utility::PhaseType::liquid) continue;
+    if (!(stream.Fraction(phase->phaseIndex(), true).value() > 0.5)) continue;
+    EXPECT_NEAR(generic->model().equationOfState()->beta().value(), *root, width) << phase->tag();
+  }
+}
+
 TEST_F(PcsaftPhaseStateTest, PureCo2IsJudgedByTheModelsOwnSaturation) {
   constexpr pcsaftreference::Fluid co2Fluid{"CO2", 2.0729, 2.7852, 169.21};
   const pcsaftreference::Critical critical = pcsaftreference::criticalPoint(co2Fluid);
@@ -524,18 +550,26 @@ TEST_F(PhaseStateTest, Gerg2004LiquidWaterAgainstIapws95) {
 // such an outlet; those name the range the state lies outside as the
 // failed flash does, beside a missing root (IAPWS-95's kinds at 150 K,
 // below the 200 K under which the formulation means nothing, and at 230 K,
-// where its extrapolation holds no liquid root at 1 bar).
+// where its extrapolation holds no liquid root at 1 bar). PC-SAFT's liquid
+// from 110 to 135 K (rho dP/drho near 5e4 P, its density the middle of its
+// unknown's range, whose scaling rounds it by up to 3000 doubles) answers on
+// its root: the independent pcsaftreference's, within the two models' root
+// tolerances. Below 8 K the cubics' liquid root lies within 1e-3 of the
+// co-volume and exists (the 60-digit script), so beside the flash's range
+// nothing says it is missing.
 TEST_F(PcsaftPhaseStateTest, ColdWaterNamesWhatItIs) {
   constexpr const char* flashRange = "outside the range of validity of the flash (50 to 1500 K)";
   constexpr const char* iapwsRange = "outside the range of validity of IAPWS-95 (273.16 to";
   constexpr const char* gergRange = "outside the range of validity of GERG-2004 (90 to";
   constexpr const char* byStability = "is below its dew point (unstable by its model's stability";
   constexpr const char* noVapourRoot = "its model has no vapor density root";
+  constexpr const char* noLiquidRoot = "its model has no liquid density root";
   struct Row {
     const char* type;
-    double T;         // K, at 1 bar
-    const char* says; // among the errors or warnings ("": no error, no state warning)
-    double dew;       // Pa, the quoted dew pressure (0: none quoted)
+    double T;                    // K, at 1 bar
+    const char* says;            // among the errors or warnings ("": no error, no state warning)
+    double dew;                  // Pa, the quoted dew pressure (0: none quoted)
+    const char* never = nullptr; // in no message
   };
   // clang-format off
   const Row rows[] = {
@@ -548,6 +582,19 @@ TEST_F(PcsaftPhaseStateTest, ColdWaterNamesWhatItIs) {
       {"StreamPcsaftVapor",             90.0, belowDew,    2.6267e-4},
       {"StreamPcsaftLiquid",            90.0, "",          0.0},
       {"StreamPcsaftLiquidVapor",       90.0, "",          0.0},
+      {"StreamPcsaftLiquid",           110.0, "",          0.0},
+      {"StreamPcsaftLiquidVapor",      110.0, "",          0.0},
+      {"StreamPcsaftLiquid",           115.0, "",          0.0},
+      {"StreamPcsaftLiquidVapor",      115.0, "",          0.0},
+      {"StreamPcsaftLiquid",           123.0, "",          0.0},
+      {"StreamPcsaftLiquid",           124.0, "",          0.0},
+      {"StreamPcsaftLiquidVapor",      124.0, "",          0.0},
+      {"StreamPcsaftLiquid",           135.0, "",          0.0},
+      {"StreamPcsaftLiquidVapor",      135.0, "",          0.0},
+      {"StreamPengRobinsonLiquid",       1.0, flashRange,  0.0, noLiquidRoot},
+      {"StreamPengRobinsonLiquidVapor",  4.0, flashRange,  0.0, noLiquidRoot},
+      {"StreamKwongRedlichSoaveLiquid",  1.0, flashRange,  0.0, noLiquidRoot},
+      {"StreamKwongRedlichSoaveLiquidVapor", 5.0, flashRange, 0.0, noLiquidRoot},
       {"StreamPengRobinsonLiquid",      40.0, flashRange,  0.0},
       {"StreamPengRobinsonLiquidVapor", 40.0, flashRange,  0.0},
       {"StreamPengRobinsonVapor",       40.0, flashRange,  0.0},
@@ -596,12 +643,18 @@ TEST_F(PcsaftPhaseStateTest, ColdWaterNamesWhatItIs) {
     }
     for (const std::string& cause : causes)
       messages.push_back(cause);
-    for (const std::string& message : messages)
+    for (const std::string& message : messages) {
       for (const double quoted : quotedTemperatures(message))
         EXPECT_EQ(quoted, row.T) << message;
+      if (row.never != nullptr) {
+        EXPECT_EQ(message.find(row.never), std::string::npos) << message;
+      }
+    }
     if (*row.says == '\0') {
       EXPECT_TRUE(stream->errors().empty()) << stream->errors().front();
       EXPECT_EQ(stream->phaseStateMessage(), "");
+      if (std::string(row.type).find("Pcsaft") != std::string::npos)
+        expectPcsaftWaterLiquidRoot(*stream, row.T, 1e5);
       continue;
     }
     const auto named = std::find_if(messages.begin(), messages.end(), [&](const std::string& m) {

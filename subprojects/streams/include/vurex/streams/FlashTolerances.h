@@ -35,6 +35,13 @@ struct FlashTolerances {
   // step: a residual of the tolerance leaves a vanishing phase's fraction
   // and the balance off by as much.
   static constexpr double polishedResidual = 1e-12;
+  // The largest residual of a failed answer (a density's miss of its root
+  // counted in it) up to which its densities are put on their roots and it
+  // is judged again (Stream::settleOnRoots_): the rounding of a density
+  // unknown's scaling leaves a stiff liquid's pressure within some 1e-7 of
+  // its root (3000 doubles at rho dP/drho near 5e4 P); an answer farther off
+  // is its solve's failure.
+  static constexpr double settledResidual = 1e-6;
   // The residual of the set-point that ends a search on the temperature:
   // the Newton steps in the flash's own mode take it from there, so it need
   // only be well inside their reach, relative to the tolerance.

@@ -20,8 +20,10 @@
 
 #include "vurex/core/SolverNleInterface.h"
 #include "vurex/streams/FlashTolerances.h"
+#include "vurex/value/Value.h"
 
 #include <string>
+#include <vector>
 
 class Stream;
 
@@ -68,6 +70,16 @@ struct FlashVerdict : FlashTolerances {
   // (FlashBase::stateTemperature) and the flash's P: the cause a failed
   // flash names.
   static std::string stateWithoutRoot(Stream& stream);
+  // A phase's density unknown and the root of its model it is to stand on.
+  struct RootPlacement {
+    Vurex::Value* beta;
+    double root;
+  };
+  // Each phase holding something whose equation of state's density misses
+  // its model's pressure (beyond rootTolerance) at the flash's T and P, with
+  // the stable root of its kind there (Phase::stableDensityRootMeetingTest); empty
+  // where none misses, or where one of them has no root of its kind.
+  static std::vector<RootPlacement> missedRoots(Stream& stream);
   // The largest residual of the flash at the unknowns' present values, the
   // stream left at them (the residuals alone); NaN-aware.
   static ResidualMaximum residualMaximum(Stream& stream);

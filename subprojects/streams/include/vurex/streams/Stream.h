@@ -479,6 +479,11 @@ class Stream : public EdgeBase, public virtual FlashBase, public StreamInterface
   // fails, the fallback, and after a stall the whole solve, each judged in
   // turn (their code in `code`). True where the first attempt passed.
   bool judgeFirstAttempt_(int& code, FlashVerdict& verdict);
+  // A failed answer whose densities miss their models' roots put on them
+  // (FlashVerdict::missedRoots) and judged there as they stand, without the
+  // scaling's round trip; where that verdict fails too, the answer as it
+  // was.
+  void settleOnRoots_(FlashVerdict& verdict);
   // The solver's code and the verdict as warnings or errors; a converged
   // answer's phase state checked (with flow) and the calculation counted.
   void reportFlash_(int code, bool firstAttemptPassed, const FlashVerdict& verdict, bool zeroFlow);
