@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -217,9 +218,33 @@ struct BalanceRow {
   std::function<double(const ExchangerCase<U>&)> terms; // the row's, at the answer
 };
 
+// The code of a unit's own check that stops on a reservation.
+constexpr int reservation = -1; // "converged to a local minimum"
+
+// A unit solved by its own go, and a solver of its system set up as the
+// unit's own, loaded with that answer; null, a failure recorded, where go
+// leaves an error or its check does not pass the answer.
+template <class U>
+std::unique_ptr<SolverNleRecipesAutomatic> solverAtOwnAnswer(U& u) {
+  testing::internal::CaptureStdout();
+  u.go(1, 0);
+  testing::internal::GetCapturedStdout();
+  if (!u.errors().empty()) {
+    ADD_FAILURE() << u.errors().front();
+    return nullptr;
+  }
+  auto solver = std::make_unique<SolverNleRecipesAutomatic>(static_cast<int>(u.size()), &u);
+  Vurex::Units::setUnitSolverTolerances(*solver);
+  u.init(solver->x());
+  if (Vurex::Units::verifiedSolveCode(*solver, reservation) != 0) {
+    ADD_FAILURE() << "not converged before the move";
+    return nullptr;
+  }
+  return solver;
+}
+
 template <class U>
 void expectOneScaleOfTheBalanceRow(const std::vector<BalanceRow<U>>& rows) {
-  constexpr int reservation = -1; // "converged to a local minimum"
   for (const BalanceRow<U>& row : rows) {
     for (const double share : {0.5, 2.0}) {
       SCOPED_TRACE(std::string(row.name) + ", moved by " + std::to_string(share) +
@@ -227,15 +252,9 @@ void expectOneScaleOfTheBalanceRow(const std::vector<BalanceRow<U>>& rows) {
       ExchangerCase<U> c(Defaults("HX", "test exchanger"), {hotGas, coldGas});
       U& u = c.unit;
       row.specify(u);
-      testing::internal::CaptureStdout();
-      u.go(1, 0);
-      testing::internal::GetCapturedStdout();
-      ASSERT_TRUE(u.errors().empty()) << u.errors().front();
-      SolverNleRecipesAutomatic solver(static_cast<int>(u.size()), &u);
-      Vurex::Units::setUnitSolverTolerances(solver);
-      u.init(solver.x());
-      ASSERT_EQ(Vurex::Units::verifiedSolveCode(solver, reservation), 0)
-          << "not converged before the move";
+      const std::unique_ptr<SolverNleRecipesAutomatic> own = solverAtOwnAnswer(u);
+      ASSERT_NE(own, nullptr);
+      SolverNleRecipesAutomatic& solver = *own;
       const double scale = std::max(row.terms(c), 1.0);
       u.Q(row.moved).scalar() += share * solver.TOLF() * scale;
       const bool met = share < 1.0;
@@ -321,21 +340,14 @@ void expectAbsentKValuesDecideNothing(const char* kind) {
       {.name = "present, twofold", .component = "N2", .factor = 2.0, .converged = false},
       {.name = "absent, ln K not finite", .component = "CO2", .factor = 0.0, .converged = false},
   };
-  constexpr int reservation = -1; // "converged to a local minimum"
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(kind) + ": " + row.name);
     ExchangerCase<U> c(Defaults("HX", "test exchanger"), {hotGas, coldGas},
                        "StreamPengRobinsonLiquidVapor");
     U& u = c.unit;
-    testing::internal::CaptureStdout();
-    u.go(1, 0);
-    testing::internal::GetCapturedStdout();
-    ASSERT_TRUE(u.errors().empty()) << u.errors().front();
-    SolverNleRecipesAutomatic solver(static_cast<int>(u.size()), &u);
-    Vurex::Units::setUnitSolverTolerances(solver);
-    u.init(solver.x());
-    ASSERT_EQ(Vurex::Units::verifiedSolveCode(solver, reservation), 0)
-        << "not converged before the move";
+    const std::unique_ptr<SolverNleRecipesAutomatic> own = solverAtOwnAnswer(u);
+    ASSERT_NE(own, nullptr);
+    SolverNleRecipesAutomatic& solver = *own;
     const ObjectiveNleAd& cold = *c.outs[1]->objective();
     const std::string moved = "kVL[" + std::string(row.component) + "]";
     bool found = false;
