@@ -190,8 +190,8 @@ const std::map<std::string, std::string>& departures() {
     const Group groups[] = {
         {{"HtuNtu"},
          {pcsaft},
-         "the simultaneous solve does not meet the K-value rows of a PC-SAFT gas whose liquid is "
-         "absent"},
+         "its water feed is a vapour on PC-SAFT at 300 K and 1 bar: go sends it all to the gas "
+         "outlet, while the simultaneous routes miss that outlet's flash rows (9.7e3)"},
     };
     std::map<std::string, std::string> rows;
     for (const Group& group : groups)
